@@ -1,0 +1,67 @@
+// Cost of the file queue's operations at growing list sizes.  The time per
+// operation must stay flat from 1k to 100k items.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/url_list.h"
+
+namespace ov {
+namespace {
+
+void Fill(UrlList& list, int n) {
+  char path[64];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(path, sizeof path, "/dir%d/page%d.htm", i % 97, i);
+    list.Add(path, path, "host", 0, 0);
+  }
+}
+
+// Add at the end of a list of n items (then take one, to keep n).
+void BM_Add(benchmark::State& state) {
+  UrlList list;
+  Fill(list, static_cast<int>(state.range(0)));
+  int i = 0;
+  char path[64];
+  for (auto _ : state) {
+    std::snprintf(path, sizeof path, "/new/%d.htm", i++);
+    list.Add(path, path, "host", 0, 0);
+    state.PauseTiming();
+    delete list.TakeFirst();
+    state.ResumeTiming();
+  }
+}
+
+// TakeFirst from a list of n items (then add one back).
+void BM_TakeFirst(benchmark::State& state) {
+  UrlList list;
+  Fill(list, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::unique_ptr<QueueItem> item(list.TakeFirst());
+    benchmark::DoNotOptimize(item.get());
+    state.PauseTiming();
+    list.Add(item->path, item->localPath, item->host, 0, 0);
+    state.ResumeTiming();
+  }
+}
+
+// FindPath for a known path (half the time) and an unknown one.
+void BM_FindPath(benchmark::State& state) {
+  UrlList list;
+  const int n = static_cast<int>(state.range(0));
+  Fill(list, n);
+  char known[64];
+  std::snprintf(known, sizeof known, "/DIR%d/PAGE%d.HTM", (n / 2) % 97, n / 2);
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(list.FindPath((i++ & 1) ? known : "/not/there.htm"));
+  }
+}
+
+BENCHMARK(BM_Add)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_TakeFirst)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_FindPath)->Arg(1000)->Arg(10000)->Arg(100000);
+
+}  // namespace
+}  // namespace ov

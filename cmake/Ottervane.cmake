@@ -1,0 +1,123 @@
+# Shared build rules: warnings, sanitizers and the helpers that every folder
+# uses to declare its library, tests, benchmarks and fuzzers.
+
+if(WIN32)
+  set(OV_PLATFORM win32)
+else()
+  set(OV_PLATFORM posix)
+endif()
+
+set(OV_WARNINGS -Wall -Wextra -Werror)
+
+if(OV_SANITIZE STREQUAL "address")
+  set(OV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(OV_SANITIZE STREQUAL "thread")
+  set(OV_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+else()
+  set(OV_SAN_FLAGS "")
+endif()
+if(OV_BUILD_FUZZ)
+  # Coverage instrumentation for every library the fuzzers link.
+  set(OV_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+endif()
+if(OV_SAN_FLAGS)
+  add_compile_options(${OV_SAN_FLAGS})
+  add_link_options(${OV_SAN_FLAGS})
+endif()
+
+if(WIN32)
+  # No libstdc++/libgcc/winpthread DLL beside the programs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+endif()
+
+# ov_library(NAME SOURCES... [DEPS libs...])
+# A static library of our own code, built with warnings as errors.
+function(ov_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  if(A_DEPS)
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# ov_executable(NAME SOURCES... [DEPS libs...])
+function(ov_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  if(A_DEPS)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+  endif()
+endfunction()
+
+# ov_test(NAME SOURCES... [DEPS libs...] [LABELS labels...] [TIMEOUT s] [NATIVE_ONLY] [WINDOWS_ONLY])
+# One GoogleTest executable.  Natively each test case is its own CTest test;
+# under Wine a process start is costly, so the whole executable is one test.
+function(ov_test name)
+  cmake_parse_arguments(A "NATIVE_ONLY;WINDOWS_ONLY" "TIMEOUT" "SOURCES;DEPS;LABELS;PROPERTIES" ${ARGN})
+  if(A_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  if(A_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${A_PROPERTIES})
+  else()
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ${A_PROPERTIES})
+  endif()
+endfunction()
+
+# ov_bench(NAME SOURCES... [DEPS libs...]) — a Google Benchmark executable.
+function(ov_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# ov_fuzzer(NAME SOURCES... [DEPS libs...] [SEEDS dir] [SECONDS n])
+# A libFuzzer target (clang), run as a CTest test for a bounded time over a
+# working corpus in the build folder and the seeds kept in the repository.
+function(ov_fuzzer name)
+  cmake_parse_arguments(A "" "SEEDS;SECONDS" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_SECONDS)
+    set(A_SECONDS 30)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set(corpus ${CMAKE_BINARY_DIR}/corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  set(dirs ${corpus})
+  if(A_SEEDS)
+    list(APPEND dirs ${A_SEEDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048
+           -print_final_stats=1 ${dirs})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+    @ONLY)
+endif()

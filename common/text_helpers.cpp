@@ -1,0 +1,84 @@
+#include "common/text_helpers.h"
+
+#include <cstring>
+
+namespace ov {
+
+namespace {
+bool IsWordSeparator(char c) { return c == ',' || c == ';' || c == ' ' || c == '.'; }
+}  // namespace
+
+std::vector<std::string> SplitWordList(std::string_view list) {
+  if (list.size() > kWordListCapacity) list = list.substr(0, kWordListCapacity);
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && IsWordSeparator(list[i])) ++i;
+    size_t start = i;
+    while (i < list.size() && !IsWordSeparator(list[i])) ++i;
+    if (i > start) words.emplace_back(list.substr(start, i - start));
+  }
+  return words;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+size_t FindNoCase(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return 0;
+  if (pattern.size() > text.size()) return std::string_view::npos;
+  const char first = FoldAscii(pattern[0]);
+  for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
+    if (FoldAscii(text[i]) != first) continue;
+    size_t j = 1;
+    while (j < pattern.size() && FoldAscii(text[i + j]) == FoldAscii(pattern[j])) ++j;
+    if (j == pattern.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+std::string FoldedCopy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = FoldAscii(c);
+  return out;
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return name.substr(dot + 1);
+}
+
+bool ExtensionListed(std::string_view extension, std::string_view list) {
+  if (extension.empty()) return false;
+  if (extension[0] == '.') {
+    extension.remove_prefix(1);
+  } else {
+    const size_t dot = extension.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    extension.remove_prefix(dot + 1);
+  }
+  if (extension.empty()) return false;
+  for (const std::string& word : SplitWordList(list))
+    if (EqualsNoCase(word, extension)) return true;
+  return false;
+}
+
+void CopyField(char* field, size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+  std::memcpy(field, text.data(), n);
+  field[n] = '\0';
+}
+
+}  // namespace ov

@@ -1,0 +1,43 @@
+// The text helpers shared by the engine and the settings: word lists and
+// ASCII case-insensitive search.  Only the letters A-Z and a-z are folded.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+// Largest word-list text that is split; longer texts are cut there.
+constexpr size_t kWordListCapacity = 1024;
+
+// Cuts a word list into words: every run of ",", ";", " " and "." separates
+// words, and no word is empty.  "tar.gz" gives two words.
+std::vector<std::string> SplitWordList(std::string_view list);
+
+char FoldAscii(char c);
+// Position of the first occurrence of `pattern` in `text`, or npos.  An
+// empty pattern is found at 0.
+size_t FindNoCase(std::string_view text, std::string_view pattern);
+bool HasPrefixNoCase(std::string_view text, std::string_view prefix);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// A copy with A-Z folded to a-z.
+std::string FoldedCopy(std::string_view text);
+
+// `extension` is the text from the last "." of a file name (a leading "."
+// is skipped); true when it equals a word of the list, ignoring case.  A
+// text without "." gives false.
+bool ExtensionListed(std::string_view extension, std::string_view list);
+// The text after the last "." of a name; empty when it has none.
+std::string_view ExtensionOf(std::string_view name);
+
+// Copies `text` into a fixed field of `capacity` bytes, cut to capacity - 1
+// characters, NUL-terminated.
+void CopyField(char* field, size_t capacity, std::string_view text);
+template <size_t N>
+void CopyField(char (&field)[N], std::string_view text) {
+  CopyField(field, N, text);
+}
+
+}  // namespace ov

@@ -1,0 +1,95 @@
+#include "common/url_parts.h"
+
+#include "common/text_helpers.h"
+
+namespace ov {
+
+uint16_t DefaultPort(UrlScheme scheme) {
+  switch (scheme) {
+    case UrlScheme::Http: return 80;
+    case UrlScheme::Https: return 443;
+    default: return 0;
+  }
+}
+
+UrlScheme SchemeKind(std::string_view scheme) {
+  if (EqualsNoCase(scheme, "http")) return UrlScheme::Http;
+  if (EqualsNoCase(scheme, "https")) return UrlScheme::Https;
+  return UrlScheme::Other;
+}
+
+bool CrackUrl(std::string_view url, UrlParts* out) {
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = url[i];
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!ok) return false;
+  }
+  if (url.substr(colon + 1, 2) != "//") return false;
+  UrlParts p;
+  p.scheme = FoldedCopy(url.substr(0, colon));
+  p.kind = SchemeKind(p.scheme);
+
+  std::string_view rest = url.substr(colon + 3);
+  const size_t hash = rest.find('#');
+  if (hash != std::string_view::npos) {
+    p.fragment = std::string(rest.substr(hash + 1));
+    rest = rest.substr(0, hash);
+  }
+  const size_t authorityEnd = rest.find_first_of("/?\\");
+  std::string_view authority = rest.substr(0, authorityEnd);
+  std::string_view path = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
+
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) {
+    std::string_view login = authority.substr(0, at);
+    const size_t sep = login.find(':');
+    p.user = std::string(login.substr(0, sep));
+    if (sep != std::string_view::npos) p.password = std::string(login.substr(sep + 1));
+    authority = authority.substr(at + 1);
+  }
+
+  std::string_view host = authority;
+  std::string_view port;
+  if (!host.empty() && host[0] == '[') {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) return false;
+    if (host.size() > close + 1) {
+      if (host[close + 1] != ':') return false;
+      port = host.substr(close + 2);
+    }
+    host = host.substr(1, close - 1);
+  } else {
+    const size_t c = host.rfind(':');
+    if (c != std::string_view::npos) {
+      port = host.substr(c + 1);
+      host = host.substr(0, c);
+    }
+  }
+  p.host = std::string(host);
+  p.port = DefaultPort(p.kind);
+  if (!port.empty()) {
+    uint32_t value = 0;
+    for (char c : port) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+      if (value > 65535) return false;
+    }
+    if (value == 0) return false;
+    p.port = static_cast<uint16_t>(value);
+    p.explicitPort = true;
+  }
+  if (path.empty()) {
+    p.path = "/";
+  } else if (path[0] == '?') {
+    p.path = "/" + std::string(path);
+  } else {
+    p.path = std::string(path);
+  }
+  *out = std::move(p);
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,38 @@
+// Cracking a URL into its parts: scheme, login, host, port and the path with
+// its query.  One implementation for every platform.
+//
+//   UrlParts p;
+//   CrackUrl("http://Example.com:8080/a/b.htm?x=1#top", &p);
+//   // p.scheme "http", p.host "Example.com", p.port 8080,
+//   // p.path "/a/b.htm?x=1", p.fragment "top"
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+enum class UrlScheme : uint8_t { Other = 0, Http = 1, Https = 2 };
+
+struct UrlParts {
+  std::string scheme;    // lower case, without "://"; empty for a relative text
+  UrlScheme kind = UrlScheme::Other;
+  std::string user;      // from "user:password@", when given
+  std::string password;
+  std::string host;      // as written, without brackets for IPv6
+  uint16_t port = 0;     // the explicit port, or the scheme's default (80, 443), or 0
+  bool explicitPort = false;
+  std::string path;      // from the first "/" after the host, query included; "/" when absent
+  std::string fragment;  // after "#", without it
+};
+
+// False when the text has no scheme followed by "//" or the port is not a
+// number from 1 to 65535.  A URL without host ("http://") cracks with an
+// empty host.
+[[nodiscard]] bool CrackUrl(std::string_view url, UrlParts* out);
+
+uint16_t DefaultPort(UrlScheme scheme);
+UrlScheme SchemeKind(std::string_view scheme);
+
+}  // namespace ov

@@ -1,0 +1,27 @@
+// BoundView: the rows through which a UrlList mirrors itself in a list view.
+// The Win32 list view implements it; a list with no view works the same
+// without rows.  Calls come from any thread; the view guards its own rows.
+#pragma once
+
+#include <cstdint>
+
+namespace ov {
+
+class BoundView {
+ public:
+  virtual ~BoundView() = default;
+  // Appends a row: path, local path, size written with "%d", image, item data.
+  virtual void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) = 0;
+  // Deletes the row whose item data is `data`, if any.
+  virtual void DeleteByData(void* data) = 0;
+  virtual void DeleteAllRows() = 0;
+  // Moves a row from one index to another, keeping its cells, image, data
+  // and selection state.
+  virtual void MoveRow(int from, int to) = 0;
+  // The first selected row, -1 when none.
+  virtual int GetSelectedIndex() = 0;
+  // The item data of a row; null for a row that does not exist.
+  virtual void* GetItemData(int index) = 0;
+};
+
+}  // namespace ov

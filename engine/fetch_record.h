@@ -1,0 +1,45 @@
+// FetchRecord: a download thread's working record for the current URL,
+// handed to the HTTP exchange and, as a copy, with every report.
+#pragma once
+
+#include <cstdint>
+
+#include "common/url_parts.h"
+#include "platform/message_target.h"
+#include "platform/time_types.h"
+
+namespace ov {
+
+class TaskWorker;
+class HttpConnection;
+
+// FetchRecord::contentClass, from the Content-Type.
+enum ContentClass : uint32_t {
+  kContentUnknown = 0,
+  kContentPage = 1,
+  kContentImage = 2,
+  kContentMedia = 4,
+  kContentApplication = 8,
+};
+
+struct FetchRecord {
+  TaskWorker* task = nullptr;           // the head of the sending thread's chain
+  MessageTarget* window = nullptr;      // where reports go
+  uint32_t threadId = 0;                // the sending thread
+  HttpConnection* connection = nullptr; // the thread's connection to the start host
+  char host[256] = {};                  // host of the current URL
+  char path[256] = {};                  // path and query of the current URL
+  uint32_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
+  SYSTEMTIME lastModified = {};         // announced by the probe; all zero when absent
+  uint32_t contentClass = kContentUnknown;
+  uint32_t itemFlags = 0;               // the queue item's flags
+  char localPath[260] = {};             // local file of the current URL
+  uint32_t rangeStart = 0;              // first byte to request; 0 = whole resource
+  uint32_t rangeEnd = 0;                // always 0 (open-ended)
+  uint32_t bytesReceived = 0;           // by the current fetch
+  uint32_t bytesPerSecond = 0;          // rate of the current fetch
+  UrlScheme scheme = UrlScheme::Http;   // how the current URL is fetched
+  uint16_t port = 0;                    // 0: the scheme's default
+};
+
+}  // namespace ov

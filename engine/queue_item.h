@@ -1,0 +1,37 @@
+// QueueItem: one URL in a task's file queue, filtered list or downloaded
+// list.  Owned by the list that holds it or by the thread that took it out.
+#pragma once
+
+#include <cstdint>
+
+#include "common/url_parts.h"
+
+namespace ov {
+
+// QueueItem::flags.
+enum QueueItemFlag : uint32_t {
+  kItemImageMask = 0x0F,  // small image of the bound view row
+  kItemNoScan = 0x10,     // a stored page is not scanned for links
+  kItemForced = 0x20,     // fetched regardless of limits, filters and the local copy
+  kItemPage = 0x40,       // the resource is a page (downloaded list)
+};
+
+struct QueueItem {
+  char host[256] = {};       // host name of the URL
+  char path[256] = {};       // path with query, from the first "/": the search key
+  char localPath[256] = {};  // full local file name
+  uint32_t size = 0;         // 0 in the file queue; stored length in the downloaded list
+  uint32_t flags = 0;        // QueueItemFlag bits
+  uint32_t id = 0;           // identity fixed at creation; copies keep it
+  UrlScheme scheme = UrlScheme::Http;  // how the URL is fetched
+  uint16_t port = 0;                   // 0: the scheme's default port
+
+  // The list's own bookkeeping: position key, valid while the item is in a
+  // list and only under that list's lock.
+  int64_t orderKey = 0;
+};
+
+// A fresh identity for a new item: non-zero and never repeated in a run.
+uint32_t NewQueueItemId();
+
+}  // namespace ov

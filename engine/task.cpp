@@ -1,0 +1,65 @@
+#include "engine/task.h"
+
+#include <cstring>
+
+namespace ov {
+
+TaskWorker::TaskWorker()
+    : task(this),
+      endEvent(std::make_unique<Event>(EventReset::Manual)),
+      ownFileQueue_(std::make_unique<UrlList>()),
+      ownFilteredList_(std::make_unique<UrlList>()),
+      ownDownloadedList_(std::make_unique<UrlList>()) {
+  fileQueue = ownFileQueue_.get();
+  filteredList = ownFilteredList_.get();
+  downloadedList = ownDownloadedList_.get();
+  workAvailable = fileQueue->notEmpty();
+  stopRequested = fileQueue->stopEvent();
+}
+
+TaskWorker::TaskWorker(Task* head)
+    : task(head),
+      notifyWindow(head->notifyWindow),
+      fileQueue(head->fileQueue),
+      filteredList(head->filteredList),
+      downloadedList(head->downloadedList),
+      workAvailable(head->workAvailable),
+      stopRequested(head->stopRequested),
+      endEvent(std::make_unique<Event>(EventReset::Manual)),
+      session(head->session) {
+  shared_ = head->Snapshot();
+  shared_.settings.storageName[0] = '\0';
+}
+
+TaskWorker::~TaskWorker() = default;
+
+WorkerSettings TaskWorker::Snapshot() const {
+  std::lock_guard<std::mutex> g(settingsLock_);
+  return shared_;
+}
+
+void TaskWorker::CopySettingsFrom(const TaskWorker& source) {
+  const WorkerSettings copy = source.Snapshot();
+  EditSettings([&](TaskSettings& s, RunTexts& t) {
+    s.CopySettingsFrom(copy.settings);
+    t = copy.texts;
+  });
+}
+
+void TaskWorker::CopySettingsFrom(const TaskSettings& source) {
+  EditSettings([&](TaskSettings& s, RunTexts&) { s.CopySettingsFrom(source); });
+}
+
+int TaskWorker::WaitForWork(uint32_t timeoutMs) {
+  Event* events[3] = {workAvailable, stopRequested, endEvent.get()};
+  const int which = WaitForAny(events, 3, timeoutMs);
+  if (stopRequested->IsSet() || endEvent->IsSet()) {
+    // A thread that is leaving must not swallow the wake-up meant for the
+    // others: pass it on.
+    if (which == 0) workAvailable->Set();
+    return 0;
+  }
+  return which == 0 ? 1 : 0;
+}
+
+}  // namespace ov

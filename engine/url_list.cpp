@@ -1,0 +1,225 @@
+#include "engine/url_list.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/text_helpers.h"
+
+namespace ov {
+
+UrlList::UrlList() = default;
+
+UrlList::~UrlList() {
+  for (QueueItem* item : items_) delete item;
+}
+
+void UrlList::IndexAdd(QueueItem* item) { byPath_[FoldedCopy(item->path)].push_back(item); }
+
+void UrlList::IndexRemove(QueueItem* item) {
+  auto it = byPath_.find(FoldedCopy(item->path));
+  if (it == byPath_.end()) return;
+  auto& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), item), v.end());
+  if (v.empty()) byPath_.erase(it);
+}
+
+void UrlList::Renumber() {
+  int64_t key = 0;
+  for (QueueItem* item : items_) item->orderKey = key++;
+  keysDirty_ = false;
+}
+
+int UrlList::IndexOfLocked(const QueueItem* item) {
+  if (keysDirty_) Renumber();
+  if (items_.empty()) return -1;
+  const int64_t index = item->orderKey - items_.front()->orderKey;
+  if (index < 0 || index >= static_cast<int64_t>(items_.size()) || items_[static_cast<size_t>(index)] != item)
+    return -1;
+  return static_cast<int>(index);
+}
+
+void UrlList::SetEventForCount() {
+  if (items_.empty()) {
+    notEmpty_.Reset();
+  } else {
+    notEmpty_.Set();
+  }
+}
+
+void UrlList::AddRowFor(QueueItem* item) {
+  if (view_) view_->AddRow(item->path, item->localPath, item->size, static_cast<int>(item->flags & kItemImageMask), item);
+}
+
+void UrlList::Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
+                  UrlScheme scheme, uint16_t port) {
+  if (!path || !*path) return;
+  QueueItem* item = new (std::nothrow) QueueItem;
+  if (!item) return;
+  CopyField(item->path, path);
+  if (localPath) CopyField(item->localPath, localPath);
+  if (host) CopyField(item->host, host);
+  item->size = size;
+  item->flags = flags;
+  item->id = NewQueueItemId();
+  item->scheme = scheme;
+  item->port = port;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
+    items_.push_back(item);
+    IndexAdd(item);
+    count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+    AddRowFor(item);
+    totalSize_.fetch_add(size, std::memory_order_relaxed);
+  }
+  // Set after the item is in the list, so a woken thread finds it.
+  notEmpty_.Set();
+}
+
+QueueItem* UrlList::TakeFirst() {
+  QueueItem* item = nullptr;
+  BoundView* view = nullptr;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!items_.empty()) {
+      item = items_.front();
+      items_.pop_front();
+      IndexRemove(item);
+      count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+    }
+    SetEventForCount();
+    view = view_;
+  }
+  // The row goes under the view's own lock, never with ours held.
+  if (item && view) view->DeleteByData(item);
+  return item;
+}
+
+QueueItem* UrlList::TakeById(uint32_t id, bool remove) {
+  QueueItem* result = nullptr;
+  BoundView* view = nullptr;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = std::find_if(items_.begin(), items_.end(), [id](const QueueItem* q) { return q->id == id; });
+    if (it != items_.end()) {
+      if (remove) {
+        result = *it;
+        const bool front = it == items_.begin();
+        items_.erase(it);
+        IndexRemove(result);
+        if (!front) keysDirty_ = true;
+        count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+        view = view_;
+      } else {
+        result = new (std::nothrow) QueueItem(**it);
+      }
+    }
+    SetEventForCount();
+  }
+  if (result && view) view->DeleteByData(result);
+  return result;
+}
+
+void UrlList::Clear() {
+  std::lock_guard<std::mutex> g(lock_);
+  for (QueueItem* item : items_) delete item;
+  items_.clear();
+  byPath_.clear();
+  keysDirty_ = false;
+  count_.store(0, std::memory_order_relaxed);
+  if (view_) view_->DeleteAllRows();
+  notEmpty_.Reset();
+}
+
+int UrlList::FindPath(std::string_view text) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = byPath_.find(FoldedCopy(text));
+  if (it == byPath_.end()) return -1;
+  if (keysDirty_) Renumber();
+  const QueueItem* first = *std::min_element(it->second.begin(), it->second.end(),
+                                             [](const QueueItem* a, const QueueItem* b) { return a->orderKey < b->orderKey; });
+  return IndexOfLocked(first);
+}
+
+void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
+  std::lock_guard<std::mutex> g(lock_);
+  const int from = IndexOfLocked(item);
+  if (from < 0) return;
+  int to = toTop ? 0 : from + delta;
+  if (to < 0 || to >= static_cast<int>(items_.size()) || to == from) return;
+  QueueItem* moving = items_[static_cast<size_t>(from)];
+  items_.erase(items_.begin() + from);
+  items_.insert(items_.begin() + to, moving);
+  Renumber();
+  if (view_) view_->MoveRow(from, to);
+}
+
+void UrlList::MoveToTop(const QueueItem* item) { MoveTo(item, 0, true); }
+void UrlList::MoveUp(const QueueItem* item) { MoveTo(item, -1, false); }
+void UrlList::MoveDown(const QueueItem* item) { MoveTo(item, 1, false); }
+
+void UrlList::PromoteExtensions(std::string_view list) {
+  const std::vector<std::string> words = SplitWordList(list);
+  std::lock_guard<std::mutex> g(lock_);
+  for (const std::string& word : words) {
+    auto listed = [&word](const QueueItem* q) { return EqualsNoCase(ExtensionOf(q->localPath), word); };
+    std::stable_partition(items_.begin(), items_.end(), listed);
+  }
+  keysDirty_ = true;
+}
+
+void UrlList::DemoteExtensions(std::string_view list) {
+  const std::vector<std::string> words = SplitWordList(list);
+  std::lock_guard<std::mutex> g(lock_);
+  for (const std::string& word : words) {
+    auto unlisted = [&word](const QueueItem* q) { return !EqualsNoCase(ExtensionOf(q->localPath), word); };
+    std::stable_partition(items_.begin(), items_.end(), unlisted);
+  }
+  keysDirty_ = true;
+}
+
+void UrlList::ResetForRun() {
+  stopEvent_.Reset();
+  std::lock_guard<std::mutex> g(lock_);
+  if (!items_.empty()) notEmpty_.Set();
+}
+
+void UrlList::BindView(BoundView* view) {
+  std::lock_guard<std::mutex> g(lock_);
+  view_ = view;
+}
+
+void UrlList::RefillView() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!view_) return;
+  view_->DeleteAllRows();
+  for (QueueItem* item : items_) AddRowFor(item);
+}
+
+int UrlList::SelectedIndex() {
+  BoundView* view;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    view = view_;
+  }
+  return view ? view->GetSelectedIndex() : -1;
+}
+
+QueueItem* UrlList::ItemAt(int index) {
+  BoundView* view;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    view = view_;
+  }
+  return view ? static_cast<QueueItem*>(view->GetItemData(index)) : nullptr;
+}
+
+std::vector<QueueItem> UrlList::Snapshot() {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<QueueItem> out;
+  out.reserve(items_.size());
+  for (const QueueItem* item : items_) out.push_back(*item);
+  return out;
+}
+
+}  // namespace ov

@@ -1,0 +1,95 @@
+// UrlList: a locked list of QueueItems with an auto-reset event that is set
+// while items remain, a manual-reset stop event, a size total and an
+// optional bound view.  One class serves a task's file queue, filtered list
+// and downloaded list.
+//
+// The list keeps an index by case-folded path beside its order, so FindPath,
+// Add and TakeFirst cost the same at 100,000 items as at ten.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/bound_view.h"
+#include "engine/queue_item.h"
+#include "platform/event.h"
+
+namespace ov {
+
+class UrlList {
+ public:
+  UrlList();
+  ~UrlList();
+  UrlList(const UrlList&) = delete;
+  UrlList& operator=(const UrlList&) = delete;
+
+  // Appends a new item; ignored for a null or empty path.  Sets notEmpty.
+  void Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
+           UrlScheme scheme = UrlScheme::Http, uint16_t port = 0);
+  // Removes and returns the first item; the caller owns it.  Null when empty.
+  QueueItem* TakeFirst();
+  // The item with `id`: itself (removed) with `remove`, else a copy.
+  QueueItem* TakeById(uint32_t id, bool remove);
+  // Deletes every item and row; clears notEmpty.  TotalSize stays.
+  void Clear();
+  // Index of the first item whose path equals `text` ignoring ASCII case, or -1.
+  int FindPath(std::string_view text);
+  bool ContainsPath(std::string_view text) { return FindPath(text) >= 0; }
+
+  void MoveToTop(const QueueItem* item);
+  void MoveUp(const QueueItem* item);
+  void MoveDown(const QueueItem* item);
+
+  // Moves the items whose extension is listed to the head (Promote) or the
+  // tail (Demote), word by word in list order.
+  void PromoteExtensions(std::string_view list);
+  void DemoteExtensions(std::string_view list);
+
+  // Clears stopEvent; sets notEmpty when items remain.
+  void ResetForRun();
+  void SignalStop() { stopEvent_.Set(); }
+
+  int Count() const { return count_.load(std::memory_order_relaxed); }
+  uint32_t TotalSize() const { return totalSize_.load(std::memory_order_relaxed); }
+
+  void BindView(BoundView* view);
+  void RefillView();
+  int SelectedIndex();
+  QueueItem* ItemAt(int index);
+
+  Event* notEmpty() { return &notEmpty_; }
+  Event* stopEvent() { return &stopEvent_; }
+
+  // Copies of the items in list order, for views and tests.
+  std::vector<QueueItem> Snapshot();
+
+ private:
+  void IndexAdd(QueueItem* item);
+  void IndexRemove(QueueItem* item);
+  void Renumber();
+  int IndexOfLocked(const QueueItem* item);
+  void SetEventForCount();
+  void MoveTo(const QueueItem* item, int delta, bool toTop);
+  void AddRowFor(QueueItem* item);
+
+  std::mutex lock_;
+  // Guarded by lock_: the order of the items, their orderKeys and the index.
+  std::deque<QueueItem*> items_;
+  // Keys are consecutive from items_.front() while !keysDirty_.
+  bool keysDirty_ = false;
+  std::unordered_map<std::string, std::vector<QueueItem*>> byPath_;
+  BoundView* view_ = nullptr;  // guarded by lock_
+
+  std::atomic<int> count_{0};           // written under lock_, read without
+  std::atomic<uint32_t> totalSize_{0};  // written under lock_, read without
+  Event notEmpty_{EventReset::Auto};    // set while items remain
+  Event stopEvent_{EventReset::Manual}; // set to stop every thread of the task
+};
+
+}  // namespace ov

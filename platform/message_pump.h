@@ -1,0 +1,67 @@
+// MessagePump: a portable receiver with the semantics of a window.
+//
+//   MessagePump pump(&handler);
+//   std::thread t([&] { pump.Run(); });   // the receiver's thread
+//   pump.Send(0x801, id, lp, 5000, &answer);
+//   pump.Quit();
+//
+// One message is handled at a time.  A send to an idle receiver runs the
+// handler at once on the sending thread while holding the receiver's lock,
+// so a report costs no thread switch; a send that cannot get the lock within
+// its time-out is queued and handled later by the receiver's thread, never
+// dropped.  Posts are queued.  Code on the receiver's thread that touches
+// the handler's state outside a message holds the lock with Lock().
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "platform/message_target.h"
+
+namespace ov {
+
+class MessagePump final : public MessageTarget {
+ public:
+  explicit MessagePump(MessageHandler* handler);
+  ~MessagePump() override;
+
+  SendStatus Send(uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
+                  intptr_t* answer) override;
+  bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+  // Handles queued messages until Quit; returns the number handled.
+  int Run();
+  // Handles what is queued now, waiting up to waitMs for the first message.
+  // Returns the number handled.
+  int PumpFor(uint32_t waitMs);
+  // Ends Run.  Messages sent or posted afterwards fail.
+  void Quit();
+  // Messages queued and not yet handled.
+  int Pending();
+
+  // Holds the handler's lock, as a message being handled does.
+  std::unique_lock<std::recursive_timed_mutex> Lock() {
+    return std::unique_lock<std::recursive_timed_mutex>(handlerLock_);
+  }
+
+ private:
+  struct Message {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+  };
+  bool PopAndHandle();
+
+  MessageHandler* const handler_;
+  // Held while a message is handled; recursive so that a handler may send
+  // to its own receiver, as a window may.
+  std::recursive_timed_mutex handlerLock_;
+  std::mutex queueLock_;
+  std::condition_variable queued_;  // signalled when a message is queued or Quit is called
+  std::deque<Message> queue_;       // guarded by queueLock_
+  bool quit_ = false;               // guarded by queueLock_
+};
+
+}  // namespace ov

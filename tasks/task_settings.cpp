@@ -1,0 +1,63 @@
+#include "tasks/task_settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/text_helpers.h"
+#include "common/url_parts.h"
+
+namespace ov {
+
+const char* PriorityName(int index) {
+  static const char* const kNames[kPriorityCount] = {"lowest", "low", "normal", "high", "highest"};
+  if (index < 0 || index >= kPriorityCount) return "normal";
+  return kNames[index];
+}
+
+TaskSettings::TaskSettings() {
+  CopyField(startUrl, "http://");
+  CopyField(topUrl, "http://");
+  CopyField(storeFolder, kDefaultStoreFolder);
+}
+
+void TaskSettings::CopySettingsFrom(const TaskSettings& source) {
+  char keep[kStorageNameCapacity];
+  std::memcpy(keep, storageName, sizeof keep);
+  *this = source;
+  std::memcpy(storageName, keep, sizeof keep);
+  lastSuccessTime = FILETIME{};
+}
+
+bool TaskSettings::IsDoneOnce() const {
+  const int32_t kind = ScheduleKind();
+  return (kind == kScheduleOnceThisRun || kind == kScheduleOnceAtDate) && HasSucceeded();
+}
+
+TaskSettings FreshDefaultSettings() {
+  TaskSettings s;
+  s.redialEnabled = 0;
+  s.redialIntervalSec = 60;
+  s.connectTimeLimitEnabled = 0;
+  s.connectTimeLimitMin = 0;
+  s.connectIfOffline = 0;
+  s.hangUpWhenDone = 0;
+  return s;
+}
+
+void MakeStorageName(TaskSettings* settings, uint32_t tickCount) {
+  char tick[16];
+  std::snprintf(tick, sizeof tick, "%d", static_cast<int32_t>(tickCount));
+  const size_t tickLength = std::strlen(tick);
+
+  UrlParts parts;
+  std::string host;
+  if (CrackUrl(settings->startUrl, &parts)) host = parts.host;
+  if (host.empty()) host = "unknown";
+  size_t hostLength = host.size() < 26 ? host.size() : 26;
+  if (hostLength + tickLength > static_cast<size_t>(kStorageNameMaxLength))
+    hostLength = kStorageNameMaxLength - tickLength;
+  const std::string name = host.substr(0, hostLength) + tick;
+  CopyField(settings->storageName, name);
+}
+
+}  // namespace ov

@@ -1,0 +1,128 @@
+// TaskSettings: everything the user decides about one task.  The same record
+// serves a task of the mission, the default settings ("DefaultConfig") and
+// a history entry.  It is a plain record of fixed-width fields, copied by
+// value; it owns nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/time_types.h"
+
+namespace ov {
+
+// scheduleFlags: the low six bits hold the kind (one of them, or none).
+enum ScheduleFlag : int32_t {
+  kScheduleAtStartup = 0x1,
+  kScheduleOnceThisRun = 0x2,
+  kScheduleOnceAtDate = 0x4,
+  kScheduleDaily = 0x8,
+  kScheduleWeekly = 0x10,
+  kScheduleMonthly = 0x20,
+  kScheduleKindMask = 0x3F,
+  kScheduleTimeGiven = 0x400,
+  kScheduleOnWeekday = 0x800,
+  kScheduleOnMonthDay = 0x1000,
+};
+
+// filterFlags.
+enum FilterFlag : int32_t {
+  kFilterAllFiles = 0x1,
+  kFilterApplications = 0x2,
+  kFilterMultimedia = 0x4,
+  kFilterAllPictures = 0x8,
+  kFilterSitePictures = 0x10,
+  kFilterRangePictures = 0x20,
+  kFilterKeywords = 0x40,
+  kFilterTitleWords = 0x80,
+  kFilterTextWords = 0x100,
+  kFilterUrlWords = 0x200,
+  kFilterAlwaysDownload = 0x400,
+  kFilterAlwaysSkip = 0x800,
+};
+
+// PriorityIndex: 0 "lowest" .. 4 "highest", thread priorities -2 .. +2.
+constexpr int kPriorityCount = 5;
+const char* PriorityName(int index);  // "lowest" .. "highest"; "normal" out of range
+
+constexpr int kMaxThreads = 4;
+
+// Capacities of the text fields, NUL included.
+constexpr int kStorageNameCapacity = 33;
+constexpr int kLoginCapacity = 64;
+constexpr int kUrlCapacity = 256;
+constexpr int kFolderCapacity = 260;
+constexpr int kListCapacity = 1024;
+// A compound-file element name holds at most 31 characters.
+constexpr int kStorageNameMaxLength = 31;
+
+// The default folder of a new task.
+#ifdef _WIN32
+constexpr const char* kDefaultStoreFolder = "c:\\download\\";
+#else
+constexpr const char* kDefaultStoreFolder = "download/";
+#endif
+
+struct TaskSettings {
+  char storageName[kStorageNameCapacity] = {};  // element name; empty until made
+  char login[kLoginCapacity] = {};               // Param5
+  char password[kLoginCapacity] = {};            // Param6 (stored protected)
+  int32_t useProxy = 0;                          // Param4
+  char proxyServer[kUrlCapacity] = {};           // Param3
+  char startUrl[kUrlCapacity] = {};              // Param1, "http://"
+  char storeFolder[kFolderCapacity] = {};        // Param2, ends with the separator
+  // Dial-up fields (Param7..Param12): a new Task gets no value of its own for
+  // them; they come from the default record (see FreshDefaultSettings).
+  int32_t redialEnabled = 0;
+  int32_t redialIntervalSec = 0;
+  int32_t connectTimeLimitEnabled = 0;
+  int32_t connectTimeLimitMin = 0;
+  int32_t connectIfOffline = 0;
+  int32_t hangUpWhenDone = 0;
+  char topUrl[kUrlCapacity] = {};                // Param13, "http://"
+  int32_t scheduleFlags = kScheduleOnceThisRun;  // Param14
+  SYSTEMTIME scheduleTime = {};                  // Param15, hour and minute used
+  SYSTEMTIME scheduleDate = {};                  // Param16, year, month, day used
+  int32_t scheduleWeekday = 0;                   // Param17, 0 = Sunday
+  int32_t scheduleMonthDay = 0;                  // Param18, 1..31
+  FILETIME lastSuccessTime = {};                 // Param19, UTC; low word 0 = never
+  int32_t filterFlags = kFilterRangePictures;    // Param20
+  int32_t maxFileSizeMb = 0;                     // Param21, 0 = unlimited
+  int32_t maxDepth = 0;                          // Param22, 0 = unlimited
+  int32_t maxFileCount = 0;                      // Param23, 0 = unlimited
+  int32_t maxMirrorSizeMb = 0;                   // Param24, 0 = unlimited
+  char keywords[kListCapacity] = {};             // Param25
+  char titleWords[kListCapacity] = {};           // Param26
+  char textWords[kListCapacity] = {};            // Param27
+  char urlWords[kListCapacity] = {};             // Param28
+  char alwaysDownloadExts[kListCapacity] = {};   // Param29
+  char alwaysSkipExts[kListCapacity] = {};       // Param30
+  int32_t threadCount = 4;                       // Param31, 1..4
+  int32_t threadPriority = 2;                    // Param32, PriorityIndex
+  int32_t queueTopEnabled = 0;                   // Param33
+  char queueTopExts[kListCapacity] = {};         // Param34
+  int32_t queueBottomEnabled = 0;                // Param35
+  char queueBottomExts[kListCapacity] = {};      // Param36
+
+  // A record with the constructor's defaults.
+  TaskSettings();
+
+  // Every field but storageName from `source`; lastSuccessTime becomes 0.
+  void CopySettingsFrom(const TaskSettings& source);
+
+  int32_t ScheduleKind() const { return scheduleFlags & kScheduleKindMask; }
+  bool HasSucceeded() const { return lastSuccessTime.dwLowDateTime != 0; }
+  // A once-only task (kind 2 or 4) that has run to its end.
+  bool IsDoneOnce() const;
+};
+
+// The default record of a fresh installation, before "DefaultConfig"
+// exists: the constructor's defaults with every dial-up switch off, 60 s
+// between redials and no connection time limit.
+TaskSettings FreshDefaultSettings();
+
+// Makes a storage name for a record: the host of startUrl (or "unknown")
+// followed by the tick count written with "%d".  The host is cut so that the
+// name never exceeds 31 characters.
+void MakeStorageName(TaskSettings* settings, uint32_t tickCount);
+
+}  // namespace ov

@@ -1,0 +1,236 @@
+#include "engine/url_list.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "engine/task.h"
+#include "platform/thread.h"
+#include "tests/support/recording_view.h"
+
+namespace ov {
+namespace {
+
+std::vector<std::string> LocalNames(UrlList& list) {
+  std::vector<std::string> out;
+  for (const QueueItem& q : list.Snapshot()) out.push_back(q.localPath);
+  return out;
+}
+
+void AddNamed(UrlList& list, const std::vector<std::string>& names) {
+  for (const std::string& n : names) list.Add(("/" + n).c_str(), n.c_str(), "h", 0, 0);
+}
+
+TEST(UrlList, AddTakeFirstAndTheEvent) {
+  UrlList list;
+  list.Add(nullptr, "x", "h", 1, 0);
+  list.Add("", "x", "h", 1, 0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(list.notEmpty()->IsSet());
+
+  list.Add("/a", "a.htm", "h", 5, 3);
+  list.Add("/b", nullptr, nullptr, 7, 0);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.TotalSize(), 12u);
+  EXPECT_TRUE(list.notEmpty()->IsSet());
+
+  std::unique_ptr<QueueItem> a(list.TakeFirst());
+  ASSERT_TRUE(a);
+  EXPECT_STREQ(a->path, "/a");
+  EXPECT_STREQ(a->localPath, "a.htm");
+  EXPECT_EQ(a->flags, 3u);
+  EXPECT_TRUE(list.notEmpty()->IsSet());  // one item left
+  std::unique_ptr<QueueItem> b(list.TakeFirst());
+  EXPECT_STREQ(b->host, "");
+  EXPECT_FALSE(list.notEmpty()->IsSet());
+  EXPECT_EQ(list.TakeFirst(), nullptr);
+  EXPECT_NE(a->id, b->id);
+}
+
+TEST(UrlList, ClearKeepsTotalSize) {
+  UrlList list;
+  list.Add("/a", "", "", 100, 0);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.TotalSize(), 100u);
+  EXPECT_FALSE(list.notEmpty()->IsSet());
+  list.Add("/b", "", "", 5, 0);
+  EXPECT_EQ(list.TotalSize(), 105u);
+}
+
+TEST(UrlList, FindPathIgnoresCaseAndHostAndFollowsTheOrder) {
+  UrlList list;
+  list.Add("/Dir/A.htm", "", "one", 0, 0);
+  list.Add("/b.htm", "", "two", 0, 0);
+  list.Add("/dir/a.HTM", "", "three", 0, 0);
+  EXPECT_EQ(list.FindPath("/dir/a.htm"), 0);
+  EXPECT_EQ(list.FindPath("/B.HTM"), 1);
+  EXPECT_EQ(list.FindPath("/c.htm"), -1);
+  delete list.TakeFirst();
+  EXPECT_EQ(list.FindPath("/dir/a.htm"), 1);  // the later duplicate
+  EXPECT_EQ(list.FindPath("/b.htm"), 0);
+  // Removal from the middle and moves keep the index right.
+  list.Add("/d", "", "", 0, 0);
+  const uint32_t id = list.Snapshot()[1].id;
+  delete list.TakeById(id, true);
+  EXPECT_EQ(list.FindPath("/d"), 1);
+  EXPECT_EQ(list.FindPath("/dir/a.htm"), -1);
+}
+
+TEST(UrlList, TakeByIdCopiesOrRemoves) {
+  UrlList list;
+  list.Add("/a", "", "", 0, 0);
+  list.Add("/b", "", "", 0, 0);
+  const uint32_t id = list.Snapshot()[1].id;
+  std::unique_ptr<QueueItem> copy(list.TakeById(id, false));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->id, id);
+  copy.reset();
+  EXPECT_EQ(list.Count(), 2);
+  std::unique_ptr<QueueItem> taken(list.TakeById(id, true));
+  EXPECT_STREQ(taken->path, "/b");
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.TakeById(id, true), nullptr);
+}
+
+TEST(UrlList, PromoteAndDemoteByExtension) {
+  struct Case {
+    std::vector<std::string> before;
+    const char* words;
+    bool promote;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {{"1.htm", "2.gif", "3.gif", "4.htm", "5.gif"}, "gif", true, {"2.gif", "3.gif", "5.gif", "1.htm", "4.htm"}},
+      {{"1.htm", "2.gif", "3.gif", "4.htm", "5.gif"}, "htm,gif", true, {"2.gif", "3.gif", "5.gif", "1.htm", "4.htm"}},
+      {{"1.gif", "2.htm", "3.jpg", "4.htm"}, "htm;jpg", true, {"3.jpg", "2.htm", "4.htm", "1.gif"}},
+      {{"1.zip", "2.htm", "3.zip", "4.htm"}, "zip", false, {"2.htm", "4.htm", "1.zip", "3.zip"}},
+      {{"1.zip", "2.exe", "3.zip", "4.htm"}, "zip exe", false, {"4.htm", "1.zip", "3.zip", "2.exe"}},
+      {{"a.GIF", "b.htm"}, "gif", false, {"b.htm", "a.GIF"}},
+  };
+  for (const Case& c : cases) {
+    UrlList list;
+    AddNamed(list, c.before);
+    if (c.promote) {
+      list.PromoteExtensions(c.words);
+    } else {
+      list.DemoteExtensions(c.words);
+    }
+    EXPECT_EQ(LocalNames(list), c.after) << c.words;
+    // The index follows the new order.
+    EXPECT_EQ(list.FindPath("/" + c.after[0]), 0);
+  }
+}
+
+TEST(UrlList, ViewRowsFollowTheList) {
+  testing::RecordingView view;
+  UrlList list;
+  list.BindView(&view);
+  list.Add("/a", "a.htm", "h", 12, kItemForced | 1);
+  list.Add("/b", "b.htm", "h", 0, 0);
+  list.Add("/c", "c.htm", "h", 0, 0);
+  auto rows = view.Rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].localPath, "a.htm");
+  EXPECT_EQ(rows[0].size, 12u);
+  EXPECT_EQ(rows[0].image, 1);
+
+  const auto items = list.Snapshot();
+  view.Select(2);
+  EXPECT_EQ(list.SelectedIndex(), 2);
+  QueueItem* c = list.ItemAt(2);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->id, items[2].id);
+  EXPECT_EQ(list.ItemAt(7), nullptr);
+
+  list.MoveToTop(c);
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/a", "/b"}));
+  EXPECT_EQ(list.SelectedIndex(), 0);  // the selection moved with its row
+  list.MoveUp(c);      // already first
+  QueueItem* b = list.ItemAt(2);
+  list.MoveDown(b);    // already last
+  QueueItem stranger;
+  list.MoveUp(&stranger);
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/a", "/b"}));
+  list.MoveUp(b);
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/b", "/a"}));
+  EXPECT_EQ(LocalNames(list), (std::vector<std::string>{"c.htm", "b.htm", "a.htm"}));
+
+  delete list.TakeFirst();
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/b", "/a"}));
+  list.Clear();
+  EXPECT_TRUE(view.Rows().empty());
+  list.Add("/x", "", "", 0, 0);
+  list.Add("/y", "", "", 0, 0);
+  list.RefillView();
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/x", "/y"}));
+  list.BindView(nullptr);
+  EXPECT_EQ(list.SelectedIndex(), -1);
+}
+
+TEST(WaitForWork, OneItemReleasesOneOfFourWaitingThreads) {
+  Task task;
+  std::atomic<int> got{0}, gaveUp{0};
+  std::vector<std::unique_ptr<TaskWorker>> workers;
+  for (int i = 0; i < 3; ++i) workers.push_back(std::make_unique<TaskWorker>(&task));
+  std::vector<TaskWorker*> all = {&task};
+  for (auto& w : workers) all.push_back(w.get());
+
+  std::vector<std::thread> threads;
+  for (TaskWorker* w : all)
+    threads.emplace_back([w, &got, &gaveUp] {
+      if (w->WaitForWork(1500) == 1) {
+        std::unique_ptr<QueueItem> item(w->fileQueue->TakeFirst());
+        if (item) ++got;
+      } else {
+        ++gaveUp;
+      }
+    });
+  SleepMs(100);
+  task.fileQueue->Add("/one", "", "", 0, 0);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(got.load(), 1);
+  EXPECT_EQ(gaveUp.load(), 3);  // the others waited the whole time-out
+}
+
+TEST(WaitForWork, TakingPassesTheWakeUpOnWhenItemsRemain) {
+  Task task;
+  TaskWorker second(&task);
+  std::atomic<int> got{0};
+  auto body = [&got](TaskWorker* w) {
+    if (w->WaitForWork(2000) == 1) {
+      std::unique_ptr<QueueItem> item(w->fileQueue->TakeFirst());
+      if (item) ++got;
+    }
+  };
+  // Both items are there before anyone waits: the event holds one wake-up,
+  // and the first thread's TakeFirst sets it again for the second.
+  task.fileQueue->Add("/1", "", "", 0, 0);
+  task.fileQueue->Add("/2", "", "", 0, 0);
+  std::thread t1(body, &task);
+  t1.join();
+  std::thread t2(body, &second);
+  t2.join();
+  EXPECT_EQ(got.load(), 2);
+}
+
+TEST(WaitForWork, StopOrEndEventGivesZeroEvenWithItems) {
+  Task task;
+  TaskWorker extra(&task);
+  task.fileQueue->Add("/a", "", "", 0, 0);
+  extra.endEvent->Set();
+  EXPECT_EQ(extra.WaitForWork(1000), 0);
+  EXPECT_EQ(task.WaitForWork(1000), 1);
+  task.fileQueue->SignalStop();
+  EXPECT_EQ(task.WaitForWork(1000), 0);
+  task.fileQueue->ResetForRun();
+  EXPECT_EQ(task.WaitForWork(1000), 1);
+  delete task.fileQueue->TakeFirst();
+  EXPECT_EQ(task.WaitForWork(30), 0);  // time-out
+}
+
+}  // namespace
+}  // namespace ov

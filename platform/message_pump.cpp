@@ -4,6 +4,34 @@
 
 namespace ov {
 
+void HandlerLock::lock() { try_lock_for(0xFFFFFFFFu); }
+
+bool HandlerLock::try_lock_for(uint32_t ms) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> g(m_);
+  if (depth_ > 0 && owner_ == self) {
+    ++depth_;
+    return true;
+  }
+  auto free = [&] { return depth_ == 0; };
+  if (ms == 0xFFFFFFFFu) {
+    released_.wait(g, free);
+  } else if (!released_.wait_for(g, std::chrono::milliseconds(ms), free)) {
+    return false;
+  }
+  owner_ = self;
+  depth_ = 1;
+  return true;
+}
+
+void HandlerLock::unlock() {
+  std::lock_guard<std::mutex> g(m_);
+  if (--depth_ == 0) {
+    owner_ = std::thread::id();
+    released_.notify_one();
+  }
+}
+
 MessagePump::MessagePump(MessageHandler* handler) : handler_(handler) {}
 
 MessagePump::~MessagePump() = default;
@@ -14,8 +42,7 @@ SendStatus MessagePump::Send(uint32_t message, uintptr_t wParam, intptr_t lParam
     std::lock_guard<std::mutex> q(queueLock_);
     if (quit_) return SendStatus::Failed;
   }
-  std::unique_lock<std::recursive_timed_mutex> busy(handlerLock_, std::defer_lock);
-  if (!busy.try_lock_for(std::chrono::milliseconds(timeoutMs))) {
+  if (!handlerLock_.try_lock_for(timeoutMs)) {
     // The receiver stayed busy: hand the message to its thread for later.
     std::lock_guard<std::mutex> q(queueLock_);
     if (quit_) return SendStatus::Failed;
@@ -23,6 +50,7 @@ SendStatus MessagePump::Send(uint32_t message, uintptr_t wParam, intptr_t lParam
     queued_.notify_one();
     return SendStatus::TimedOut;
   }
+  std::lock_guard<HandlerLock> busy(handlerLock_, std::adopt_lock);
   // What was queued before this send is handled first, so that the reports
   // of one thread are handled in the order they were sent.
   while (PopAndHandle()) {
@@ -43,7 +71,7 @@ bool MessagePump::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 bool MessagePump::PopAndHandle() {
   // The handler's lock is taken before the message leaves the queue, so a
   // send can never overtake a message that was queued before it.
-  std::lock_guard<std::recursive_timed_mutex> busy(handlerLock_);
+  std::lock_guard<HandlerLock> busy(handlerLock_);
   Message m;
   {
     std::lock_guard<std::mutex> q(queueLock_);

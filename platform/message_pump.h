@@ -17,10 +17,27 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/message_target.h"
 
 namespace ov {
+
+// The lock held while a message is handled: recursive, so that a handler may
+// send to its own receiver as a window may, and with a timed acquire.  Built
+// on a mutex and a condition variable, which every sanitizer understands.
+class HandlerLock {
+ public:
+  void lock();
+  bool try_lock_for(uint32_t ms);
+  void unlock();
+
+ private:
+  std::mutex m_;
+  std::condition_variable released_;  // signalled when depth_ drops to 0
+  std::thread::id owner_;             // guarded by m_
+  int depth_ = 0;                     // guarded by m_
+};
 
 class MessagePump final : public MessageTarget {
  public:
@@ -42,9 +59,7 @@ class MessagePump final : public MessageTarget {
   int Pending();
 
   // Holds the handler's lock, as a message being handled does.
-  std::unique_lock<std::recursive_timed_mutex> Lock() {
-    return std::unique_lock<std::recursive_timed_mutex>(handlerLock_);
-  }
+  std::unique_lock<HandlerLock> Lock() { return std::unique_lock<HandlerLock>(handlerLock_); }
 
  private:
   struct Message {
@@ -55,9 +70,7 @@ class MessagePump final : public MessageTarget {
   bool PopAndHandle();
 
   MessageHandler* const handler_;
-  // Held while a message is handled; recursive so that a handler may send
-  // to its own receiver, as a window may.
-  std::recursive_timed_mutex handlerLock_;
+  HandlerLock handlerLock_;  // held while a message is handled
   std::mutex queueLock_;
   std::condition_variable queued_;  // signalled when a message is queued or Quit is called
   std::deque<Message> queue_;       // guarded by queueLock_

@@ -1,0 +1,105 @@
+#include "engine/worker_rules.h"
+
+#include <string>
+
+#include "common/text_helpers.h"
+
+namespace ov {
+
+namespace {
+constexpr uint64_t kMb = 1u << 20;
+
+int CompareTimes(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  FILETIME fa, fb;
+  const bool okA = SystemTimeToFileTime(a, &fa);
+  const bool okB = SystemTimeToFileTime(b, &fb);
+  const uint64_t va = okA ? FileTimeToU64(fa) : 0;
+  const uint64_t vb = okB ? FileTimeToU64(fb) : 0;
+  return va < vb ? -1 : (va > vb ? 1 : 0);
+}
+}  // namespace
+
+bool ContainsAnyWord(std::string_view text, std::string_view list) {
+  if (text.empty()) return false;
+  for (const std::string& word : SplitWordList(list)) {
+    const std::string spaced = " " + word + " ";
+    if (FindNoCase(text, spaced) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in) {
+  const bool countReached = s.maxFileCount != 0 && in.downloadedCount >= s.maxFileCount;
+  const bool mirrorFull =
+      s.maxMirrorSizeMb != 0 && static_cast<uint64_t>(s.maxMirrorSizeMb) * kMb <= in.downloadedTotal;
+  const std::string_view ext = in.localPath ? in.localPath : "";
+  const bool always = ExtensionListed(ext, s.alwaysDownloadExts);
+  const bool never = !always && ExtensionListed(ext, s.alwaysSkipExts);
+  if ((in.itemFlags & 0x20) || always) return false;
+  return countReached || mirrorFull || never;
+}
+
+bool RefusedByKindAndSize(const TaskSettings& s, const KindFilterInput& in) {
+  const int32_t f = s.filterFlags;
+  if (s.maxFileSizeMb == 0) return false;
+  if (static_cast<uint64_t>(in.contentLength) <= static_cast<uint64_t>(s.maxFileSizeMb) * kMb) return false;
+  if (in.contentClass == 0) return false;
+  if (f & kFilterAllFiles) return false;
+  if (in.contentClass == 1) return false;
+  if (in.contentClass == 8 && (f & kFilterApplications)) return false;
+  if (in.contentClass == 4 && (f & kFilterMultimedia)) return false;
+  if (in.contentClass == 2 && ((f & kFilterAllPictures) || ((f & kFilterSitePictures) && in.onStartHost) ||
+                               ((f & kFilterRangePictures) && in.pathInTopRange)))
+    return false;
+  return true;
+}
+
+bool IsZeroTime(const SYSTEMTIME& st) {
+  return st.wYear == 0 && st.wMonth == 0 && st.wDay == 0 && st.wHour == 0 && st.wMinute == 0 &&
+         st.wSecond == 0 && st.wMilliseconds == 0;
+}
+
+FreshnessVerdict CheckFreshness(const FreshnessInput& in) {
+  const bool hasLastModified = !IsZeroTime(in.lastModified);
+  if (in.rewrittenPage) {
+    // A page on disk is not the server's bytes: its links were rewritten, so
+    // its size says nothing.  Only a date can show it unchanged, and it is
+    // never resumed.
+    if (hasLastModified && CompareTimes(in.lastModified, in.localLastWrite) <= 0) return FreshnessVerdict::Unchanged;
+    return FreshnessVerdict::FetchWhole;
+  }
+  if (hasLastModified && CompareTimes(in.lastModified, in.localLastWrite) > 0) return FreshnessVerdict::FetchWhole;
+  if (in.contentLength == 0 && !hasLastModified) return FreshnessVerdict::FetchWhole;
+  if (in.localSize >= in.contentLength) return FreshnessVerdict::Unchanged;
+  return FreshnessVerdict::Resume;
+}
+
+bool RefusedByWordFilters(const TaskSettings& s, std::string_view page) {
+  const int32_t f = s.filterFlags;
+  bool refuse = false;
+  // Both markers are found in the whole text before the title is cut out.
+  const size_t titleAt = FindNoCase(page, "<title>");
+  const size_t keywordsAt = FindNoCase(page, "name=\"keywords\"");
+
+  if (f & kFilterTextWords) refuse = !ContainsAnyWord(page, s.textWords);
+  if ((f & kFilterUrlWords) && !refuse) refuse = !ContainsAnyWord(page, s.urlWords);
+  if ((f & kFilterTitleWords) && titleAt != std::string_view::npos) {
+    std::string_view title = page.substr(titleAt + 7);
+    const size_t end = FindNoCase(title, "</title>");
+    if (end != std::string_view::npos) title = title.substr(0, end);
+    if (!refuse) refuse = !ContainsAnyWord(title, s.titleWords);
+  }
+  if ((f & kFilterKeywords) && keywordsAt != std::string_view::npos) {
+    const std::string_view from = page.substr(keywordsAt);
+    const size_t content = FindNoCase(from, "content=\"");
+    if (content != std::string_view::npos) {
+      std::string_view words = from.substr(content + 9);
+      const size_t end = words.find("\">");
+      if (end != std::string_view::npos) words = words.substr(0, end);
+      if (!refuse) refuse = !ContainsAnyWord(words, s.keywords);
+    }
+  }
+  return refuse;
+}
+
+}  // namespace ov

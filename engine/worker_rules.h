@@ -1,0 +1,59 @@
+// The decisions a download thread makes about one URL, apart from the
+// HTTP work: limits and extension lists, the kind and size filter, the
+// up-to-date check and the page word filters.  Pure functions, so each rule
+// is tested by a table.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/time_types.h"
+#include "tasks/task_settings.h"
+
+namespace ov {
+
+// True when one of the list's words occurs in `text` with one space before
+// and one after it, ignoring the case of ASCII letters.
+bool ContainsAnyWord(std::string_view text, std::string_view list);
+
+// Limits and extension lists, before any request (forced items pass).
+struct PreFilterInput {
+  const char* localPath;
+  uint32_t itemFlags;
+  int downloadedCount;       // downloaded list's Count
+  uint32_t downloadedTotal;  // downloaded list's TotalSize
+};
+// True when the URL is refused (reported filtered).
+bool RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in);
+
+// The kind and size filter, after the probe.
+struct KindFilterInput {
+  uint32_t contentLength;
+  uint32_t contentClass;
+  bool onStartHost;
+  bool pathInTopRange;  // the URL's path begins with the top path, ignoring case
+};
+bool RefusedByKindAndSize(const TaskSettings& s, const KindFilterInput& in);
+
+// The up-to-date check for a local copy that exists.
+enum class FreshnessVerdict {
+  FetchWhole,  // rangeStart stays 0
+  Unchanged,   // reported unchanged, no GET
+  Resume,      // rangeStart = the local size
+};
+struct FreshnessInput {
+  uint32_t contentLength;         // from the probe; 0 when absent
+  SYSTEMTIME lastModified;        // from the probe; all zero when absent
+  uint32_t localSize;
+  SYSTEMTIME localLastWrite;      // UTC
+  bool rewrittenPage;             // a page whose links we rewrote
+};
+FreshnessVerdict CheckFreshness(const FreshnessInput& in);
+
+bool IsZeroTime(const SYSTEMTIME& st);
+
+// The page word filters over a stored page's text, in their order: main
+// text, URLs, title, keywords.  True when the page is refused.
+bool RefusedByWordFilters(const TaskSettings& s, std::string_view page);
+
+}  // namespace ov

@@ -1,0 +1,168 @@
+#include "engine/worker_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text_helpers.h"
+
+namespace ov {
+namespace {
+
+TEST(ContainsAnyWord, NeedsASpaceOnEachSide) {
+  struct Case {
+    const char* text;
+    const char* list;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the news of today", "news", true},
+      {"the NEWS of today", "news", true},
+      {"the news, of today", "news", false},  // comma after the word
+      {"news of today", "news", false},       // at the very start
+      {"a b c", "x;y;b", true},
+      {"", "news", false},
+      {"the news of today", "", false},
+      {"the news of today", " , ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ContainsAnyWord(c.text, c.list), c.found) << c.text << " / " << c.list;
+}
+
+TEST(RefusedBeforeProbe, LimitsAndExtensionListsWithAlwaysWinning) {
+  struct Case {
+    int maxFiles, maxMirrorMb;
+    const char* always;
+    const char* never;
+    const char* localPath;
+    uint32_t flags;
+    int count;
+    uint32_t total;
+    bool refused;
+  };
+  const uint32_t mb = 1u << 20;
+  const Case cases[] = {
+      {10, 0, "", "", "a.htm", 0, 9, 0, false},
+      {10, 0, "", "", "a.htm", 0, 10, 0, true},         // the eleventh URL
+      {10, 0, "", "", "a.htm", 0x20, 10, 0, false},     // forced
+      {10, 0, "htm", "", "a.htm", 0, 10, 0, false},     // always-download
+      {0, 2, "", "", "a.htm", 0, 0, 2 * mb - 1, false},
+      {0, 2, "", "", "a.htm", 0, 0, 2 * mb, true},      // mirror full
+      {0, 0, "", "zip", "a.zip", 0, 0, 0, true},        // always-skip
+      {0, 0, "zip", "zip", "a.zip", 0, 0, 0, false},    // in both lists: downloaded
+      {0, 0, "", "zip", "zip", 0, 0, 0, false},         // a name without "." matches no list
+      {0, 0, "", "", "a.htm", 0, 1000, 0, false},       // 0 is unlimited
+  };
+  for (const Case& c : cases) {
+    TaskSettings s;
+    s.maxFileCount = c.maxFiles;
+    s.maxMirrorSizeMb = c.maxMirrorMb;
+    CopyField(s.alwaysDownloadExts, c.always);
+    CopyField(s.alwaysSkipExts, c.never);
+    EXPECT_EQ(RefusedBeforeProbe(s, {c.localPath, c.flags, c.count, c.total}), c.refused)
+        << c.localPath << " count " << c.count;
+  }
+}
+
+TEST(RefusedByKindAndSize, ThreeMegabyteResources) {
+  struct Case {
+    int maxMb;
+    int32_t flags;
+    uint32_t contentClass;
+    bool onStartHost, inRange;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, 0, 2, false, false, false},                     // no size limit
+      {1, 0, 2, false, false, true},                      // 3 MB image refused
+      {1, kFilterAllPictures, 2, false, false, false},
+      {1, kFilterSitePictures, 2, true, false, false},
+      {1, kFilterSitePictures, 2, false, false, true},    // another host
+      {1, kFilterRangePictures, 2, true, true, false},
+      {1, kFilterRangePictures, 2, true, false, true},
+      {1, 0, 1, false, false, false},                     // a page is fetched
+      {1, 0, 0, false, false, false},                     // unknown kind
+      {1, kFilterAllFiles, 8, false, false, false},
+      {1, kFilterApplications, 8, false, false, false},
+      {1, 0, 8, false, false, true},
+      {1, kFilterMultimedia, 4, false, false, false},
+      {1, kFilterApplications, 4, false, false, true},
+      {3, 0, 2, false, false, false},                     // exactly the limit is not over it
+  };
+  for (const Case& c : cases) {
+    TaskSettings s;
+    s.maxFileSizeMb = c.maxMb;
+    s.filterFlags = c.flags;
+    EXPECT_EQ(RefusedByKindAndSize(s, {3u << 20, c.contentClass, c.onStartHost, c.inRange}), c.refused)
+        << "class " << c.contentClass << " flags " << c.flags;
+  }
+}
+
+TEST(CheckFreshness, SizeAndDateDecideAndRewrittenPagesAreNeverResumed) {
+  const SYSTEMTIME none{};
+  const SYSTEMTIME older{2026, 1, 0, 1, 0, 0, 0, 0};
+  const SYSTEMTIME newer{2026, 6, 0, 1, 0, 0, 0, 0};
+  struct Case {
+    uint32_t length;
+    SYSTEMTIME lastModified;
+    uint32_t localSize;
+    SYSTEMTIME localWrite;
+    bool page;
+    FreshnessVerdict verdict;
+  };
+  const Case cases[] = {
+      {100, newer, 100, older, false, FreshnessVerdict::FetchWhole},  // server copy newer
+      {100, older, 100, newer, false, FreshnessVerdict::Unchanged},
+      {100, none, 100, newer, false, FreshnessVerdict::Unchanged},
+      {100, older, 40, newer, false, FreshnessVerdict::Resume},
+      {0, none, 40, newer, false, FreshnessVerdict::FetchWhole},      // nothing to compare with
+      {100, older, 60, newer, true, FreshnessVerdict::Unchanged},     // rewritten page: the date decides
+      {100, newer, 60, older, true, FreshnessVerdict::FetchWhole},
+      {100, none, 60, newer, true, FreshnessVerdict::FetchWhole},     // no date: fetched whole, not resumed
+      {100, older, 100, older, false, FreshnessVerdict::Unchanged},   // same time is not later
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckFreshness({c.length, c.lastModified, c.localSize, c.localWrite, c.page}), c.verdict)
+        << c.length << "/" << c.localSize << " page " << c.page;
+  }
+}
+
+TEST(RefusedByWordFilters, OrderTitleAndKeywordsRules) {
+  const char* page =
+      "<html><head><title> Otter news </title>"
+      "<meta name=\"KEYWORDS\" content=\" rivers otters \"></head>"
+      "<body> all about rivers </body></html>";
+  struct Case {
+    int32_t flags;
+    const char* text;
+    const char* url;
+    const char* title;
+    const char* keywords;
+    const char* page;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, "", "", "", "", page, false},
+      {kFilterTextWords, "rivers", "", "", "", page, false},
+      {kFilterTextWords, "lakes", "", "", "", page, true},
+      {kFilterUrlWords, "", "about", "", "", page, false},
+      {kFilterTitleWords, "", "", "news", "", page, false},
+      {kFilterTitleWords, "", "", "rivers", "", page, true},   // only the title counts
+      {kFilterTitleWords, "", "", "x", "", "<p> no title </p>", false},  // not judged without a title
+      {kFilterKeywords, "", "", "", "otters", page, false},
+      {kFilterKeywords, "", "", "", "lakes", page, true},
+      {kFilterKeywords, "", "", "", "", page, true},           // empty list, keywords present
+      {kFilterKeywords, "", "", "", "x", "<p> none </p>", false},
+      {kFilterTextWords | kFilterTitleWords, "rivers", "", "otter", "", page, false},
+      {kFilterTextWords | kFilterKeywords, "lakes", "", "", "otters", page, true},
+  };
+  for (const Case& c : cases) {
+    TaskSettings s;
+    s.filterFlags = c.flags;
+    CopyField(s.textWords, c.text);
+    CopyField(s.urlWords, c.url);
+    CopyField(s.titleWords, c.title);
+    CopyField(s.keywords, c.keywords);
+    EXPECT_EQ(RefusedByWordFilters(s, c.page), c.refused) << "flags " << c.flags;
+  }
+}
+
+}  // namespace
+}  // namespace ov

@@ -4,13 +4,17 @@ namespace ov {
 
 namespace {
 
-int64_t DayNumber(const SYSTEMTIME& st) { return DaysFromCivil(st.wYear, st.wMonth, st.wDay); }
+int64_t DayNumber(const SYSTEMTIME& st) {
+  return DaysFromCivil(st.wYear, st.wMonth, st.wDay);
+}
 
 bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
 }
 
-bool SameMonth(const SYSTEMTIME& a, const SYSTEMTIME& b) { return a.wYear == b.wYear && a.wMonth == b.wMonth; }
+bool SameMonth(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth;
+}
 
 // Whether `last` and `soon` fall in the same week, counted from Sunday.  The
 // days between them are counted by calendar date, so that a success late on
@@ -32,11 +36,13 @@ bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleSt
 
   // 1. The last success, in local time.
   SYSTEMTIME last;
-  if (succeeded && !FileTimeToSystemTime(clock.UtcToLocal(settings.lastSuccessTime), &last)) last = SYSTEMTIME{};
+  if (succeeded && !FileTimeToSystemTime(clock.UtcToLocal(settings.lastSuccessTime), &last))
+    last = SYSTEMTIME{};
 
   // 2. "Soon": two seconds from now.  Every start time begins as a copy.
   SYSTEMTIME soon;
-  if (!FileTimeToSystemTime(U64ToFileTime(FileTimeToU64(clock.NowLocal()) + 2 * kSpanSecond), &soon)) return false;
+  if (!FileTimeToSystemTime(U64ToFileTime(FileTimeToU64(clock.NowLocal()) + 2 * kSpanSecond), &soon))
+    return false;
   ScheduleStart start;
   start.time = soon;
   auto takeTimeOfDay = [&] {

@@ -62,6 +62,7 @@ struct DueTime {
 // The first due time of `given` and `kind`, computed at local time `now`.
 // False when there is none: an `At` time that has passed, or a calendar time
 // that does not exist (month 0, hour 24, ...).
-[[nodiscard]] bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now, DueTime* out);
+[[nodiscard]] bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now,
+                                  DueTime* out);
 
 }  // namespace ov

@@ -108,7 +108,8 @@ void Scheduler::SchedulerThread() {
     const int woken = WaitForAny(events, 2, wait);
     // 3. A stop ends the thread.
     if (woken == 0) return;
-    // 4-8. A new entry or a due time: walk the list.
+    // 4-8. A new entry or a due time: walk the list.  (The event layer
+    // reports a failed wait as a time-out; a walk then sets a fresh wait.)
     wait = RunOnce();
   }
 }

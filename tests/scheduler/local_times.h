@@ -33,8 +33,8 @@ inline std::string TimeText(uint64_t localTime) {
   if (!FileTimeToSystemTime(U64ToFileTime(localTime), &st)) return "(no time)";
   static const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   char text[64];
-  std::snprintf(text, sizeof text, "%s %04u-%02u-%02u %02u:%02u:%02u.%03u", kDays[st.wDayOfWeek % 7], st.wYear,
-                st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+  std::snprintf(text, sizeof text, "%s %04u-%02u-%02u %02u:%02u:%02u.%03u", kDays[st.wDayOfWeek % 7],
+                st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
   return text;
 }
 

@@ -35,6 +35,7 @@ struct NextRunCase {
 constexpr int32_t kWeekdayAt = kScheduleWeekly | kScheduleOnWeekday | kScheduleTimeGiven;
 constexpr int32_t kMonthDayAt = kScheduleMonthly | kScheduleOnMonthDay | kScheduleTimeGiven;
 
+// clang-format off
 const NextRunCase kCases[] = {
     // Once on this run, and the order in which the kind bits are tested.
     {.name = "once on this run, never succeeded: at once", .now = kWed10, .flags = kScheduleOnceThisRun,
@@ -110,6 +111,7 @@ const NextRunCase kCases[] = {
      .now = Local(2026, 3, 25, 10), .flags = kScheduleMonthly, .last = Local(2026, 2, 28, 8),
      .due = Local(2026, 3, 25, 10, 0, 2), .interval = kSpanMonth},
 };
+// clang-format on
 
 TEST(ScheduleTask, NextRunTable) {
   for (const NextRunCase& c : kCases) {

@@ -38,9 +38,12 @@ TEST(SchedulerThread, AnEntryDueNowIsPostedWithinMomentsOfAdding) {
   EXPECT_TRUE(scheduler.Entries().empty());
 
   // An entry a little in the future is posted at its time, not before.
-  const uint64_t dueAt = FileTimeToU64(SystemClock().NowLocal()) + 300 * 10'000ULL;
   SYSTEMTIME at;
-  ASSERT_TRUE(FileTimeToSystemTime(U64ToFileTime(dueAt), &at));
+  ASSERT_TRUE(
+      FileTimeToSystemTime(U64ToFileTime(FileTimeToU64(SystemClock().NowLocal()) + 300 * 10'000ULL), &at));
+  FILETIME atTime;  // to the millisecond, as the entry holds it
+  ASSERT_TRUE(SystemTimeToFileTime(at, &atTime));
+  const uint64_t dueAt = FileTimeToU64(atTime);
   const uint32_t second = scheduler.AddEntry(at, ScheduleKind::At, ScheduleReason::ConnectionTimeLimit);
   ASSERT_NE(second, 0u);
   ASSERT_TRUE(window.WaitForCount(1, kMomentMs));

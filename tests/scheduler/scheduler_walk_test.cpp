@@ -51,7 +51,7 @@ struct AddSpec {
   int32_t offsetSec = 0;          // At: this many seconds from now
   uint16_t hour = 0, minute = 0;  // Daily
   ScheduleReason reason = ScheduleReason::ScheduledStart;
-  int32_t taskFlags = 0;          // not 0: a task with these schedule flags, through ScheduleTask
+  int32_t taskFlags = 0;  // not 0: a task with these schedule flags, through ScheduleTask
 };
 
 // One wake-up: entries added and removed first, then the clock moves on,
@@ -85,6 +85,7 @@ SYSTEMTIME GivenTime(const AddSpec& a, Clock& clock) {
   return st;
 }
 
+// clang-format off
 const WalkCase kWalkCases[] = {
     {"an empty list waits forever until an entry is added",
      {{.posted = "", .wait = kForever, .left = ""},
@@ -142,6 +143,7 @@ const WalkCase kWalkCases[] = {
       {.advanceMs = 5, .posted = "a", .wait = 9993, .left = "b"}},
      7},
 };
+// clang-format on
 
 TEST(SchedulerWalk, WalkTable) {
   for (const WalkCase& c : kWalkCases) {
@@ -183,7 +185,8 @@ TEST(SchedulerWalk, WalkTable) {
       std::string posted;
       for (const PostRecorder::Posted& p : window.Take()) {
         EXPECT_EQ(p.message, WM_SCHEDULE_DUE);
-        const char name = names.count(static_cast<uint32_t>(p.wParam)) ? names[static_cast<uint32_t>(p.wParam)] : '?';
+        const char name =
+            names.count(static_cast<uint32_t>(p.wParam)) ? names[static_cast<uint32_t>(p.wParam)] : '?';
         posted += name;
         EXPECT_EQ(p.lParam, static_cast<intptr_t>(reasons[name])) << name;
       }
@@ -211,12 +214,19 @@ TEST(SchedulerIds, NeverZeroAndNeverRepeated) {
     bool fireAll;  // let every entry fire before this one is added
     uint32_t id;
   };
+  // clang-format off
   const IdCase kIds[] = {
-      {1000, false, 1000},      {1000, false, 1001},       {1001, false, 1002},
-      {1000, true, 1003},       {0, false, 1},             {0, true, 2},
-      {0xFFFFFFFFu, false, 0xFFFFFFFFu},                   {0xFFFFFFFFu, false, 3},
-      {1002, true, 1004},
+      {1000,        false, 1000},         // the tick count itself
+      {1000,        false, 1001},         // the same tick count again
+      {1001,        false, 1002},         // a tick count that an earlier entry took
+      {1000,        true,  1003},         // the earlier entries have fired and are gone
+      {0,           false, 1},            // never 0
+      {0,           true,  2},
+      {0xFFFFFFFFu, false, 0xFFFFFFFFu},
+      {0xFFFFFFFFu, false, 3},            // past the top, around to the free values
+      {1002,        true,  1004},
   };
+  // clang-format on
   for (const IdCase& c : kIds) {
     SCOPED_TRACE(c.tick);
     if (c.fireAll)

@@ -45,7 +45,7 @@ constexpr uint32_t kCap = kSchedulerMaxWaitMs;
 constexpr uint32_t kDayMs = 24 * 3600 * 1000;
 
 // One entry to add, named by a letter.
-struct AddSpec {
+struct EntryToAdd {
   char name;
   ScheduleKind kind = ScheduleKind::Now;
   int32_t offsetSec = 0;          // At: this many seconds from now
@@ -58,7 +58,7 @@ struct AddSpec {
 // then the walk.  `posted` and `left` name entries by their letters, `left`
 // from the head of the list.
 struct WalkStep {
-  std::vector<AddSpec> adds = {};
+  std::vector<EntryToAdd> adds = {};
   const char* remove = "";
   uint32_t advanceMs = 0;
   const char* posted = "";
@@ -72,7 +72,7 @@ struct WalkCase {
   uint32_t walkMs = 0;  // how long each walk appears to take
 };
 
-SYSTEMTIME GivenTime(const AddSpec& a, Clock& clock) {
+SYSTEMTIME GivenTime(const EntryToAdd& a, Clock& clock) {
   SYSTEMTIME st;
   const uint64_t at = FileTimeToU64(clock.NowLocal()) + static_cast<uint64_t>(a.offsetSec) * kSpanSecond;
   EXPECT_TRUE(FileTimeToSystemTime(U64ToFileTime(at), &st));
@@ -161,7 +161,7 @@ TEST(SchedulerWalk, WalkTable) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("wake-up " + std::to_string(i + 1));
       const WalkStep& step = c.steps[i];
-      for (const AddSpec& a : step.adds) {
+      for (const EntryToAdd& a : step.adds) {
         uint32_t id = 0;
         if (a.taskFlags != 0) {
           tasks.push_back(std::make_unique<Task>());

@@ -1,0 +1,158 @@
+#include "scheduler/schedule_time.h"
+
+namespace ov {
+
+namespace {
+
+int64_t DayNumber(const SYSTEMTIME& st) {
+  return DaysFromCivil(st.wYear, st.wMonth, st.wDay);
+}
+
+bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+bool SameMonth(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth;
+}
+
+// Whether `last` and `soon` fall in the same week, counted from Sunday.  The
+// days between them are counted by calendar date, so that a success late on
+// last week's Saturday is not taken for one of this week because fewer than
+// 24-hour spans have passed since.  When `last` is after `soon` the clock
+// was set back; the week is then the one of `last`.
+bool SameWeek(const SYSTEMTIME& last, const SYSTEMTIME& soon) {
+  const int64_t lastDay = DayNumber(last);
+  const int64_t soonDay = DayNumber(soon);
+  if (lastDay <= soonDay) return soonDay - lastDay <= soon.wDayOfWeek;
+  return lastDay - soonDay <= last.wDayOfWeek;
+}
+
+}  // namespace
+
+bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out) {
+  const int32_t flags = settings.scheduleFlags;
+  const bool succeeded = settings.HasSucceeded();
+
+  // 1. The last success, in local time.
+  SYSTEMTIME last;
+  if (succeeded && !FileTimeToSystemTime(clock.UtcToLocal(settings.lastSuccessTime), &last))
+    last = SYSTEMTIME{};
+
+  // 2. "Soon": two seconds from now.  Every start time begins as a copy.
+  SYSTEMTIME soon;
+  if (!FileTimeToSystemTime(U64ToFileTime(FileTimeToU64(clock.NowLocal()) + 2 * kSpanSecond), &soon))
+    return false;
+  ScheduleStart start;
+  start.time = soon;
+  auto takeTimeOfDay = [&] {
+    if (flags & kScheduleTimeGiven) {
+      start.time.wHour = settings.scheduleTime.wHour;
+      start.time.wMinute = settings.scheduleTime.wMinute;
+      start.time.wSecond = 0;
+    }
+  };
+
+  // 3. The first kind bit that is set decides.
+  if (flags & kScheduleAtStartup) {
+    start.kind = ScheduleKind::Now;
+  } else if (flags & kScheduleOnceThisRun) {
+    if (succeeded) return false;
+    start.kind = ScheduleKind::Now;
+  } else if (flags & kScheduleOnceAtDate) {
+    start.kind = ScheduleKind::At;
+    start.time.wYear = settings.scheduleDate.wYear;
+    start.time.wMonth = settings.scheduleDate.wMonth;
+    start.time.wDay = settings.scheduleDate.wDay;
+    takeTimeOfDay();
+  } else if (flags & kScheduleDaily) {
+    start.kind = ScheduleKind::Daily;
+    if (flags & kScheduleTimeGiven) {
+      takeTimeOfDay();
+    } else if (succeeded && SameDay(last, soon)) {
+      return false;  // already ran today
+    }
+  } else if (flags & kScheduleWeekly) {
+    start.kind = ScheduleKind::Weekly;
+    if (flags & kScheduleOnWeekday) {
+      start.time.wDayOfWeek = static_cast<uint16_t>(settings.scheduleWeekday);
+      takeTimeOfDay();
+    } else if (succeeded && SameWeek(last, soon)) {
+      return false;  // already ran this week
+    }
+  } else if (flags & kScheduleMonthly) {
+    start.kind = ScheduleKind::Monthly;
+    if (flags & kScheduleOnMonthDay) {
+      start.time.wDay = static_cast<uint16_t>(settings.scheduleMonthDay);
+      takeTimeOfDay();
+    } else if (succeeded && SameMonth(last, soon)) {
+      return false;  // already ran this month
+    }
+  } else {
+    return false;  // no schedule
+  }
+  *out = start;
+  return true;
+}
+
+bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now, DueTime* out) {
+  const uint64_t nowValue = FileTimeToU64(now);
+  if (kind == ScheduleKind::Now) {
+    *out = DueTime{nowValue, 0};
+    return true;
+  }
+  SYSTEMTIME today;
+  if (!FileTimeToSystemTime(now, &today)) return false;
+
+  // Today at the given hour and minute, with the given second; `At` also
+  // takes the given date.
+  SYSTEMTIME work = today;
+  work.wSecond = given.wSecond;
+  work.wMilliseconds = given.wMilliseconds;
+  work.wHour = given.wHour;
+  work.wMinute = given.wMinute;
+  if (kind == ScheduleKind::At) {
+    work.wYear = given.wYear;
+    work.wMonth = given.wMonth;
+    work.wDay = given.wDay;
+  }
+  FILETIME workTime;
+  if (!SystemTimeToFileTime(work, &workTime)) return false;
+  uint64_t due = FileTimeToU64(workTime);
+
+  // Forward to the next day with the wanted number in a cycle of `cycle`
+  // days, or by a whole cycle when that day is today and the time has passed.
+  auto forward = [&](int wanted, int current, int cycle) {
+    if (wanted == current) {
+      if (due < nowValue) due += static_cast<uint64_t>(cycle) * kSpanDay;
+    } else {
+      const int days = wanted > current ? wanted - current : cycle - (current - wanted);
+      due += static_cast<uint64_t>(days) * kSpanDay;
+    }
+  };
+
+  uint64_t interval = 0;
+  switch (kind) {
+    case ScheduleKind::At:
+      if (nowValue > due) return false;
+      break;
+    case ScheduleKind::Daily:
+      if (due < nowValue) due += kSpanDay;
+      interval = kSpanDay;
+      break;
+    case ScheduleKind::Weekly:
+      forward(given.wDayOfWeek, today.wDayOfWeek, 7);
+      interval = kSpanWeek;
+      break;
+    case ScheduleKind::Monthly:
+      forward(given.wDay, today.wDay, 30);
+      interval = kSpanMonth;
+      break;
+    case ScheduleKind::Now:
+      break;
+  }
+  *out = DueTime{due, interval};
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,68 @@
+// When a task starts by itself: the two pure steps from a task's schedule
+// settings to a due time.
+//
+//   ScheduleStart start;
+//   if (ComputeScheduleStart(task->settings(), clock, &start)) {
+//     DueTime due;
+//     if (ComputeDueTime(start.time, start.kind, clock.NowLocal(), &due)) ...
+//   }
+//
+// ComputeScheduleStart reads the kind bits of scheduleFlags and the "already
+// ran" rules and gives a calendar time with a kind; ComputeDueTime turns that
+// into the first local due time and the repeat interval.  The Scheduler runs
+// them in ScheduleTask and AddEntry; they are apart so that every rule can be
+// checked at a chosen moment.
+//
+// All times are local.  Spans are plain numbers added to a file time; a
+// month is always 30 days.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/time_types.h"
+#include "tasks/task_settings.h"
+
+namespace ov {
+
+// How a given calendar time becomes the first due time.
+enum class ScheduleKind {
+  Now,      // due at once, fires once
+  At,       // at the given date, hour and minute; none when that has passed
+  Daily,    // at the given hour and minute, today or tomorrow
+  Weekly,   // on the given day of the week (wDayOfWeek) at hour and minute
+  Monthly,  // on the given day of the month (wDay) at hour and minute
+};
+
+// The spans of the schedule, in 100-ns units.
+constexpr uint64_t kSpanSecond = kFileTimeSecond;
+constexpr uint64_t kSpanMinute = kFileTimeMinute;
+constexpr uint64_t kSpanHour = kFileTimeHour;
+constexpr uint64_t kSpanDay = kFileTimeDay;
+constexpr uint64_t kSpanWeek = 7 * kSpanDay;
+constexpr uint64_t kSpanMonth = 30 * kSpanDay;
+
+// What ScheduleTask hands to AddEntry.
+struct ScheduleStart {
+  SYSTEMTIME time;  // local; which fields count depends on the kind
+  ScheduleKind kind = ScheduleKind::Now;
+};
+
+// From the schedule settings at the clock's present moment.  False when the
+// settings ask for no start now: no kind bit, a once-only task that already
+// succeeded, or a daily, weekly or monthly task that already ran in this
+// day, week or month.
+[[nodiscard]] bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out);
+
+struct DueTime {
+  uint64_t due = 0;       // local file time
+  uint64_t interval = 0;  // 0: fires once
+};
+
+// The first due time of `given` and `kind`, computed at local time `now`.
+// False when there is none: an `At` time that has passed, or a calendar time
+// that does not exist (month 0, hour 24, ...).
+[[nodiscard]] bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now,
+                                  DueTime* out);
+
+}  // namespace ov

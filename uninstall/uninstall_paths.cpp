@@ -4,9 +4,13 @@ namespace ov::uninstall {
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 size_t Length(const char* text) {
   size_t n = 0;
@@ -126,7 +130,8 @@ HomePathVerdict JudgeHomePath(const char* home, const char* const* protectedFold
 
   for (size_t i = 0; i < protectedCount; ++i) {
     const char* folder = protectedFolders[i];
-    if (folder != nullptr && folder[0] != '\0' && SameFolderText(home, folder)) return HomePathVerdict::kRejected;
+    if (folder != nullptr && folder[0] != '\0' && SameFolderText(home, folder))
+      return HomePathVerdict::kRejected;
   }
   return HomePathVerdict::kUsable;
 }

@@ -9,7 +9,8 @@ namespace ov::uninstall {
 namespace {
 
 constexpr char kCaption[] = "Ottervane Uninstall";
-constexpr char kQuestion[] = "Are you sure you want to completely remove Ottervane and all of its components?";
+constexpr char kQuestion[] =
+    "Are you sure you want to completely remove Ottervane and all of its components?";
 // Goes after the temporary folder, with one "\" between.
 constexpr char kCopyName[] = "ottervane_uninst.exe";
 constexpr char kHomeKey[] = "Software\\Fenwright\\Ottervane";
@@ -38,7 +39,8 @@ void StartCopyInTempFolder(const char* ownPath, const char* tempFolder) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (CreateProcessA(copyPath, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (CreateProcessA(copyPath, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                     &process)) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }

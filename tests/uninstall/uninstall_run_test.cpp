@@ -1,0 +1,365 @@
+// The uninstaller's run in this process, against a scratch folder and a
+// registry of the test's own: HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE are
+// redirected to keys made for the test, so the run's real key names are used
+// and nothing else in the prefix is touched.
+#include "uninstall/uninstall_run.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/uninstall/scratch_folder.h"
+
+namespace ov::uninstall {
+namespace {
+
+using testing::Exists;
+using testing::KeyExists;
+using testing::LowerCopy;
+using testing::ReadWholeFile;
+using testing::ScratchFolder;
+using testing::UpperCopy;
+
+constexpr char kHomeKey[] = "Software\\Fenwright\\Ottervane";
+constexpr char kMakerKey[] = "Software\\Fenwright";
+constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ottervane";
+
+// Points HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE of this process at two
+// fresh keys until it goes.
+class RegistryRedirect {
+ public:
+  RegistryRedirect() : base_("Software\\OvUninstallTest\\" + std::to_string(GetCurrentProcessId())) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+    ok_ = RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\user").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &user_, nullptr) == ERROR_SUCCESS &&
+          RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                          nullptr, &machine_, nullptr) == ERROR_SUCCESS &&
+          RegOverridePredefKey(HKEY_CURRENT_USER, user_) == ERROR_SUCCESS &&
+          RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_) == ERROR_SUCCESS;
+  }
+  ~RegistryRedirect() {
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    if (user_ != nullptr) RegCloseKey(user_);
+    if (machine_ != nullptr) RegCloseKey(machine_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\OvUninstallTest");  // stays while another run uses it
+  }
+  RegistryRedirect(const RegistryRedirect&) = delete;
+  RegistryRedirect& operator=(const RegistryRedirect&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::string base_;
+  HKEY user_ = nullptr;
+  HKEY machine_ = nullptr;
+  bool ok_ = false;
+};
+
+// Answers the question and remembers how it was asked.
+struct FakeQuestion {
+  int answer = IDNO;
+  int asked = 0;
+  std::string text;
+  std::string caption;
+  unsigned style = 0;
+
+  static int Ask(void* context, const char* text, const char* caption, unsigned style) {
+    auto* self = static_cast<FakeQuestion*>(context);
+    ++self->asked;
+    self->text = text;
+    self->caption = caption;
+    self->style = style;
+    return self->answer;
+  }
+};
+
+// An installation in a scratch folder:
+//   home\a.txt, home\b.dat, home\sub\c.txt   the home folder
+//   tmp\keep.txt                             the temporary folder of the run
+//   outside.txt                              beside both
+// The current directory is the scratch folder, so that a relative path in the
+// registry would reach the home folder.
+class UninstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scratch_.ok());
+    ASSERT_TRUE(registry_.ok());
+    ASSERT_TRUE(scratch_.MakeFolder("home") && scratch_.MakeFolder("home\\sub") &&
+                scratch_.MakeFolder("tmp"));
+    for (const char* file :
+         {"home\\a.txt", "home\\b.dat", "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"})
+      ASSERT_TRUE(scratch_.MakeFile(file));
+    ASSERT_TRUE(GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_) > 0);
+    ASSERT_TRUE(SetCurrentDirectoryA(scratch_.root().c_str()));
+    ASSERT_TRUE(SetHomePath(home()));
+    ASSERT_TRUE(WriteUninstallEntry());
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, sizeof windows), 0u);
+    windowsFolder_ = windows;
+  }
+  void TearDown() override { SetCurrentDirectoryA(savedDirectory_); }
+
+  std::string home() const { return scratch_.Path("home\\"); }
+  std::string temp() const { return scratch_.Path("tmp\\"); }
+  std::string copyInTemp() const { return scratch_.Path("tmp\\ottervane_uninst.exe"); }
+
+  static bool SetValue(const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kHomeKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const bool ok = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+  }
+  // As the program writes it: REG_SZ with the terminating NUL counted.
+  static bool SetHomePath(const std::string& value) {
+    return SetValue("HomePath", REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+  }
+  bool WriteUninstallEntry() const {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+      return false;
+    const std::string command = home() + "uninstall.exe";
+    const char name[] = "Fenwright Ottervane";
+    const bool ok =
+        RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1)) == ERROR_SUCCESS &&
+        RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name) ==
+            ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+  }
+
+  // Runs with `commandLine`, the scratch temporary folder and the question
+  // answered by `question_`.
+  int Run(const std::string& commandLine, const std::string& protectedFolder = "") {
+    UninstallInputs inputs;
+    inputs.commandLine = commandLine.c_str();
+    const std::string tempFolder = temp();
+    inputs.tempFolder = tempFolder.c_str();
+    inputs.protectedFolders[0] = windowsFolder_.c_str();
+    inputs.protectedFolders[1] = protectedFolder.empty() ? nullptr : protectedFolder.c_str();
+    inputs.ask = &FakeQuestion::Ask;
+    inputs.askContext = &question_;
+    return RunUninstaller(inputs);
+  }
+  // The copy's own run, as the first run starts it.
+  int RunAsCopy(int answer) {
+    question_.answer = answer;
+    return Run("\"" + copyInTemp() + "\"");
+  }
+
+  // Every file the fixture made is still there.
+  void ExpectAllFilesKept(const std::string& context) const {
+    for (const char* file :
+         {"home\\a.txt", "home\\b.dat", "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"})
+      EXPECT_TRUE(scratch_.Has(file)) << file << " (" << context << ")";
+  }
+  static void ExpectBothKeysGone(const std::string& context) {
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHomeKey)) << context;
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << context;
+  }
+
+  ScratchFolder scratch_;
+  RegistryRedirect registry_;
+  FakeQuestion question_;
+  std::string windowsFolder_;
+  char savedDirectory_[MAX_PATH] = {};
+};
+
+TEST_F(UninstallRun, NoLeavesFilesAndRegistryUntouched) {
+  EXPECT_EQ(RunAsCopy(IDNO), kExitDeclined);
+  EXPECT_EQ(question_.asked, 1);
+  EXPECT_EQ(question_.caption, "Ottervane Uninstall");
+  EXPECT_EQ(question_.text,
+            "Are you sure you want to completely remove Ottervane and all of its components?");
+  EXPECT_EQ(question_.style, static_cast<unsigned>(MB_YESNO | MB_ICONQUESTION));
+  ExpectAllFilesKept("No");
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+
+  // A box that could not be shown is no Yes either.
+  EXPECT_EQ(RunAsCopy(0), kExitDeclined);
+  ExpectAllFilesKept("no box");
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
+}
+
+TEST_F(UninstallRun, YesDeletesTheHomeFilesButNotSubfoldersAndBothKeys) {
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_FALSE(scratch_.Has("home\\a.txt"));
+  EXPECT_FALSE(scratch_.Has("home\\b.dat"));
+  EXPECT_TRUE(scratch_.Has("home\\sub\\c.txt"));
+  EXPECT_TRUE(scratch_.Has("home"));  // the subfolder keeps it
+  EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
+  EXPECT_TRUE(scratch_.Has("outside.txt"));
+  ExpectBothKeysGone("Yes");
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kMakerKey));  // the maker's key stays
+}
+
+TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
+  ASSERT_TRUE(DeleteFileA(scratch_.Path("home\\sub\\c.txt").c_str()) &&
+              RemoveDirectoryA(scratch_.Path("home\\sub").c_str()));
+  // Stored without the trailing "\" the folder is found all the same.
+  ASSERT_TRUE(SetHomePath(scratch_.Path("home")));
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_FALSE(scratch_.Has("home"));
+  EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
+  EXPECT_TRUE(scratch_.Has("outside.txt"));
+}
+
+TEST_F(UninstallRun, WithoutTheUserKeyOnlyTheMachineEntryGoes) {
+  ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, kHomeKey), ERROR_SUCCESS);
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  ExpectAllFilesKept("no user key");
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+}
+
+TEST_F(UninstallRun, EmptyMissingOrNonStringHomePathDeletesNoFileButBothKeys) {
+  struct Case {
+    const char* what;
+    bool (*prepare)(const std::string& home);
+  };
+  const Case cases[] = {
+      {"missing", [](const std::string&) { return SetValue("Other", REG_SZ, "x", 2); }},
+      {"empty", [](const std::string&) { return SetValue("HomePath", REG_SZ, "", 1); }},
+      {"no length", [](const std::string&) { return SetValue("HomePath", REG_SZ, "", 0); }},
+      {"binary",
+       [](const std::string& home) {
+         return SetValue("HomePath", REG_BINARY, home.c_str(), static_cast<DWORD>(home.size() + 1));
+       }},
+  };
+  for (const Case& c : cases) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, kHomeKey);
+    ASSERT_TRUE(c.prepare(home()) && WriteUninstallEntry()) << c.what;
+    EXPECT_EQ(RunAsCopy(IDYES), kExitDone) << c.what;
+    ExpectAllFilesKept(c.what);
+    ExpectBothKeysGone(c.what);
+  }
+}
+
+TEST_F(UninstallRun, HostileHomePathsDeleteNothing) {
+  const std::string root = scratch_.root();  // ends in "\"
+  std::string slashes = home();
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  struct Case {
+    std::string value;
+    bool homeIsProtected;  // the home folder stands in for the Windows folder
+  };
+  const Case cases[] = {
+      {"home\\", false},                      // relative to the current directory
+      {root.substr(0, 2) + "home\\", false},  // relative to the drive's current directory
+      {root.substr(2) + "home\\", false},     // relative to the drive's root
+      {root + "home\\..\\home\\", false},
+      {root + "home\\.\\", false},
+      {root + "home.\\", false},
+      {root + "\\home\\", false},
+      {slashes, false},
+      {"\\\\?\\" + home(), false},
+      {"\\\\.\\" + home(), false},
+      {UpperCopy(root) + "HOME", true},
+  };
+  for (const Case& c : cases) {
+    // Each value does name the home folder, so only the check keeps its files.
+    ASSERT_TRUE(Exists(c.value + (c.value.back() == '\\' ? "" : "\\") + "a.txt")) << c.value;
+    ASSERT_TRUE(SetHomePath(c.value) && WriteUninstallEntry()) << c.value;
+    question_.answer = IDYES;
+    EXPECT_EQ(Run("\"" + copyInTemp() + "\"", c.homeIsProtected ? root + "home" : ""), kExitDone) << c.value;
+    ExpectAllFilesKept(c.value);
+    ExpectBothKeysGone(c.value);
+  }
+}
+
+TEST_F(UninstallRun, AHomePathTooLongForTheSearchPatternDeletesNothing) {
+  // Folders whose path with its "\" is 252 characters (the pattern "*.*"
+  // still fits the 256-byte buffer with its NUL) and 253 (it does not).
+  const size_t rootLength = scratch_.root().size();
+  ASSERT_LT(rootLength, 200u);
+  const std::string fits = std::string(252 - rootLength - 1, 'f') + "\\";
+  const std::string tooLong = std::string(253 - rootLength - 1, 'l') + "\\";
+  ASSERT_TRUE(scratch_.MakeFolder(fits) && scratch_.MakeFile(fits + "x"));
+  ASSERT_TRUE(scratch_.MakeFolder(tooLong) && scratch_.MakeFile(tooLong + "x"));
+  ASSERT_EQ(scratch_.Path(fits).size(), 252u);
+
+  ASSERT_TRUE(SetHomePath(scratch_.Path(tooLong)));
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_TRUE(scratch_.Has(tooLong + "x"));
+  ExpectBothKeysGone("253 characters");
+
+  // Longer than the buffer itself.
+  ASSERT_TRUE(SetHomePath(scratch_.Path(tooLong) + std::string(300, 'z')) && WriteUninstallEntry());
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_TRUE(scratch_.Has(tooLong + "x"));
+  ExpectBothKeysGone("over 256 characters");
+
+  ASSERT_TRUE(SetHomePath(scratch_.Path(fits)));
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_FALSE(scratch_.Has(fits));  // emptied and removed
+  ExpectAllFilesKept("after the 252-character folder");
+}
+
+TEST_F(UninstallRun, AnOwnPathInTheTemporaryFolderInAnyCaseIsTheCopy) {
+  const std::string copy = copyInTemp();
+  const std::string commandLines[] = {
+      "\"" + copy + "\"",
+      copy,  // unquoted
+      "\"" + UpperCopy(copy) + "\" /extra",
+      LowerCopy(copy) + " /extra",
+  };
+  for (const std::string& commandLine : commandLines) {
+    question_ = FakeQuestion{};
+    EXPECT_EQ(Run(commandLine), kExitDeclined) << commandLine;
+    EXPECT_EQ(question_.asked, 1) << commandLine;
+    EXPECT_FALSE(Exists(copy)) << commandLine;  // it did not copy itself again
+  }
+}
+
+TEST_F(UninstallRun, TheFirstRunCopiesItselfOverAnOldCopyAndEndsWithoutAsking) {
+  // Not a program, so the start fails, which ends the run the same way.
+  ASSERT_TRUE(scratch_.MakeFile("home\\uninstall.exe", "first run"));
+  ASSERT_TRUE(scratch_.MakeFolder("tmpx") && scratch_.MakeFile("tmpx\\uninstall.exe", "look-alike folder"));
+  struct Case {
+    std::string commandLine;
+    const char* copied;
+  };
+  const Case cases[] = {
+      {"\"" + home() + "uninstall.exe\"", "first run"},
+      {home() + "uninstall.exe", "first run"},
+      {LowerCopy(home()) + "UNINSTALL.EXE /x", "first run"},
+      {scratch_.Path("tmpx\\uninstall.exe"), "look-alike folder"},  // "tmp\" is no prefix of "tmpx\"
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(scratch_.MakeFile("tmp\\ottervane_uninst.exe", "old copy"));
+    question_ = FakeQuestion{};
+    EXPECT_EQ(Run(c.commandLine), kExitDone) << c.commandLine;
+    EXPECT_EQ(question_.asked, 0) << c.commandLine;
+    EXPECT_EQ(ReadWholeFile(copyInTemp()), c.copied) << c.commandLine;
+    ExpectAllFilesKept(c.commandLine);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  }
+}
+
+TEST_F(UninstallRun, WithoutATemporaryFolderNothingHappens) {
+  UninstallInputs inputs;
+  const std::string commandLine = "\"" + home() + "uninstall.exe\"";
+  inputs.commandLine = commandLine.c_str();
+  inputs.ask = &FakeQuestion::Ask;
+  inputs.askContext = &question_;
+  question_.answer = IDYES;
+  for (const char* tempFolder : {static_cast<const char*>(nullptr), ""}) {
+    inputs.tempFolder = tempFolder;
+    EXPECT_EQ(RunUninstaller(inputs), kExitDone);
+  }
+  EXPECT_EQ(question_.asked, 0);
+  ExpectAllFilesKept("no temporary folder");
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
+}
+
+}  // namespace
+}  // namespace ov::uninstall

@@ -1,0 +1,139 @@
+#include "uninstall/uninstall_paths.h"
+
+namespace ov::uninstall {
+
+namespace {
+
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+size_t Length(const char* text) {
+  size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+// Characters that no file or folder name may hold; ":" is checked apart,
+// since the drive form has one.
+bool IsForbiddenInName(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '"' || c == '<' || c == '>' || c == '|' ||
+         c == '*' || c == '?';
+}
+
+// Checks the "\"-separated components from `rest` on and counts them.  The
+// path may end with one "\"; any other empty component, a component ending in
+// "." or " " (the system drops those, so "dir." names "dir") and a ":" make
+// the path unusable.
+bool CountPlainComponents(const char* rest, size_t* count) {
+  *count = 0;
+  const char* p = rest;
+  while (*p != '\0') {
+    const char* start = p;
+    while (*p != '\0' && *p != '\\') {
+      if (*p == ':' || IsForbiddenInName(*p)) return false;
+      ++p;
+    }
+    if (p == start) return false;
+    const char last = p[-1];
+    if (last == '.' || last == ' ') return false;
+    ++*count;
+    if (*p == '\\') ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UpperCaseAscii(char* text) {
+  for (; *text != '\0'; ++text) *text = UpperAscii(*text);
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text == '\0' || UpperAscii(*text) != UpperAscii(*prefix)) return false;
+  }
+  return true;
+}
+
+bool ParseOwnPath(const char* commandLine, char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = '\0';
+  const char* p = commandLine;
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  size_t n = 0;
+  for (; *p != '\0'; ++p) {
+    if (quoted ? *p == '"' : (*p == ' ' || *p == '\t')) break;
+    if (n + 1 >= capacity) {
+      out[0] = '\0';
+      return false;
+    }
+    out[n++] = *p;
+  }
+  out[n] = '\0';
+  UpperCaseAscii(out);
+  return n > 0;
+}
+
+bool JoinPath(const char* folder, const char* name, char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  const size_t folderLength = Length(folder);
+  const bool needsSeparator = folderLength == 0 || folder[folderLength - 1] != '\\';
+  const size_t total = folderLength + (needsSeparator ? 1 : 0) + Length(name);
+  if (total + 1 > capacity) {
+    out[0] = '\0';
+    return false;
+  }
+  char* w = out;
+  for (const char* r = folder; *r != '\0'; ++r) *w++ = *r;
+  if (needsSeparator) *w++ = '\\';
+  for (const char* r = name; *r != '\0'; ++r) *w++ = *r;
+  *w = '\0';
+  return true;
+}
+
+bool SameFolderText(const char* a, const char* b) {
+  size_t la = Length(a);
+  size_t lb = Length(b);
+  if (la > 0 && a[la - 1] == '\\') --la;
+  if (lb > 0 && b[lb - 1] == '\\') --lb;
+  if (la != lb) return false;
+  for (size_t i = 0; i < la; ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+HomePathVerdict JudgeHomePath(const char* home, const char* const* protectedFolders, size_t protectedCount) {
+  if (home[0] == '\0') return HomePathVerdict::kMissing;
+
+  // The folder is searched with "*.*" after it; that pattern must fit whole.
+  char pattern[kPathCapacity];
+  if (!JoinPath(home, "*.*", pattern, sizeof pattern)) return HomePathVerdict::kTooLong;
+
+  size_t components = 0;
+  if (IsLetter(home[0]) && home[1] == ':' && home[2] == '\\') {
+    // "X:\" and at least one folder below it.
+    if (!CountPlainComponents(home + 3, &components) || components < 1) return HomePathVerdict::kRejected;
+  } else if (home[0] == '\\' && home[1] == '\\') {
+    // "\\server\share\" and at least one folder below it.  "\\?\" and "\\.\"
+    // fail here, as "?" and "." are no server names.
+    if (!CountPlainComponents(home + 2, &components) || components < 3) return HomePathVerdict::kRejected;
+  } else {
+    return HomePathVerdict::kRejected;
+  }
+
+  for (size_t i = 0; i < protectedCount; ++i) {
+    const char* folder = protectedFolders[i];
+    if (folder != nullptr && folder[0] != '\0' && SameFolderText(home, folder))
+      return HomePathVerdict::kRejected;
+  }
+  return HomePathVerdict::kUsable;
+}
+
+}  // namespace ov::uninstall

@@ -40,6 +40,12 @@ struct FetchRecord {
   uint32_t bytesPerSecond = 0;          // rate of the current fetch
   UrlScheme scheme = UrlScheme::Http;   // how the current URL is fetched
   uint16_t port = 0;                    // 0: the scheme's default
+  // Set in a report's copy when it is the item's last report: freeing the
+  // copy ends the item's flight (UrlList::FinishWork).
+  bool finishesItem = false;
+  // Set by the thread once the current URL's fetch has written its local
+  // file in this run.
+  bool fetched = false;
 };
 
 }  // namespace ov

@@ -35,7 +35,19 @@ bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs = kR
 void ReportWorkerEnded(MessageTarget* window, uint32_t threadId, TaskWorker* worker,
                        uint32_t timeoutMs = kReportTimeoutMs);
 
+// The last report of an item: stored, unchanged or filtered.
+bool IsFinalReport(uint32_t message);
+
+// A report's record copy as its receiver holds it.  Freeing the copy of an
+// item's last report ends the item's flight in its task's file queue, so a
+// run cannot end while the receiver still works on that report (scanning
+// the page may queue new links).
+struct ReportRecordDeleter {
+  void operator()(FetchRecord* record) const;
+};
+using ReportRecord = std::unique_ptr<FetchRecord, ReportRecordDeleter>;
+
 // Receiver side: takes ownership of the record copy of a report.
-std::unique_ptr<FetchRecord> TakeReportRecord(intptr_t lParam);
+ReportRecord TakeReportRecord(intptr_t lParam);
 
 }  // namespace ov

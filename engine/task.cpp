@@ -50,9 +50,45 @@ void TaskWorker::CopySettingsFrom(const TaskSettings& source) {
   EditSettings([&](TaskSettings& s, RunTexts&) { s.CopySettingsFrom(source); });
 }
 
+void TaskWorker::AppendToChain(TaskWorker* worker) {
+  std::lock_guard<std::mutex> g(task->chainLock_);
+  TaskWorker* last = task;
+  while (last->next) last = last->next;
+  last->next = worker;
+  worker->next = nullptr;
+}
+
+bool TaskWorker::UnlinkFromChain(TaskWorker* worker) {
+  std::lock_guard<std::mutex> g(task->chainLock_);
+  for (TaskWorker* w = task; w->next; w = w->next) {
+    if (w->next == worker) {
+      w->next = worker->next;
+      worker->next = nullptr;
+      return true;
+    }
+  }
+  return false;
+}
+
+int TaskWorker::ChainLength() {
+  std::lock_guard<std::mutex> g(task->chainLock_);
+  int n = 0;
+  for (TaskWorker* w = task; w; w = w->next) ++n;
+  return n;
+}
+
+TaskWorker* TaskWorker::ChainAt(int index) {
+  std::lock_guard<std::mutex> g(task->chainLock_);
+  if (index < 0) return nullptr;
+  TaskWorker* w = task;
+  for (int i = 0; w && i < index; ++i) w = w->next;
+  return w;
+}
+
 int TaskWorker::WaitForWork(uint32_t timeoutMs) {
-  Event* events[3] = {workAvailable, stopRequested, endEvent.get()};
-  const int which = WaitForAny(events, 3, timeoutMs);
+  // The run's drained event counts as a time-out that came early.
+  Event* events[4] = {workAvailable, stopRequested, endEvent.get(), fileQueue->drained()};
+  const int which = WaitForAny(events, 4, timeoutMs);
   if (stopRequested->IsSet() || endEvent->IsSet()) {
     // A thread that is leaving must not swallow the wake-up meant for the
     // others: pass it on.

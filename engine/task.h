@@ -76,11 +76,28 @@ class TaskWorker {
   void CopySettingsFrom(const TaskSettings& source);
 
   // Waits up to timeoutMs for work: 1 when work is there and neither the
-  // task's stop event nor this record's endEvent is set, else 0.
+  // task's stop event nor this record's endEvent is set, else 0 (also at
+  // once when the run has drained: nothing queued, nothing in flight).
   int WaitForWork(uint32_t timeoutMs);
 
-  // --- Chain and run-time fields --------------------------------------------
-  TaskWorker* next = nullptr;            // window thread only
+  // --- The chain ------------------------------------------------------------
+  // Download threads walk the chain (to mark the task) while the window
+  // appends and frees records, so every walk and every change of `next`
+  // holds the Task's chain lock.
+  void AppendToChain(TaskWorker* worker);
+  // Unlinks a further record (never the Task itself); false when not found.
+  bool UnlinkFromChain(TaskWorker* worker);
+  int ChainLength();
+  // The record at `index` (0 = the Task), or null.
+  TaskWorker* ChainAt(int index);
+  template <typename F>
+  void ForEachInChain(F&& f) {
+    std::lock_guard<std::mutex> g(task->chainLock_);
+    for (TaskWorker* w = task; w; w = w->next) f(w);
+  }
+
+  // --- Run-time fields --------------------------------------------------------
+  TaskWorker* next = nullptr;            // guarded by the Task's chain lock
   Task* task = nullptr;                  // head of the chain; the Task points to itself
   std::unique_ptr<Thread> thread;        // the running thread; reset by the window after its end report
   std::atomic<uint32_t> threadId{0};     // identifies the thread in every report
@@ -105,6 +122,7 @@ class TaskWorker {
 
  private:
   mutable std::mutex settingsLock_;  // guards shared_ against the window's edits
+  std::mutex chainLock_;             // the Task's: guards every `next` of its chain
   WorkerSettings shared_;
   // Only in the Task: the lists of the chain.
   std::unique_ptr<UrlList> ownFileQueue_, ownFilteredList_, ownDownloadedList_;

@@ -71,6 +71,7 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
     count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
     AddRowFor(item);
     totalSize_.fetch_add(size, std::memory_order_relaxed);
+    drained_.Reset();
   }
   // Set after the item is in the list, so a woken thread finds it.
   notEmpty_.Set();
@@ -93,6 +94,36 @@ QueueItem* UrlList::TakeFirst() {
   // The row goes under the view's own lock, never with ours held.
   if (item && view) view->DeleteByData(item);
   return item;
+}
+
+QueueItem* UrlList::TakeForWork() {
+  QueueItem* item = nullptr;
+  BoundView* view = nullptr;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!items_.empty()) {
+      item = items_.front();
+      items_.pop_front();
+      IndexRemove(item);
+      count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+      ++inFlight_;
+    }
+    SetEventForCount();
+    view = view_;
+  }
+  if (item && view) view->DeleteByData(item);
+  return item;
+}
+
+void UrlList::FinishWork() {
+  std::lock_guard<std::mutex> g(lock_);
+  if (inFlight_ > 0) --inFlight_;
+  if (inFlight_ == 0 && items_.empty()) drained_.Set();
+}
+
+int UrlList::InFlight() {
+  std::lock_guard<std::mutex> g(lock_);
+  return inFlight_;
 }
 
 QueueItem* UrlList::TakeById(uint32_t id, bool remove) {
@@ -181,6 +212,8 @@ void UrlList::DemoteExtensions(std::string_view list) {
 void UrlList::ResetForRun() {
   stopEvent_.Reset();
   std::lock_guard<std::mutex> g(lock_);
+  inFlight_ = 0;
+  drained_.Reset();
   if (!items_.empty()) notEmpty_.Set();
 }
 

@@ -34,6 +34,18 @@ class UrlList {
            UrlScheme scheme = UrlScheme::Http, uint16_t port = 0);
   // Removes and returns the first item; the caller owns it.  Null when empty.
   QueueItem* TakeFirst();
+
+  // --- Work in flight (the file queue of a run) ------------------------------
+  // A run is over as soon as the queue is empty and no item taken for work
+  // is still being fetched or reported.  TakeForWork is TakeFirst that
+  // counts the item in flight; FinishWork ends one item's flight (its last
+  // report was handled, or it was dropped).  When the queue is empty and
+  // nothing is in flight, `drained` is set and releases every waiting
+  // thread of the task as a time-out would.  Add clears it again.
+  QueueItem* TakeForWork();
+  void FinishWork();
+  int InFlight();
+  Event* drained() { return &drained_; }
   // The item with `id`: itself (removed) with `remove`, else a copy.
   QueueItem* TakeById(uint32_t id, bool remove);
   // Deletes every item and row; clears notEmpty.  TotalSize stays.
@@ -51,7 +63,8 @@ class UrlList {
   void PromoteExtensions(std::string_view list);
   void DemoteExtensions(std::string_view list);
 
-  // Clears stopEvent; sets notEmpty when items remain.
+  // Clears stopEvent, drained and the count in flight; sets notEmpty when
+  // items remain.
   void ResetForRun();
   void SignalStop() { stopEvent_.Set(); }
 
@@ -86,10 +99,12 @@ class UrlList {
   std::unordered_map<std::string, std::vector<QueueItem*>> byPath_;
   BoundView* view_ = nullptr;  // guarded by lock_
 
+  int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint32_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain
   Event stopEvent_{EventReset::Manual}; // set to stop every thread of the task
+  Event drained_{EventReset::Manual};   // set when the queue is empty and nothing is in flight
 };
 
 }  // namespace ov

@@ -19,7 +19,8 @@ constexpr int kPriorityTimeCritical = 15;
 class Thread {
  public:
   Thread();
-  ~Thread();  // Joins a thread that is still running.
+  // A thread that still runs is let go, not waited for (as at program exit).
+  ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
@@ -28,6 +29,8 @@ class Thread {
   // Waits for the thread's end.  True at once when no thread runs.
   bool Join(uint32_t timeoutMs = 0xFFFFFFFFu);
   bool Running() const;
+  // Lets the thread run on by itself; this object no longer refers to it.
+  void Detach();
   // Non-zero, unique among the threads of this process while it lives.
   uint32_t Id() const { return id_; }
 
@@ -38,7 +41,7 @@ class Thread {
   struct Impl;
 
  private:
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
   uint32_t id_ = 0;
   std::atomic<int> priority_{2};
 };

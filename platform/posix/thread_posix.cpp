@@ -40,26 +40,36 @@ struct Thread::Impl {
 
 Thread::Thread() = default;
 
-Thread::~Thread() { Join(); }
+Thread::~Thread() { Detach(); }
+
+void Thread::Detach() {
+  // The running body holds its own reference to impl_, so the state lives
+  // until the body ends.
+  if (impl_ && impl_->thread.joinable()) impl_->thread.detach();
+  impl_.reset();
+}
 
 bool Thread::Start(std::function<void()> body, int priorityIndex) {
   if (Running()) return false;
   if (impl_ && impl_->thread.joinable()) impl_->thread.join();
-  impl_ = std::make_unique<Impl>();
+  impl_ = std::make_shared<Impl>();
   uint32_t id = g_nextId.fetch_add(1);
   if (id == 0) id = g_nextId.fetch_add(1);
   id_ = id;
   priority_.store(priorityIndex, std::memory_order_relaxed);
-  Impl* impl = impl_.get();
+  std::shared_ptr<Impl> impl = impl_;
   try {
-    impl->thread = std::thread([impl, id, priorityIndex, body = std::move(body)] {
+    impl->thread = std::thread([impl, id, priorityIndex, body = std::move(body)]() mutable {
       t_currentId = id;
       impl->tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
       setpriority(PRIO_PROCESS, static_cast<id_t>(impl->tid.load()), NiceFor(priorityIndex));
       body();
-      std::lock_guard<std::mutex> g(impl->lock);
-      impl->done = true;
-      impl->ended.notify_all();
+      {
+        std::lock_guard<std::mutex> g(impl->lock);
+        impl->done = true;
+        impl->ended.notify_all();
+      }
+      impl.reset();
     });
   } catch (...) {
     impl_.reset();

@@ -34,15 +34,17 @@ struct Thread::Impl {
 
 Thread::Thread() = default;
 
-Thread::~Thread() {
-  Join();
+Thread::~Thread() { Detach(); }
+
+void Thread::Detach() {
   if (impl_ && impl_->handle) CloseHandle(impl_->handle);
+  impl_.reset();
 }
 
 bool Thread::Start(std::function<void()> body, int priorityIndex) {
   if (Running()) return false;
   if (impl_ && impl_->handle) CloseHandle(impl_->handle);
-  impl_ = std::make_unique<Impl>();
+  impl_ = std::make_shared<Impl>();
   auto* block = new StartBlock{std::move(body)};
   DWORD tid = 0;
   HANDLE h = CreateThread(nullptr, 0, ThreadEntry, block, CREATE_SUSPENDED, &tid);

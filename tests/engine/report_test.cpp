@@ -27,7 +27,7 @@ class Receiver : public MessageHandler {
       ended.push_back(reinterpret_cast<TaskWorker*>(lParam));
       return answer;
     }
-    std::unique_ptr<FetchRecord> rec = TakeReportRecord(lParam);
+    ReportRecord rec = TakeReportRecord(lParam);
     if (slowPath == rec->path) SleepMs(6000);
     std::lock_guard<std::mutex> g(lock);
     seen.push_back({message, static_cast<uint32_t>(wParam), rec->path, rec->bytesReceived});

@@ -234,3 +234,43 @@ TEST(WaitForWork, StopOrEndEventGivesZeroEvenWithItems) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(UrlList, RunDrainsOnlyWhenEmptyAndNothingInFlight) {
+  Task task;
+  UrlList& q = *task.fileQueue;
+  q.Add("/start", "", "", 0, 0);
+  q.ResetForRun();
+  std::unique_ptr<QueueItem> start(q.TakeForWork());
+  EXPECT_EQ(q.InFlight(), 1);
+  // The queue is empty but the page is still in flight: a waiting thread
+  // keeps waiting (here: times out).
+  EXPECT_FALSE(q.drained()->IsSet());
+  EXPECT_EQ(task.WaitForWork(30), 0);
+  // Handling its report queues a link, then ends the flight.
+  q.Add("/link", "", "", 0, 0);
+  q.FinishWork();
+  EXPECT_FALSE(q.drained()->IsSet());
+  std::unique_ptr<QueueItem> link(q.TakeForWork());
+  q.FinishWork();
+  EXPECT_TRUE(q.drained()->IsSet());
+  // Every waiting thread is released at once, long before its time-out.
+  std::vector<std::thread> waiters;
+  std::atomic<int> zero{0};
+  TaskWorker extra(&task);
+  for (TaskWorker* w : {static_cast<TaskWorker*>(&task), &extra})
+    waiters.emplace_back([w, &zero] {
+      if (w->WaitForWork(60000) == 0) ++zero;
+    });
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(zero.load(), 2);
+  // A new item (the refresh command) undoes it; a new run resets it.
+  q.Add("/again", "", "", 0, 0);
+  EXPECT_FALSE(q.drained()->IsSet());
+  EXPECT_EQ(task.WaitForWork(1000), 1);
+}
+
+}  // namespace
+}  // namespace ov

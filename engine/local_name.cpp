@@ -83,7 +83,12 @@ std::string EncodeSegment(std::string_view segment, bool* queryMarked) {
       e += ch;
     }
   }
-  if (const size_t device = DeviceLength(e)) e.insert(device, "_");
+  if (const size_t device = DeviceLength(e)) {
+    std::string suffixed(e, 0, device);
+    suffixed += '_';
+    suffixed.append(e, device, std::string::npos);
+    e.swap(suffixed);
+  }
   if (!e.empty() && e.find_first_not_of('.') == std::string::npos) {
     // "." and ".." (and "...") would be walked.
     const size_t dots = e.size();
@@ -174,8 +179,11 @@ std::string KeyPath(std::string_view urlPath) {
     start = slash + 1;
   }
   const size_t mark = out.find(kQueryMark);
-  if (mark != std::string::npos) out.replace(mark, kQueryMark.size(), "?");
-  return out;
+  if (mark == std::string::npos) return out;
+  std::string key(out, 0, mark);
+  key += '?';
+  key.append(out, mark + kQueryMark.size(), std::string::npos);
+  return key;
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,

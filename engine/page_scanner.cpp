@@ -42,9 +42,23 @@ const LinkRow* RowFor(std::string_view tagName) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-size_t FindOrEnd(std::string_view text, std::string_view any, size_t from) {
-  const size_t at = text.find_first_of(any, from);
-  return at == std::string_view::npos ? text.size() : at;
+// A set of bytes to stop at, tested by table: attribute scanning is the
+// scanner's inner loop.
+struct StopSet {
+  bool has[256] = {};
+  constexpr explicit StopSet(std::string_view bytes) {
+    for (char c : bytes) has[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr StopSet kTagNameEnd(" \r\n\t>\"");
+constexpr StopSet kAttributeNameEnd("=\"><");
+constexpr StopSet kQuotedValueEnd("\">");
+constexpr StopSet kValueEnd(" >");
+
+// Position of the first byte of `stop` in text from `from` on, or the end.
+size_t FindOrEnd(std::string_view text, const StopSet& stop, size_t from) {
+  while (from < text.size() && !stop.has[static_cast<unsigned char>(text[from])]) ++from;
+  return from < text.size() ? from : text.size();
 }
 
 }  // namespace
@@ -141,7 +155,7 @@ void PageScanner::ReadTag(PageChunk* chunk) {
     chunk->tagName = text.substr(1, 3);
     i = 4;
   } else {
-    const size_t nameEnd = FindOrEnd(text, " \r\n\t>\"", 1);
+    const size_t nameEnd = FindOrEnd(text, kTagNameEnd, 1);
     chunk->tagName = text.substr(1, std::min(nameEnd - 1, kMaxNameBytes));
     i = nameEnd;
   }
@@ -150,7 +164,7 @@ void PageScanner::ReadTag(PageChunk* chunk) {
   while (true) {
     // Name: everything up to "=", '"', ">", "<" or the end, blanks inside kept.
     while (i < text.size() && IsBlank(text[i])) ++i;
-    const size_t nameEnd = FindOrEnd(text, "=\"><", i);
+    const size_t nameEnd = FindOrEnd(text, kAttributeNameEnd, i);
     if (nameEnd == i) break;
     TagAttribute& a = attributeStore_.emplace_back();
     a.name = text.substr(i, std::min(nameEnd - i, kMaxNameBytes));
@@ -167,11 +181,11 @@ void PageScanner::ReadTag(PageChunk* chunk) {
     size_t begin, end;
     if (j < text.size() && text[j] == '"') {
       begin = j + 1;
-      end = FindOrEnd(text, "\">", begin);
+      end = FindOrEnd(text, kQuotedValueEnd, begin);
       i = (end < text.size() && text[end] == '"') ? end + 1 : end;
     } else {
       begin = j;
-      end = FindOrEnd(text, " >", begin);
+      end = FindOrEnd(text, kValueEnd, begin);
       i = end;
     }
     std::string_view value = text.substr(begin, end - begin);
@@ -209,6 +223,7 @@ void PageScanner::WalkLinks(Task* task) {
 
 std::string PageScanner::Text() const {
   std::string out;
+  out.reserve(page_.size());
   for (const PageChunk* c = head_.next; c; c = c->next) out.append(c->text);
   return out;
 }

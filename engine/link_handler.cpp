@@ -26,8 +26,8 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
-void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) {
-  if (attribute->valueCut) return;
+LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) {
+  if (attribute->valueCut) return LinkOutcome::Ignored;
 
   // 1. The "#" part is no part of the link.
   const size_t hash = attribute->value.find('#');
@@ -36,9 +36,9 @@ void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribut
 
   // 2-3. Resolve and crack.
   std::string absolute;
-  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return;
+  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
   UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return;
+  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
 
   const TaskSettings& settings = task->settings();
   const int32_t filter = settings.filterFlags;
@@ -81,7 +81,7 @@ void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribut
     text = HostFolder(url) + url.path;
   }
   std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local)) return;
+  if (!MakeLocalName(page.storeFolder, text, &local)) return LinkOutcome::Ignored;
 
   // 10. The key path leads a rewritten link back to its URL.
   const std::string path = KeyPath(url.path);
@@ -89,14 +89,14 @@ void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribut
 
   // 11. The link from this page to the local file.
   const std::string rel = RelativeLink(page.storeFolder, page.pageLocalPath, local);
-  if (rel.size() > kMaxLocalName) return;
+  if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
 
   if (!accept) {
     // 13. Refused: listed once, the page keeps the link.
     if (task->filteredList->FindPath(hostAndPath) < 0)
       task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
                               url.explicitPort ? url.port : 0);
-    return;
+    return LinkOutcome::Refused;
   }
 
   // 12. Accepted: rewritten, then queued unless known in this run.
@@ -104,7 +104,7 @@ void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribut
   const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
   if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->FindPath(path) >= 0 ||
                        task->filteredList->FindPath(hostAndPath) >= 0))
-    return;
+    return LinkOutcome::Known;
   task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
                        url.explicitPort ? url.port : 0);
   if (settings.queueTopEnabled && ExtensionListed(local, settings.queueTopExts)) {
@@ -112,15 +112,17 @@ void HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribut
   } else if (settings.queueBottomEnabled && ExtensionListed(local, settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
+  return LinkOutcome::Queued;
 }
 
 }  // namespace
 
-void OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
+LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
   try {
-    HandleLink(page, task, tag, attribute);
+    return HandleLink(page, task, tag, attribute);
   } catch (const std::bad_alloc&) {
     // Out of memory: the link is left as it is and not queued.
+    return LinkOutcome::Ignored;
   }
 }
 

@@ -21,12 +21,20 @@
 
 namespace ov {
 
+// What became of one link.
+enum class LinkOutcome {
+  Ignored,  // not a usable link: nothing listed, the page keeps it
+  Refused,  // not followed: in the filtered list, the page keeps it
+  Known,    // followed and rewritten, but already known in this run
+  Queued,   // followed, rewritten and queued
+};
+
 // Handles the link `attribute` of the tag chunk `tag` of the page described
 // by `page`.  Cuts the attribute's value at "#"; may rewrite the tag's text
 // (ReplaceInTag) and add to task's fileQueue or filteredList.  A link whose
 // value was cut by the scanner, that does not resolve to a URL of at most
 // 255 characters, or whose local name or relative link would be longer than
 // 255 characters is ignored.
-void OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept;
+LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept;
 
 }  // namespace ov

@@ -1,6 +1,7 @@
 #include "engine/page_scanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -61,7 +62,12 @@ size_t FindOrEnd(std::string_view text, const StopSet& stop, size_t from) {
   return from < text.size() ? from : text.size();
 }
 
+std::atomic<uint64_t> programScanLimit{kDefaultScanLimit};
+
 }  // namespace
+
+uint64_t ScanLimit() { return programScanLimit.load(std::memory_order_relaxed); }
+void SetScanLimit(uint64_t bytes) { programScanLimit.store(bytes, std::memory_order_relaxed); }
 
 PageScanner::PageScanner(std::string_view topUrl, std::string_view storeFolder, bool forced) {
   context_.topUrl = std::string(topUrl);
@@ -74,7 +80,7 @@ PageScanner::PageScanner(std::string_view topUrl, std::string_view storeFolder, 
 PageScanner::~PageScanner() = default;
 
 void PageScanner::OnLink(Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
-  ov::OnLink(context_, task, tag, attribute);
+  (void)ov::OnLink(context_, task, tag, attribute);
 }
 
 void PageScanner::Clear() {

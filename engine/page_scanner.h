@@ -40,9 +40,12 @@
 
 namespace ov {
 
-// Pages larger than this are stored but not scanned (the default of the
-// scan limit setting).
+// The scan limit: a page larger than this many bytes is stored but never
+// read whole, neither by the scanner nor by the page word filters.  A
+// program-wide setting, 64 MB unless changed; any thread may read it.
 constexpr uint64_t kDefaultScanLimit = 64ull << 20;
+uint64_t ScanLimit();
+void SetScanLimit(uint64_t bytes);
 
 enum class ScanResult {
   Ok,           // the page was read (and, by ScanPage, written back)
@@ -94,7 +97,7 @@ class PageScanner {
   // Computes pageUrl, reads the page file whole (unless it is larger than
   // `scanLimit`) and builds the chunk list.  Anything but Ok leaves the list
   // empty.
-  ScanResult Parse(std::string_view pagePath, std::string_view pageLocalPath, uint64_t scanLimit = kDefaultScanLimit);
+  ScanResult Parse(std::string_view pagePath, std::string_view pageLocalPath, uint64_t scanLimit = ScanLimit());
   // The same for a page already in memory.
   ScanResult ParseText(std::string_view pagePath, std::string_view pageLocalPath, std::string page);
   // Calls OnLink for every link attribute of the chunk list, in page order.
@@ -135,6 +138,6 @@ void ReplaceInTag(PageChunk* chunk, std::string_view oldValue, std::string_view 
 // left as it is.
 ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
                     std::string_view pageLocalPath, Task* task, bool forced,
-                    uint64_t scanLimit = kDefaultScanLimit) noexcept;
+                    uint64_t scanLimit = ScanLimit()) noexcept;
 
 }  // namespace ov

@@ -3,10 +3,10 @@
 // Invariants:
 // - a walk whose handler takes no link away (it writes every value back as
 //   it was) leaves the page byte for byte, through the page file and back;
-// - with the real link handler on a fresh task, a page from which no link
-//   was queued is also written back byte for byte, and every local name the
-//   handler gives lies inside the store folder and can be created on
-//   Windows.
+// - with the real link handler, a link that is refused or ignored leaves its
+//   tag as it was, so a page without accepted links is written back byte
+//   for byte; every local name the handler gives lies inside the store
+//   folder and can be created on Windows.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/text_helpers.h"
+#include "engine/link_handler.h"
 #include "engine/page_file.h"
 #include "engine/page_scanner.h"
 #include "platform/path.h"
@@ -38,6 +39,22 @@ void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "invariant broken: %s: %s\n", what, detail.c_str());
   std::abort();
 }
+
+// The real link handler, watched link by link.
+class Watched : public PageScanner {
+ public:
+  Watched() : PageScanner("http://h/dir/", kStore, false) {}
+  void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
+    const std::string before(tag->text);
+    const LinkOutcome outcome = ov::OnLink(context(), task, tag, a);
+    if (outcome == LinkOutcome::Known || outcome == LinkOutcome::Queued) {
+      accepted = true;
+    } else if (tag->text != before) {
+      Fail("a link not followed changed its tag", before);
+    }
+  }
+  bool accepted = false;
+};
 
 void CheckName(const char* local) {
   const std::string name(local);
@@ -100,13 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     Task task;
     task.EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures | kFilterAllFiles; });
-    PageScanner scanner("http://h/dir/", kStore, false);
+    Watched scanner;
     if (scanner.ParseText("/dir/sub/a.htm", kStore + "sub" + kPathSeparator + "a.htm", page) != ScanResult::Ok)
       Fail("parse failed", "");
     scanner.WalkLinks(&task);
     for (const QueueItem& q : task.fileQueue->Snapshot()) CheckName(q.localPath);
     for (const QueueItem& q : task.filteredList->Snapshot()) CheckName(q.localPath);
-    if (task.fileQueue->Count() == 0 && scanner.Text() != page) Fail("page without accepted links changed", "");
+    if (!scanner.accepted && scanner.Text() != page) Fail("page without accepted links changed", "");
   }
   return 0;
 }

@@ -256,6 +256,32 @@ TEST(OnLink, ObjectLinksResolveAgainstThePage) {
   EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/dir/c.class", "/dir/cb/", "/dir/d.dat"}));
 }
 
+// The outcome of each link, with the tag as it stands afterwards.  A link
+// of another scheme puts its host and path in the filtered list, so the
+// same host and path by http is then known (found by the fuzzer).
+TEST(OnLink, ReportsWhatBecameOfEachLink) {
+  class Outcomes : public PageScanner {
+   public:
+    Outcomes() : PageScanner(kTop, Sep("/m/"), false) {}
+    void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
+      seen.push_back(ov::OnLink(context(), task, tag, a));
+    }
+    std::vector<LinkOutcome> seen;
+  };
+  Task task;
+  task.EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures; });
+  Outcomes scanner;
+  const std::string page = A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
+                           "<img src=\"ftp://pics.com/p.gif\"><img src=\"http://pics.com/p.gif\">";
+  ASSERT_EQ(scanner.ParseText("/dir/a.htm", Sep("/m/a.htm"), page), ScanResult::Ok);
+  scanner.WalkLinks(&task);
+  EXPECT_EQ(scanner.seen, (std::vector<LinkOutcome>{LinkOutcome::Queued, LinkOutcome::Known, LinkOutcome::Refused,
+                                                    LinkOutcome::Ignored, LinkOutcome::Refused,
+                                                    LinkOutcome::Known}));
+  EXPECT_EQ(scanner.Text(), A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
+                                "<img src=\"ftp://pics.com/p.gif\"><img src=\"" + Sep("pics.com/p.gif") + "\">");
+}
+
 // A page rewritten by an earlier run (on Windows, so with backslashes) is
 // read again by this one: its links lead back to their URLs.
 TEST(OnLink, LinksOfAnEarlierRunLeadBack) {

@@ -207,6 +207,12 @@ TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {
   EXPECT_EQ(task.fileQueue->Count(), 1);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/b.htm", dir.path() + "b.htm", &task, false),
             ScanResult::NotOpened);
+
+  // The program-wide setting is what ScanPage uses unless told otherwise.
+  EXPECT_EQ(ScanLimit(), kDefaultScanLimit);
+  SetScanLimit(3);
+  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false), ScanResult::TooLarge);
+  SetScanLimit(kDefaultScanLimit);
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ const std::string kStore = std::string("m") + kPathSeparator;
 class NoLinks : public PageScanner {
  public:
   NoLinks() : PageScanner("http://h/dir/", kStore, false) {}
-  void OnLink(Task*, PageChunk*, TagAttribute* a) noexcept override { benchmark::DoNotOptimize(a->value.data()); }
+  void OnLink(Task*, PageChunk*, TagAttribute* a) noexcept override {
+    benchmark::DoNotOptimize(a->value.data());
+  }
 };
 
 // Parse, WalkLinks and the text WriteBack writes, without any link work.

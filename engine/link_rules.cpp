@@ -20,17 +20,21 @@ bool ExtensionStartsWithAny(std::string_view text, std::initializer_list<std::st
 }  // namespace
 
 bool IsArchive(std::string_view text) {
-  return ExtensionStartsWithAny(text, {".ZIP", ".TAR", ".GZ", ".RPM", ".LHA", ".LZH", ".ARC", ".RAR", ".ARJ", ".Z"});
+  return ExtensionStartsWithAny(
+      text, {".ZIP", ".TAR", ".GZ", ".RPM", ".LHA", ".LZH", ".ARC", ".RAR", ".ARJ", ".Z"});
 }
 
-bool IsExecutable(std::string_view text) { return ExtensionStartsWithAny(text, {".EXE", ".COM"}); }
+bool IsExecutable(std::string_view text) {
+  return ExtensionStartsWithAny(text, {".EXE", ".COM"});
+}
 
 bool IsMedia(std::string_view text) {
   return ExtensionStartsWithAny(text, {".GIF", ".PNG", ".JPG", ".WMF", ".WAV", ".MID", ".AIF", ".SND"});
 }
 
 bool IsPageName(std::string_view text) {
-  return ExtensionStartsWithAny(text, {".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"});
+  return ExtensionStartsWithAny(text,
+                                {".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"});
 }
 
 }  // namespace ov

@@ -9,15 +9,10 @@ namespace {
 
 constexpr std::string_view kQueryMark = "_&q&_";
 
+// Bytes a Windows file name cannot hold, or that a request path cannot carry.
 bool Escaped(unsigned char c) {
-  if (c <= 0x20 || c >= 0x7F) return true;
-  switch (c) {
-    case '"': case '#': case '*': case ':': case '<': case '>': case '?':
-    case '\\': case '`': case '{': case '|': case '}':
-      return true;
-    default:
-      return false;
-  }
+  constexpr std::string_view kSpecial = "\"#*:<>?\\`{|}";
+  return c <= 0x20 || c >= 0x7F || kSpecial.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 void AppendHex(std::string* out, unsigned char c) {
@@ -145,9 +140,11 @@ bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::
   return true;
 }
 
-std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view localPath) {
-  const std::string_view below =
-      pageLocalPath.size() > storeFolder.size() ? pageLocalPath.substr(storeFolder.size()) : std::string_view{};
+std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
+                         std::string_view localPath) {
+  const std::string_view below = pageLocalPath.size() > storeFolder.size()
+                                     ? pageLocalPath.substr(storeFolder.size())
+                                     : std::string_view{};
   std::string rel;
   for (char c : below)
     if (c == kPathSeparator) {

@@ -49,7 +49,8 @@ std::string EncodeLocalText(std::string_view urlText);
 // one "..<separator>" for every separator of pageLocalPath after the store
 // folder, then localPath without the store folder.  Both paths begin with
 // storeFolder (as given to MakeLocalName).
-std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view localPath);
+std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
+                         std::string_view localPath);
 
 // The path by which a URL is queued and searched: the first "_&q&_"
 // becomes "?" and the "_" behind a device name goes again, so a link that

@@ -26,7 +26,8 @@ PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string
 bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces) {
   std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
   if (!outFile) return false;
-  for (std::string_view piece : pieces) outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  for (std::string_view piece : pieces)
+    outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
   outFile.close();
   return !outFile.fail();
 }

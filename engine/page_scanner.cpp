@@ -41,7 +41,9 @@ const LinkRow* RowFor(std::string_view tagName) {
   return nullptr;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // A set of bytes to stop at, tested by table: attribute scanning is the
 // scanner's inner loop.
@@ -66,8 +68,12 @@ std::atomic<uint64_t> programScanLimit{kDefaultScanLimit};
 
 }  // namespace
 
-uint64_t ScanLimit() { return programScanLimit.load(std::memory_order_relaxed); }
-void SetScanLimit(uint64_t bytes) { programScanLimit.store(bytes, std::memory_order_relaxed); }
+uint64_t ScanLimit() {
+  return programScanLimit.load(std::memory_order_relaxed);
+}
+void SetScanLimit(uint64_t bytes) {
+  programScanLimit.store(bytes, std::memory_order_relaxed);
+}
 
 PageScanner::PageScanner(std::string_view topUrl, std::string_view storeFolder, bool forced) {
   context_.topUrl = std::string(topUrl);
@@ -96,15 +102,20 @@ ScanResult PageScanner::Parse(std::string_view pagePath, std::string_view pageLo
   Clear();
   std::string page;
   switch (ReadPageFile(std::string(pageLocalPath), scanLimit, &page)) {
-    case PageFileResult::Ok: break;
-    case PageFileResult::NotOpened: return ScanResult::NotOpened;
-    case PageFileResult::TooLarge: return ScanResult::TooLarge;
-    case PageFileResult::OutOfMemory: return ScanResult::OutOfMemory;
+    case PageFileResult::Ok:
+      break;
+    case PageFileResult::NotOpened:
+      return ScanResult::NotOpened;
+    case PageFileResult::TooLarge:
+      return ScanResult::TooLarge;
+    case PageFileResult::OutOfMemory:
+      return ScanResult::OutOfMemory;
   }
   return ParseText(pagePath, pageLocalPath, std::move(page));
 }
 
-ScanResult PageScanner::ParseText(std::string_view pagePath, std::string_view pageLocalPath, std::string page) {
+ScanResult PageScanner::ParseText(std::string_view pagePath, std::string_view pageLocalPath,
+                                  std::string page) {
   Clear();
   context_.pageLocalPath = std::string(pageLocalPath);
   if (!CombineUrl(context_.topUrl, pagePath, &context_.pageUrl)) context_.pageUrl.clear();

@@ -67,9 +67,9 @@ struct TagAttribute {
 struct PageChunk {
   PageChunk* next = nullptr;
   PageChunk* prev = nullptr;
-  std::string_view tagName;             // "!--" for a comment, empty for text; at most 31 bytes
-  TagAttribute* attributes = nullptr;   // first attribute of a tag chunk
-  std::string_view text;                // the bytes as in the page, or as rewritten
+  std::string_view tagName;                // "!--" for a comment, empty for text; at most 31 bytes
+  TagAttribute* attributes = nullptr;      // first attribute of a tag chunk
+  std::string_view text;                   // the bytes as in the page, or as rewritten
   std::unique_ptr<std::string> rewritten;  // holds `text` once ReplaceInTag changed it
 };
 
@@ -97,7 +97,8 @@ class PageScanner {
   // Computes pageUrl, reads the page file whole (unless it is larger than
   // `scanLimit`) and builds the chunk list.  Anything but Ok leaves the list
   // empty.
-  ScanResult Parse(std::string_view pagePath, std::string_view pageLocalPath, uint64_t scanLimit = ScanLimit());
+  ScanResult Parse(std::string_view pagePath, std::string_view pageLocalPath,
+                   uint64_t scanLimit = ScanLimit());
   // The same for a page already in memory.
   ScanResult ParseText(std::string_view pagePath, std::string_view pageLocalPath, std::string page);
   // Calls OnLink for every link attribute of the chunk list, in page order.

@@ -39,7 +39,9 @@ std::string_view SchemeOf(std::string_view text) {
   return IsSchemeText(s) ? s : std::string_view{};
 }
 
-bool IsWebScheme(std::string_view scheme) { return EqualsNoCase(scheme, "http") || EqualsNoCase(scheme, "https"); }
+bool IsWebScheme(std::string_view scheme) {
+  return EqualsNoCase(scheme, "http") || EqualsNoCase(scheme, "https");
+}
 
 Reference Split(std::string_view s) {
   Reference r;

@@ -78,8 +78,7 @@ void CheckName(const char* local) {
 }
 
 std::string TempName(const char* what) {
-  return (std::filesystem::temp_directory_path() /
-          ("ov-fuzz-" + std::to_string(getpid()) + "-" + what))
+  return (std::filesystem::temp_directory_path() / ("ov-fuzz-" + std::to_string(getpid()) + "-" + what))
       .string();
 }
 
@@ -116,9 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The real link handler.
   {
     Task task;
-    task.EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures | kFilterAllFiles; });
+    task.EditSettings(
+        [](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures | kFilterAllFiles; });
     Watched scanner;
-    if (scanner.ParseText("/dir/sub/a.htm", kStore + "sub" + kPathSeparator + "a.htm", page) != ScanResult::Ok)
+    if (scanner.ParseText("/dir/sub/a.htm", kStore + "sub" + kPathSeparator + "a.htm", page) !=
+        ScanResult::Ok)
       Fail("parse failed", "");
     scanner.WalkLinks(&task);
     for (const QueueItem& q : task.fileQueue->Snapshot()) CheckName(q.localPath);

@@ -51,7 +51,9 @@ struct Crawl {
   }
 };
 
-std::string A(const std::string& href) { return "<a href=\"" + href + "\">"; }
+std::string A(const std::string& href) {
+  return "<a href=\"" + href + "\">";
+}
 
 TEST(OnLink, NamesAndRewritesBelowTheTopFolder) {
   Crawl run;
@@ -87,7 +89,7 @@ TEST(OnLink, PicturesOnOtherHostsFollowBitsThreeToFive) {
     bool accepted;
   };
   const Case cases[] = {
-      {kFilterRangePictures, false},                      // the default
+      {kFilterRangePictures, false},  // the default
       {kFilterSitePictures, false},
       {kFilterSitePictures | kFilterRangePictures, false},
       {kFilterAllPictures | kFilterRangePictures, true},
@@ -138,8 +140,8 @@ TEST(OnLink, DepthAndFileKinds) {
 }
 
 TEST(OnLink, KnownLinksAreRewrittenButQueuedOnlyOnForcedPages) {
-  const std::string page = A("http://h/dir/d.htm") + A("http://h/dir/q.htm") + A("http://h/dir/f.htm") +
-                           A("http://h/dir/o.htm");
+  const std::string page =
+      A("http://h/dir/d.htm") + A("http://h/dir/q.htm") + A("http://h/dir/f.htm") + A("http://h/dir/o.htm");
   const std::string rewritten = A("d.htm") + A("q.htm") + A("f.htm") + A("o.htm");
   for (bool forced : {false, true}) {
     Crawl run;
@@ -188,8 +190,7 @@ TEST(OnLink, FragmentsAndEmptyLinks) {
   run.task.downloadedList->Add("/dir/a.htm", "", "h", 1, 1);
   // "#top" stays behind the new path; a link to the page itself by "#"
   // only is left as it is.
-  EXPECT_EQ(run.Scan(A("http://h/dir/x.htm#top") + A("#only") + A("")),
-            A("x.htm#top") + A("#only") + A(""));
+  EXPECT_EQ(run.Scan(A("http://h/dir/x.htm#top") + A("#only") + A("")), A("x.htm#top") + A("#only") + A(""));
   EXPECT_EQ(run.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
 }
 
@@ -236,7 +237,8 @@ TEST(OnLink, QueueTopAndBottomExtensions) {
     CopyField(s.queueBottomExts, "htm");
   });
   bottom.Scan("<img src=c.gif>" + A("a.htm") + "<img src=d.gif>" + A("b.htm"));
-  EXPECT_EQ(bottom.QueuedPaths(), (std::vector<std::string>{"/dir/c.gif", "/dir/d.gif", "/dir/a.htm", "/dir/b.htm"}));
+  EXPECT_EQ(bottom.QueuedPaths(),
+            (std::vector<std::string>{"/dir/c.gif", "/dir/d.gif", "/dir/a.htm", "/dir/b.htm"}));
 }
 
 TEST(OnLink, LongLinksAreIgnored) {
@@ -244,7 +246,8 @@ TEST(OnLink, LongLinksAreIgnored) {
   // A value longer than its field, a URL longer than 255 characters, and a
   // local name longer than 255 characters: nothing queued or listed.
   run.store = Sep("/m/") + std::string(200, 's') + Sep("/");
-  const std::string page = A(std::string(260, 'a') + ".htm") + A(std::string(250, 'b')) + A(std::string(60, 'c'));
+  const std::string page =
+      A(std::string(260, 'a') + ".htm") + A(std::string(250, 'b')) + A(std::string(60, 'c'));
   EXPECT_EQ(run.Scan(page), page);
   EXPECT_TRUE(run.Queue().empty());
   EXPECT_TRUE(run.Filtered().empty());
@@ -275,19 +278,20 @@ TEST(OnLink, ReportsWhatBecameOfEachLink) {
                            "<img src=\"ftp://pics.com/p.gif\"><img src=\"http://pics.com/p.gif\">";
   ASSERT_EQ(scanner.ParseText("/dir/a.htm", Sep("/m/a.htm"), page), ScanResult::Ok);
   scanner.WalkLinks(&task);
-  EXPECT_EQ(scanner.seen, (std::vector<LinkOutcome>{LinkOutcome::Queued, LinkOutcome::Known, LinkOutcome::Refused,
-                                                    LinkOutcome::Ignored, LinkOutcome::Refused,
-                                                    LinkOutcome::Known}));
+  EXPECT_EQ(scanner.seen,
+            (std::vector<LinkOutcome>{LinkOutcome::Queued, LinkOutcome::Known, LinkOutcome::Refused,
+                                      LinkOutcome::Ignored, LinkOutcome::Refused, LinkOutcome::Known}));
   EXPECT_EQ(scanner.Text(), A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
-                                "<img src=\"ftp://pics.com/p.gif\"><img src=\"" + Sep("pics.com/p.gif") + "\">");
+                                "<img src=\"ftp://pics.com/p.gif\"><img src=\"" + Sep("pics.com/p.gif") +
+                                "\">");
 }
 
 // A page rewritten by an earlier run (on Windows, so with backslashes) is
 // read again by this one: its links lead back to their URLs.
 TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
   Crawl run;
-  const std::string out = run.Scan(A("..\\sub\\b.htm") + A("page.asp_&q&_id=3") + A("con_.htm"),
-                                   "/dir/sub/c.htm", "sub/c.htm");
+  const std::string out =
+      run.Scan(A("..\\sub\\b.htm") + A("page.asp_&q&_id=3") + A("con_.htm"), "/dir/sub/c.htm", "sub/c.htm");
   EXPECT_EQ(run.QueuedPaths(),
             (std::vector<std::string>{"/dir/sub/b.htm", "/dir/sub/page.asp?id=3", "/dir/sub/con.htm"}));
   EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&q&_id=3")) + A(Sep("../sub/con_.htm")));
@@ -303,7 +307,8 @@ void ExpectSafeName(const std::string& store, const std::string& local) {
   size_t start = 0;
   while (true) {
     const size_t end = below.find(kPathSeparator, start);
-    const std::string segment = below.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string segment =
+        below.substr(start, end == std::string::npos ? std::string::npos : end - start);
     EXPECT_FALSE(start == 0 && segment.empty()) << local << ": starts at a root";
     EXPECT_NE(segment, ".") << local;
     EXPECT_NE(segment, "..") << local;
@@ -317,7 +322,8 @@ void ExpectSafeName(const std::string& store, const std::string& local) {
       EXPECT_NE(segment.back(), ' ') << local;
       std::string base = segment.substr(0, segment.find('.'));
       while (!base.empty() && base.back() == ' ') base.pop_back();
-      for (const char* device : {"con", "prn", "aux", "nul", "com1", "com9", "lpt1", "lpt9", "conin$", "conout$"})
+      for (const char* device :
+           {"con", "prn", "aux", "nul", "com1", "com9", "lpt1", "lpt9", "conin$", "conout$"})
         EXPECT_FALSE(EqualsNoCase(base, device)) << local << ": device name";
     }
     if (end == std::string::npos) break;
@@ -357,13 +363,32 @@ TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
       "a:b.htm",
       "x:\\windows\\win.ini",
       "q.asp?<script>|*\"x\"?y:z",
-      "con.htm", "sub/NUL", "aux.tar.gz?x", "COM1", "lpt9.txt", "CONIN$", "con .htm",
-      "p.asp?f=con", "p.asp?f=/con/nul.txt",
-      "x.htm.", "x.htm%20", "dir./y.htm", "dir%20/y.htm", "p.asp?a= ", "p.asp?a=.",
-      "http://../x.gif", "http://./x.gif", "http://a*b<c>|d/x.gif", "http://[::1]:8080/x.gif",
-      "http://other.com/../../../x.gif", "//h/dir/../../x.htm", "\\\\server\\share\\x.gif",
-      "x\x01y.htm", "p.asp?\x01\x1f\x7f",
-      "file:///etc/passwd", "file:///c:/windows/x",
+      "con.htm",
+      "sub/NUL",
+      "aux.tar.gz?x",
+      "COM1",
+      "lpt9.txt",
+      "CONIN$",
+      "con .htm",
+      "p.asp?f=con",
+      "p.asp?f=/con/nul.txt",
+      "x.htm.",
+      "x.htm%20",
+      "dir./y.htm",
+      "dir%20/y.htm",
+      "p.asp?a= ",
+      "p.asp?a=.",
+      "http://../x.gif",
+      "http://./x.gif",
+      "http://a*b<c>|d/x.gif",
+      "http://[::1]:8080/x.gif",
+      "http://other.com/../../../x.gif",
+      "//h/dir/../../x.htm",
+      "\\\\server\\share\\x.gif",
+      "x\x01y.htm",
+      "p.asp?\x01\x1f\x7f",
+      "file:///etc/passwd",
+      "file:///c:/windows/x",
       "p.asp?" + std::string(80, '.') + "/" + std::string(80, '.'),
       "p.asp?" + std::string(240, '/'),
       std::string(250, 'a') + ".htm",

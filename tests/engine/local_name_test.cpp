@@ -134,11 +134,11 @@ std::string Unescaped(std::string_view s) {
 // default0.htm, and a link to that file stays a link to that file.)
 TEST(LocalName, RewrittenLinksLeadBackToTheirUrls) {
   const char* paths[] = {
-      "/sub/b.htm",       "/sub/x/",         "/page.asp?id=3",     "/page.asp?x=/../../../x.htm",
-      "/q.asp?a=1?b=2",   "/a:b*c|d.htm",    "/q.asp?p=..\\x",     "/q.asp?a=b c&d=\"<>\"",
-      "/con.htm",         "/sub/NUL",        "/prn.",              "/x.htm.",
-      "/dir./y.htm",      "/a%20b.htm",      "/%2E%2E/x.htm",      "/q.asp?\x01\xE9",
-      "/sub/aux.tar.gz",  "/p?con",          "/c/CONIN$",
+      "/sub/b.htm",      "/sub/x/",      "/page.asp?id=3", "/page.asp?x=/../../../x.htm",
+      "/q.asp?a=1?b=2",  "/a:b*c|d.htm", "/q.asp?p=..\\x", "/q.asp?a=b c&d=\"<>\"",
+      "/con.htm",        "/sub/NUL",     "/prn.",          "/x.htm.",
+      "/dir./y.htm",     "/a%20b.htm",   "/%2E%2E/x.htm",  "/q.asp?\x01\xE9",
+      "/sub/aux.tar.gz", "/p?con",       "/c/CONIN$",
   };
   const std::string page = kStore + Sep("sub/index.htm");
   for (const char* path : paths) {

@@ -53,7 +53,8 @@ TEST(PageScanner, HandsOverTheLinksOfTheLinkTable) {
        {"frame src=f", "iframe src=i", "bgsound src=s", "input src=b", "script src=j", "embed src=e"}},
       {"<body background=b><table background=t><td background=d><th background=h>",
        {"body background=b", "table background=t", "td background=d", "th background=h"}},
-      {"<META URL=m.htm><link href=l.css><area href=ar.htm>", {"META URL=m.htm", "link href=l.css", "area href=ar.htm"}},
+      {"<META URL=m.htm><link href=l.css><area href=ar.htm>",
+       {"META URL=m.htm", "link href=l.css", "area href=ar.htm"}},
       // Not followed: spaces before "=", glued names, end tags, comments,
       // other tags, an unterminated tag.
       {"<a href = \"x.htm\"><a href =x.htm>", {}},
@@ -116,7 +117,8 @@ TEST(PageScanner, SplitsThePageIntoChunks) {
 TEST(PageScanner, CutsNamesAndValuesToTheirFields) {
   Recorder r;
   const std::string longName(40, 'n'), longValue(300, 'v');
-  const std::string page = "<" + longName + " " + longName + "=" + longValue + std::string(" b=\"x\0y\" c=ok>", 14);
+  const std::string page =
+      "<" + longName + " " + longName + "=" + longValue + std::string(" b=\"x\0y\" c=ok>", 14);
   ASSERT_EQ(r.ParseText("/dir/a.htm", Sep("/m/a.htm"), page), ScanResult::Ok);
   const PageChunk* tag = r.chunks()->next;
   EXPECT_EQ(tag->tagName, std::string(31, 'n'));
@@ -202,7 +204,8 @@ TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {
   EXPECT_EQ(TempFolder::Read(file), page);
   EXPECT_EQ(task.fileQueue->Count(), 0);
 
-  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size()), ScanResult::Ok);
+  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size()),
+            ScanResult::Ok);
   EXPECT_EQ(TempFolder::Read(file), "<a href=\"x.htm\">");
   EXPECT_EQ(task.fileQueue->Count(), 1);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/b.htm", dir.path() + "b.htm", &task, false),

@@ -18,8 +18,9 @@ TempFolder::TempFolder() {
   // Tests run as parallel processes: the name mixes time, chance and a count.
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const unsigned chance = std::random_device{}();
-  const fs::path dir = fs::temp_directory_path() / ("ov-test-" + std::to_string(stamp) + "-" +
-                                                    std::to_string(chance) + "-" + std::to_string(counter.fetch_add(1)));
+  const fs::path dir =
+      fs::temp_directory_path() / ("ov-test-" + std::to_string(stamp) + "-" + std::to_string(chance) + "-" +
+                                   std::to_string(counter.fetch_add(1)));
   fs::create_directories(dir);
   path_ = dir.string();
   if (path_.back() != kPathSeparator) path_ += kPathSeparator;

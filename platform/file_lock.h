@@ -9,6 +9,12 @@
 
 namespace ov {
 
+enum class FileLockResult {
+  kAcquired,
+  kHeldElsewhere,  // another holder has the lock
+  kFailed,         // the lock file cannot be made (no folder, no access)
+};
+
 class FileLock {
  public:
   FileLock() = default;
@@ -16,8 +22,8 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Creates `path` when needed and locks it; false when another holder has it.
-  [[nodiscard]] bool TryLock(const std::string& path);
+  // Creates `path` when needed and locks it, without waiting.
+  [[nodiscard]] FileLockResult TryLock(const std::string& path);
   void Unlock();
   bool IsLocked() const { return handle_ != -1; }
 

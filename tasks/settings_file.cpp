@@ -55,9 +55,14 @@ SettingsFile::SettingsFile(const char* path, const SettingsFileOptions& options)
 SettingsFile::~SettingsFile() { SettingsFile::Close(); }
 
 bool SettingsFile::OpenFile() {
-  if (!lock_.TryLock(path_ + ".lock")) {
-    openResult_ = SettingsOpenResult::kLocked;
-    return false;
+  switch (lock_.TryLock(path_ + ".lock")) {
+    case FileLockResult::kAcquired:
+      break;
+    case FileLockResult::kHeldElsewhere:
+      openResult_ = SettingsOpenResult::kLocked;
+      return false;
+    case FileLockResult::kFailed:
+      return false;
   }
   bool replaced = false;
   if (FileExistsAt(path_)) {

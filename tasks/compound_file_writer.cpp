@@ -50,7 +50,8 @@ class CompoundFileWriter {
   const CompoundFile& file_;
   ByteSink* sink_;
   std::vector<DirEntry> entries_;
-  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> buffer_;  // output gathered into large writes
+  std::vector<char> chunk_;      // a stream's bytes on their way to buffer_
 };
 
 uint32_t CompoundFileWriter::Balance(const std::vector<uint32_t>& ids, size_t lo, size_t hi) {
@@ -120,13 +121,13 @@ bool CompoundFileWriter::PutEntry(const DirEntry& e) {
 }
 
 bool CompoundFileWriter::PutStream(const DirEntry& e, size_t unit) {
-  std::vector<char> chunk(64 * 1024);
+  if (chunk_.empty()) chunk_.resize(64 * 1024);
   const CfNode handle = file_.HandleOf(e.node);
   uint64_t offset = 0;
   while (offset < e.size) {
     size_t got = 0;
-    if (!file_.Read(handle, offset, chunk.data(), chunk.size(), &got) || got == 0) return false;
-    if (!Put(chunk.data(), got)) return false;
+    if (!file_.Read(handle, offset, chunk_.data(), chunk_.size(), &got) || got == 0) return false;
+    if (!Put(chunk_.data(), got)) return false;
     offset += got;
   }
   const size_t rest = static_cast<size_t>(e.size % unit);

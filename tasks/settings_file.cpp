@@ -1,7 +1,10 @@
 // Opening, writing and closing the settings file.
 #include "tasks/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/random_access_file.h"
@@ -10,17 +13,40 @@
 namespace ov {
 
 // The file on disk as the source of the compound file's stream bytes.
+// Saving reads the many small streams in the order the last save wrote
+// them, so small reads go through a read-ahead window.
 class FileByteSource final : public ByteSource {
  public:
-  bool Open(const std::string& path) { return file_.Open(path); }
-  void Close() { file_.Close(); }
+  bool Open(const std::string& path) {
+    windowSize_ = 0;
+    return file_.Open(path);
+  }
+  void Close() {
+    file_.Close();
+    windowSize_ = 0;
+  }
   uint64_t Size() const override { return file_.Size(); }
   bool ReadAt(uint64_t offset, void* buffer, size_t size) const override {
-    return file_.ReadAt(offset, buffer, size);
+    constexpr size_t kWindow = 256 * 1024;
+    if (size > kWindow / 4) return file_.ReadAt(offset, buffer, size);
+    if (offset < windowStart_ || offset + size > windowStart_ + windowSize_) {
+      if (offset > file_.Size() || size > file_.Size() - offset) return false;
+      window_.resize(kWindow);
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kWindow, file_.Size() - offset));
+      windowSize_ = 0;
+      if (!file_.ReadAt(offset, window_.data(), n)) return false;
+      windowStart_ = offset;
+      windowSize_ = n;
+    }
+    std::memcpy(buffer, window_.data() + (offset - windowStart_), size);
+    return true;
   }
 
  private:
   RandomAccessFile file_;
+  mutable std::vector<char> window_;
+  mutable uint64_t windowStart_ = 0;
+  mutable size_t windowSize_ = 0;
 };
 
 namespace {

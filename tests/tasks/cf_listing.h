@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,37 +39,36 @@ inline std::string Utf8(const std::u16string& name) {
   return out;
 }
 
-// Every element below the root, depth first, children in the file's order.
+// Every element below `storage`, depth first, children in the file's order.
+inline void ListCompoundFile(const CompoundFile& cf, CfNode storage, const std::string& prefix,
+                             std::vector<ListedElement>* out) {
+  std::vector<CfChild> children;
+  cf.Children(storage, &children);
+  for (const CfChild& c : children) {
+    ListedElement e;
+    e.path = prefix + Utf8(c.name);
+    e.isStorage = c.kind == CfKind::kStorage;
+    if (!e.isStorage) {
+      e.bytes.resize(static_cast<size_t>(cf.StreamSize(c.node)));
+      size_t got = 0;
+      cf.Read(c.node, 0, e.bytes.data(), e.bytes.size(), &got);
+      e.bytes.resize(got);
+    }
+    out->push_back(e);
+    if (e.isStorage) ListCompoundFile(cf, c.node, e.path + "/", out);
+  }
+}
+
 inline std::vector<ListedElement> ListCompoundFile(const CompoundFile& cf) {
   std::vector<ListedElement> out;
-  struct Pending {
-    CfNode node;
-    std::string path;
-  };
-  std::vector<Pending> pending{{cf.Root(), ""}};
-  while (!pending.empty()) {
-    const Pending p = pending.back();
-    pending.pop_back();
-    std::vector<CfChild> children;
-    cf.Children(p.node, &children);
-    std::vector<Pending> storages;
-    for (const CfChild& c : children) {
-      ListedElement e;
-      e.path = p.path + Utf8(c.name);
-      e.isStorage = c.kind == CfKind::kStorage;
-      if (!e.isStorage) {
-        e.bytes.resize(static_cast<size_t>(cf.StreamSize(c.node)));
-        size_t got = 0;
-        cf.Read(c.node, 0, e.bytes.data(), e.bytes.size(), &got);
-        e.bytes.resize(got);
-      } else {
-        storages.push_back({c.node, e.path + "/"});
-      }
-      out.push_back(std::move(e));
-    }
-    for (auto it = storages.rbegin(); it != storages.rend(); ++it) pending.push_back(*it);
-  }
+  ListCompoundFile(cf, cf.Root(), "", &out);
   return out;
+}
+
+// Readable failures: the path, and a stream's size.
+inline void PrintTo(const ListedElement& e, std::ostream* os) {
+  *os << e.path;
+  if (!e.isStorage) *os << " (" << e.bytes.size() << " bytes)";
 }
 
 // A compound file read from disk into memory.

@@ -22,9 +22,6 @@ namespace ov::testing {
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef _WIN32
-    ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-#endif
     opened().clear();
     viewerResult() = OpenDocumentResult::kOpened;
     options_.clock = &clock_;
@@ -63,6 +60,7 @@ class SettingsTest : public ::testing::Test {
 
   ScratchFolder folder_;
   ScratchFolder config_;
+  ScopedEnv configEnv_{"XDG_CONFIG_HOME", config_.path().c_str()};
   FakeClock clock_;
   SettingsFileOptions options_;
 };

@@ -231,9 +231,9 @@ void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacemen
   // Every stream now lies in the new file; those that are not placed are empty.
   for (Node& n : nodes_) {
     if (n.kind != CfKind::kStream) continue;
-    n.base.clear();
+    std::vector<Extent>().swap(n.base);
     n.baseSize = 0;
-    n.tail.clear();
+    std::string().swap(n.tail);  // the memory goes too
   }
   for (const CfPlacement& p : placements) {
     if (p.index >= nodes_.size() || nodes_[p.index].kind != CfKind::kStream) continue;

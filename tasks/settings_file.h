@@ -115,9 +115,11 @@ class SettingsFile : public StorageNode {
   };
   // Writes what is pending now.  True when nothing is left pending.
   bool Flush();
-  // Writes pending log lines once logFlushDelayMs have passed since the
-  // last write.
+  // Writes what is pending once logFlushDelayMs have passed since the last
+  // write.  True when nothing is left pending.
   bool FlushIfDue();
+  // Changes not yet on the disk (log lines waiting for the delay).
+  bool HasPendingChanges() const { return IsOpen() && cf_.modified(); }
   // Replaces of the file done so far.
   uint64_t replaceCount() const { return replaceCount_; }
 

@@ -179,12 +179,14 @@ TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {
   for (int i = 0; i < 1000; ++i) file->AppendLogLine("x", "a1");
   clock_.Advance(600);
   file->AppendLogLine("y", "a1");
-  EXPECT_TRUE(file->FlushIfDue() == false);
+  EXPECT_FALSE(file->FlushIfDue());
+  EXPECT_TRUE(file->HasPendingChanges());
   EXPECT_EQ(file->replaceCount(), saved);
   EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), "<missing>");
 
   clock_.Advance(400);
   EXPECT_TRUE(file->FlushIfDue());
+  EXPECT_FALSE(file->HasPendingChanges());
   EXPECT_EQ(file->replaceCount(), saved + 1);
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += "x\r\n";

@@ -7,9 +7,19 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "framework/window.h"
+
+// Rectangles compare and print in the tests (found through the global
+// namespace, where RECT lives).
+inline bool operator==(const RECT& a, const RECT& b) {
+  return EqualRect(&a, &b) != 0;
+}
+inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
+  return os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
 
 namespace ov::testing {
 

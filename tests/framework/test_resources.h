@@ -14,6 +14,7 @@
 #define IDM_TEST_MENU 500
 
 #define IDB_TOOLBAR 603
+#define IDB_PANE_TOOLBAR 611
 #define IDB_SPLASH 1008
 #define IDB_MISSING 1009
 

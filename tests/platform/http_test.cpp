@@ -10,15 +10,6 @@
 
 #include "tests/support/test_site.h"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#else
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace ov {
 namespace {
 
@@ -31,32 +22,6 @@ using testing::TestResource;
 using testing::TestSite;
 
 const char kBasicHeaders[] = "Host: 127.0.0.1\r\nAccept: */*";
-
-// A port on 127.0.0.1 that nothing listens on.
-uint16_t ClosedPort() {
-#ifdef _WIN32
-  WSADATA wsa;
-  WSAStartup(MAKEWORD(2, 2), &wsa);
-  SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-#else
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-#endif
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-#ifdef _WIN32
-  int len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  closesocket(s);
-#else
-  socklen_t len = sizeof addr;
-  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(s);
-#endif
-  return ntohs(addr.sin_port);
-}
 
 std::string Pattern(size_t size) {
   std::string s(size, '\0');
@@ -304,7 +269,7 @@ TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
 TEST_F(HttpSeam, NoListenerGivesCannotConnect) {
   session_ = HttpSession::Open(site_->SessionOptions());
   HttpEndpoint e = site_->Endpoint(TestPort::Http);
-  e.port = ClosedPort();
+  e.port = testing::UnusedLoopbackPort();
   auto c = session_->Connect(e);
   ASSERT_TRUE(c);
   EXPECT_EQ(Exchange(*c, "GET", "/").sent, kInternetCannotConnect);
@@ -358,7 +323,7 @@ TEST_F(HttpSeam, AProxySessionSendsEverythingThroughItsProxy) {
   ASSERT_TRUE(viaProxy);
   // The origin has no listener: only the proxy can answer.
   HttpEndpoint origin = site_->Endpoint(TestPort::Http);
-  origin.port = ClosedPort();
+  origin.port = testing::UnusedLoopbackPort();
   auto c = viaProxy->Connect(origin);
   ASSERT_TRUE(c);
   const Outcome o = Exchange(*c, "GET", "/via");
@@ -379,7 +344,7 @@ TEST_F(HttpSeam, TheSharedSessionFollowsTheProxyOfTheEnvironment) {
   unsetenv("NO_PROXY");
   session_ = HttpSession::Open(site_->SessionOptions());
   HttpEndpoint origin = site_->Endpoint(TestPort::Http);
-  origin.port = ClosedPort();
+  origin.port = testing::UnusedLoopbackPort();
   auto c = session_->Connect(origin);
   const Outcome o = Exchange(*c, "GET", "/via");
   unsetenv("http_proxy");

@@ -39,6 +39,9 @@ constexpr int kTestPortCount = 5;
 // The message a test skips with when there is no server to reach.
 inline constexpr char kNoTestServer[] = "the loopback test server is not running";
 
+// A port on 127.0.0.1 that nothing listened on a moment ago.
+uint16_t UnusedLoopbackPort();
+
 class TestSite {
  public:
   enum Flags { kPlain = 0, kWithTls = 1 };

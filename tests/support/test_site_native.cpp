@@ -1,5 +1,8 @@
 // Natively a site is an in-process TestServer.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/support/test_server.h"
@@ -70,5 +73,19 @@ std::unique_ptr<TestSite> TestSite::Open(int flags, std::string* whyNot) {
 }
 
 bool TestSite::MayBeAbsent() { return false; }
+
+uint16_t UnusedLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  uint16_t port = 0;
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  if (s >= 0) close(s);
+  return port;
+}
 
 }  // namespace ov::testing

@@ -11,11 +11,14 @@
 //                                    receive: the server reset the connection)
 //   CURLE_SEND_ERROR                 12030 connection aborted
 //   CURLE_PARTIAL_FILE               12030 (closed before the announced end)
-//   CURLE_GOT_NOTHING                12030 (closed without any answer)
-//   CURLE_WEIRD_SERVER_REPLY         12152 invalid server response
+//   CURLE_GOT_NOTHING                12152 invalid server response (closed
+//                                    without any answer)
+//   CURLE_WEIRD_SERVER_REPLY         12152
 //   CURLE_TOO_MANY_REDIRECTS         12156 redirect failed
 //   CURLE_UNSUPPORTED_PROTOCOL       12006 unrecognized scheme (a redirect to
-//                                    something other than http or https)
+//                                    something other than http or https);
+//                                    before any answer head it is an answer
+//                                    that is not HTTP: 12152
 //   CURLE_URL_MALFORMAT              12005 invalid URL
 //   CURLE_OUT_OF_MEMORY              8     not enough memory
 //   CURLE_ABORTED_BY_CALLBACK        12017 operation cancelled
@@ -54,7 +57,7 @@ constexpr CodeRow kCodes[] = {
     {CURLE_RECV_ERROR, kInternetConnectionReset},
     {CURLE_SEND_ERROR, kInternetConnectionAborted},
     {CURLE_PARTIAL_FILE, kInternetConnectionAborted},
-    {CURLE_GOT_NOTHING, kInternetConnectionAborted},
+    {CURLE_GOT_NOTHING, kInternetInvalidServerResponse},
     {CURLE_WEIRD_SERVER_REPLY, kInternetInvalidServerResponse},
     {CURLE_TOO_MANY_REDIRECTS, kInternetRedirectFailed},
     {CURLE_UNSUPPORTED_PROTOCOL, kInternetUnrecognizedScheme},
@@ -104,8 +107,9 @@ uint32_t CertificateError(long verifyResult) {
 
 }  // namespace
 
-uint32_t InternetErrorFromCurl(CURLcode code, long verifyResult) {
+uint32_t InternetErrorFromCurl(CURLcode code, long verifyResult, bool answered) {
   if (code == CURLE_PEER_FAILED_VERIFICATION) return CertificateError(verifyResult);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && !answered) return kInternetInvalidServerResponse;
   for (const CodeRow& row : kCodes) {
     if (row.curl == code) return row.internet;
   }

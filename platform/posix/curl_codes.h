@@ -10,7 +10,8 @@ namespace ov {
 
 // The WinINet code for a failed transfer.  `verifyResult` is the OpenSSL
 // verification result of the server certificate (CURLINFO_SSL_VERIFYRESULT),
-// which tells the kinds of certificate failure apart.
-uint32_t InternetErrorFromCurl(CURLcode code, long verifyResult);
+// which tells the kinds of certificate failure apart; `answered` says
+// whether any answer head arrived.
+uint32_t InternetErrorFromCurl(CURLcode code, long verifyResult, bool answered);
 
 }  // namespace ov

@@ -159,6 +159,7 @@ struct HttpRequest::Impl {
   bool connected = false;     // a connection was made; the no-data timer runs
   bool authTried = false;     // a 401 was answered with the login
   uint32_t blockStatus = 0;   // status line of the header block being read
+  bool sawAnswer = false;     // a status line arrived
   uint32_t status = 0;        // of the final answer
   std::vector<std::pair<std::string, std::string>> blockHeaders, headers;
   curl_off_t lastDown = 0, lastUp = 0;
@@ -204,6 +205,7 @@ struct HttpRequest::Impl {
     Touch();
     line = Trim(line);
     if (line.substr(0, 5) == "HTTP/") {
+      sawAnswer = true;
       blockHeaders.clear();
       blockStatus = 0;
       const size_t sp = line.find(' ');
@@ -270,7 +272,7 @@ struct HttpRequest::Impl {
       } else {
         long verify = 0;
         curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-        Finish(InternetErrorFromCurl(code, verify));
+        Finish(InternetErrorFromCurl(code, verify, sawAnswer));
       }
     }
   }

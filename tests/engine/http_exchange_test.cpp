@@ -108,7 +108,10 @@ class Exchange : public ::testing::Test {
     CopyField(record_.host, TestSite::Host(port));
   }
 
+  // As the worker does for each URL.
   void Aim(const char* path, const std::string& localName = "site/file.htm") {
+    record_.contentLength = record_.bytesReceived = 0;
+    record_.contentClass = kContentUnknown;
     CopyField(record_.path, path);
     local_ = tmp_.Sub(localName);
     CopyField(record_.localPath, local_);
@@ -336,6 +339,8 @@ TEST_F(Exchange, AStalledBodyTimesOutAndAResetLosesTheConnection) {
   const uint32_t result = Fetch(&record_, nullptr);
   EXPECT_TRUE(result == kInternetConnectionAborted || result == kInternetConnectionReset) << result;
   EXPECT_EQ(ReadTextFile(local_), reset.body.substr(0, record_.contentLength));
+  // Data not yet read when the reset arrives may be dropped by the system.
+  EXPECT_LE(record_.contentLength, 600u);
 }
 
 TEST_F(Exchange, AGivenConnectionIsUsedInsteadOfTheRecordsOwn) {

@@ -314,6 +314,40 @@ TEST_F(HttpSeam, AResetInTheBodyIsAConnectionFailureAfterItsData) {
       << o.readResult;
 }
 
+TEST_F(HttpSeam, BrokenAnswersGiveTheirCodes) {
+  TestResource nothing = TestPage("x");
+  nothing.fault = TestFault::CloseWithoutAnswer;
+  TestResource cut = TestPage(Pattern(3000));
+  cut.fault = TestFault::CloseInBody;  // an orderly close before Content-Length is reached
+  cut.faultAfter = 1000;
+  TestResource silent = TestPage(Pattern(3000));
+  silent.fault = TestFault::StallAfterHeaders;
+  site_->Put("/nothing", nothing);
+  site_->Put("/cut", cut);
+  site_->Put("/silent", silent);
+  site_->Put("/loop", TestRedirect(302, "/loop"));
+  const struct {
+    const char* path;
+    uint32_t sent, status, readResult;
+    size_t maxBody;
+  } cases[] = {
+      {"/nothing", kInternetInvalidServerResponse, 0, 0, 0},
+      {"/loop", kInternetRedirectFailed, 0, 0, 0},
+      {"/cut", 0, 200, kInternetConnectionAborted, 1000},
+      {"/silent", 0, 200, kInternetTimeout, 0},
+  };
+  for (const auto& k : cases) {
+    auto c = Connect(TestPort::Http, 300);
+    ASSERT_TRUE(c);
+    const Outcome o = Exchange(*c, "GET", k.path);
+    EXPECT_EQ(o.sent, k.sent) << k.path;
+    EXPECT_EQ(o.status, k.status) << k.path;
+    EXPECT_EQ(o.readResult, k.readResult) << k.path;
+    EXPECT_LE(o.body.size(), k.maxBody) << k.path;
+  }
+  EXPECT_EQ(RequestsFor("/loop").size(), 11u);
+}
+
 TEST_F(HttpSeam, AProxySessionSendsEverythingThroughItsProxy) {
   site_->Put("/via", TestPage("proxied"));
   auto base = HttpSession::Open(site_->SessionOptions());

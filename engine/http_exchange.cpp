@@ -46,8 +46,9 @@ uint32_t ContentClassOf(const char* contentType) {
     const char* prefix;
     uint32_t contentClass;
   } kClasses[] = {
-      {"text/html", kContentPage},   {"text/sgml", kContentPage}, {"text/xml", kContentPage},
-      {"application", kContentApplication}, {"image", kContentImage}, {"audio", kContentMedia},
+      {"text/html", kContentPage}, {"text/sgml", kContentPage},
+      {"text/xml", kContentPage},  {"application", kContentApplication},
+      {"image", kContentImage},    {"audio", kContentMedia},
       {"video", kContentMedia},
   };
   if (!contentType) return kContentUnknown;

@@ -52,11 +52,11 @@ enum InternetError : uint32_t {
   kInternetCannotConnect = 12029,
   kInternetConnectionAborted = 12030,
   kInternetConnectionReset = 12031,
-  kInternetCertDateInvalid = 12037,   // expired or not yet valid
-  kInternetCertNameInvalid = 12038,   // the certificate names another host
-  kInternetInvalidCa = 12045,         // not issued by a trusted authority
+  kInternetCertDateInvalid = 12037,  // expired or not yet valid
+  kInternetCertNameInvalid = 12038,  // the certificate names another host
+  kInternetInvalidCa = 12045,        // not issued by a trusted authority
   kInternetInvalidServerResponse = 12152,
-  kInternetRedirectFailed = 12156,    // too many redirects
+  kInternetRedirectFailed = 12156,  // too many redirects
   kInternetSecurityChannelError = 12157,
   kInternetDisconnected = 12163,
   kInternetInvalidCertificate = 12169,

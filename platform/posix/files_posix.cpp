@@ -38,7 +38,9 @@ FILETIME FromTimespec(const timespec& ts) {
 
 }  // namespace
 
-LocalFile::~LocalFile() { Close(); }
+LocalFile::~LocalFile() {
+  Close();
+}
 
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
@@ -52,7 +54,9 @@ bool LocalFile::OpenForReading(const char* path) {
   return fd_ >= 0;
 }
 
-bool LocalFile::IsOpen() const { return fd_ >= 0; }
+bool LocalFile::IsOpen() const {
+  return fd_ >= 0;
+}
 
 void LocalFile::Close() {
   if (fd_ >= 0) {
@@ -124,7 +128,9 @@ bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
   return futimens(fd_, times) == 0;
 }
 
-bool DeleteLocalFile(const char* path) { return path && ::unlink(path) == 0; }
+bool DeleteLocalFile(const char* path) {
+  return path && ::unlink(path) == 0;
+}
 
 bool LocalPathExists(const char* path) {
   struct stat st;

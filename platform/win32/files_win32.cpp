@@ -1,7 +1,6 @@
 // Local files on Windows: CreateFileA with share mode 0.
 #include <windows.h>
 
-
 #include "platform/files.h"
 
 namespace ov {
@@ -14,7 +13,9 @@ HANDLE Open(const char* path, DWORD access, DWORD disposition) {
 
 }  // namespace
 
-LocalFile::~LocalFile() { Close(); }
+LocalFile::~LocalFile() {
+  Close();
+}
 
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
@@ -32,7 +33,9 @@ bool LocalFile::OpenForReading(const char* path) {
   return true;
 }
 
-bool LocalFile::IsOpen() const { return handle_ != nullptr; }
+bool LocalFile::IsOpen() const {
+  return handle_ != nullptr;
+}
 
 void LocalFile::Close() {
   if (handle_) {
@@ -69,7 +72,9 @@ bool LocalFile::Read(void* data, uint32_t size, uint32_t* read) {
   return true;
 }
 
-bool LocalFile::TruncateHere() { return handle_ && SetEndOfFile(handle_) != 0; }
+bool LocalFile::TruncateHere() {
+  return handle_ && SetEndOfFile(handle_) != 0;
+}
 
 bool LocalFile::Size(uint64_t* size) const {
   LARGE_INTEGER s;
@@ -94,7 +99,9 @@ bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
   return SetFileTime(handle_, nullptr, nullptr, &w) != 0;
 }
 
-bool DeleteLocalFile(const char* path) { return path && DeleteFileA(path) != 0; }
+bool DeleteLocalFile(const char* path) {
+  return path && DeleteFileA(path) != 0;
+}
 
 bool LocalPathExists(const char* path) {
   return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;

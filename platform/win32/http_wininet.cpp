@@ -57,21 +57,27 @@ void SetTimeouts(HINTERNET h, const HttpTimeouts& t) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(),
-                                                static_cast<int>(a.size()), b.data(),
-                                                static_cast<int>(b.size())) == CSTR_EQUAL;
+  return a.size() == b.size() &&
+         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
 }
 
 // Socket errors that some WinINets pass through, as WinINet codes.
 uint32_t Normalized(DWORD err) {
   switch (err) {
-    case 0: return kInternetInternalError;
-    case WSAETIMEDOUT: return kInternetTimeout;
-    case WSAECONNRESET: return kInternetConnectionReset;
-    case WSAECONNABORTED: return kInternetConnectionAborted;
+    case 0:
+      return kInternetInternalError;
+    case WSAETIMEDOUT:
+      return kInternetTimeout;
+    case WSAECONNRESET:
+      return kInternetConnectionReset;
+    case WSAECONNABORTED:
+      return kInternetConnectionAborted;
     case WSAENETDOWN:
-    case WSAENETUNREACH: return kInternetDisconnected;
-    default: return static_cast<uint32_t>(err);
+    case WSAENETUNREACH:
+      return kInternetDisconnected;
+    default:
+      return static_cast<uint32_t>(err);
   }
 }
 
@@ -106,7 +112,8 @@ bool ResolveLocation(const std::string& base, const std::string& location, Targe
   if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) {
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
     combined.resize(size + 1);
-    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE)) return false;
+    if (!InternetCombineUrlA(base.c_str(), location.c_str(), combined.data(), &size, ICU_NO_ENCODE))
+      return false;
   }
   *url = combined.data();
   char host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
@@ -148,8 +155,9 @@ std::unique_ptr<HttpSession> HttpSession::Open(const HttpSessionOptions& options
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   const bool proxied = !options.proxy.empty();
-  HINTERNET h = InternetOpenA(options.agent.c_str(), proxied ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_PRECONFIG,
-                              proxied ? options.proxy.c_str() : nullptr, nullptr, 0);
+  HINTERNET h =
+      InternetOpenA(options.agent.c_str(), proxied ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_PRECONFIG,
+                    proxied ? options.proxy.c_str() : nullptr, nullptr, 0);
   if (!h) return nullptr;
   impl->session.reset(h);
   SetTimeouts(h, options.timeouts);
@@ -163,7 +171,9 @@ std::unique_ptr<HttpSession> HttpSession::OpenWithProxy(const char* proxyServer)
   return Open(options);
 }
 
-const HttpSessionOptions& HttpSession::options() const { return impl_->options; }
+const HttpSessionOptions& HttpSession::options() const {
+  return impl_->options;
+}
 
 // --- Connection --------------------------------------------------------------
 
@@ -179,11 +189,13 @@ struct HttpConnection::Impl {
     if (h) SetTimeouts(h, session->options.timeouts);
     return h;
   }
-  HINTERNET OpenOn(HINTERNET connection, const std::string& verb, const std::string& path, bool secure) const {
+  HINTERNET OpenOn(HINTERNET connection, const std::string& verb, const std::string& path,
+                   bool secure) const {
     DWORD flags = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                   INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
     if (secure) flags |= INTERNET_FLAG_SECURE;
-    HINTERNET h = HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
+    HINTERNET h =
+        HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
     if (!h) return nullptr;
     SetTimeouts(h, session->options.timeouts);
     if (secure && session->options.ignoreRevocation) {
@@ -216,21 +228,23 @@ std::unique_ptr<HttpConnection> HttpSession::Connect(const HttpEndpoint& endpoin
   return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(impl)));
 }
 
-const HttpEndpoint& HttpConnection::endpoint() const { return impl_->endpoint; }
+const HttpEndpoint& HttpConnection::endpoint() const {
+  return impl_->endpoint;
+}
 
 // --- Request -----------------------------------------------------------------
 
 struct HttpRequest::Impl {
   HttpConnection::Impl* connection = nullptr;  // the one it was opened on
   std::string verb;
-  std::string url;                 // of the request now open
-  InternetHandle otherServer;      // after a redirect to another server
-  InternetHandle request;          // closed before otherServer (declared after it)
+  std::string url;             // of the request now open
+  InternetHandle otherServer;  // after a redirect to another server
+  InternetHandle request;      // closed before otherServer (declared after it)
   bool sent = false;
-  bool answered = false;           // Send succeeded
+  bool answered = false;  // Send succeeded
   bool lengthKnown = false;
   uint32_t length = 0, bodyRead = 0;
-  uint32_t pendingError = 0;       // a read failure held back behind the data before it
+  uint32_t pendingError = 0;  // a read failure held back behind the data before it
 
   bool Query(DWORD info, void* buffer, DWORD* size) const {
     return HttpQueryInfoA(request.get(), info, buffer, size, nullptr) != 0;
@@ -281,8 +295,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   r->verb = verb;
   r->request.reset(h);
   const bool ipv6 = e.host.find(':') != std::string::npos;
-  r->url = std::string(e.secure ? "https://" : "http://") + (ipv6 ? "[" : "") + e.host + (ipv6 ? "]" : "") + ":" +
-           std::to_string(e.port) + target;
+  r->url = std::string(e.secure ? "https://" : "http://") + (ipv6 ? "[" : "") + e.host + (ipv6 ? "]" : "") +
+           ":" + std::to_string(e.port) + target;
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 
@@ -321,12 +335,15 @@ uint32_t HttpRequest::Send(std::string_view headers) {
   }
   r.answered = true;
   DWORD length = 0, size = sizeof length;
-  r.lengthKnown = r.verb != "HEAD" && r.Query(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size);
+  r.lengthKnown =
+      r.verb != "HEAD" && r.Query(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size);
   r.length = length;
   return 0;
 }
 
-uint32_t HttpRequest::Status() const { return impl_->answered ? impl_->StatusNow() : 0; }
+uint32_t HttpRequest::Status() const {
+  return impl_->answered ? impl_->StatusNow() : 0;
+}
 
 bool HttpRequest::ContentLength(uint32_t* value) const {
   DWORD length = 0, size = sizeof length;

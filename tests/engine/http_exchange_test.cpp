@@ -195,7 +195,7 @@ TEST_F(Exchange, ContentClassesComeFromTheTypeOfTheProbe) {
     uint32_t expected;
   } cases[] = {
       {"text/html; charset=iso-8859-1", kContentPage},
-      {"text/html; charset=windows-1252", kContentPage},   // 31 characters: fits
+      {"text/html; charset=windows-1252", kContentPage},      // 31 characters: fits
       {"text/html;  charset=windows-1252", kContentUnknown},  // 32: treated as absent
       {"TEXT/XML", kContentPage},
       {"text/sgml", kContentPage},
@@ -225,7 +225,7 @@ TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsEveryRead) {
   EXPECT_EQ(record_.contentLength, 1300u);
   EXPECT_EQ(record_.bytesReceived, 1300u);
   EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS, WM_TASK_PROGRESS,
-                                                        WM_TASK_PROGRESS, WM_TASK_PROGRESS}));
+                                                       WM_TASK_PROGRESS, WM_TASK_PROGRESS}));
   EXPECT_EQ(window_.ProgressBytes(), (std::vector<uint32_t>{512, 1024, 1300, 1300}));
   const LoggedRequest r = OnlyRequest();
   EXPECT_EQ(r.requestLine, "GET /f.htm HTTP/1.1");

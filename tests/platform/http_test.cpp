@@ -31,7 +31,7 @@ std::string Pattern(size_t size) {
 
 // What one request gave.
 struct Outcome {
-  uint32_t sent = 0;      // result of Send
+  uint32_t sent = 0;  // result of Send
   uint32_t status = 0;
   uint32_t readResult = 0;  // 0, or the failure that ended the reads
   std::string body;
@@ -39,7 +39,7 @@ struct Outcome {
 };
 
 Outcome Exchange(HttpConnection& c, const char* verb, const char* path, const char* headers = kBasicHeaders,
-            uint32_t piece = 512) {
+                 uint32_t piece = 512) {
   Outcome o;
   std::unique_ptr<HttpRequest> r = c.OpenRequest(verb, path);
   if (!r) {
@@ -209,7 +209,8 @@ TEST_F(HttpSeam, RedirectsAreFollowedAtMostTenTimes) {
   // /r0 -> /r1 -> ... -> /r10 -> /end: eleven redirects from /r0, ten from /r1.
   for (int i = 0; i <= 10; ++i) {
     const std::string next = i == 10 ? "/end" : "/r" + std::to_string(i + 1);
-    site_->Put("/r" + std::to_string(i), TestRedirect(i % 2 ? 301 : 302, site_->Origin(TestPort::Http) + next));
+    site_->Put("/r" + std::to_string(i),
+               TestRedirect(i % 2 ? 301 : 302, site_->Origin(TestPort::Http) + next));
   }
   site_->Put("/end", TestPage("arrived"));
   auto c = Connect();
@@ -231,8 +232,9 @@ TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
   secret.password = "pw";
   site_->Put("/secret", secret);
   // A redirect from 127.0.0.1 to the same server under another name.
-  site_->Put("/elsewhere", TestRedirect(302, "http://localhost:" + std::to_string(site_->Port(TestPort::Http)) +
-                                                 "/secret"));
+  site_->Put(
+      "/elsewhere",
+      TestRedirect(302, "http://localhost:" + std::to_string(site_->Port(TestPort::Http)) + "/secret"));
   session_ = HttpSession::Open(site_->SessionOptions());
   ASSERT_TRUE(session_);
   HttpEndpoint e = site_->Endpoint(TestPort::Http);
@@ -250,7 +252,8 @@ TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
   EXPECT_EQ(o.body, "secret");
   std::vector<LoggedRequest> log = site_->Requests();
   ASSERT_GE(log.size(), 1u);
-  EXPECT_EQ(log.back().Lines("Authorization"), (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw=="}));
+  EXPECT_EQ(log.back().Lines("Authorization"),
+            (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw=="}));
 
   site_->ClearLog();
   const Outcome away = Exchange(*withLogin, "GET", "/elsewhere");
@@ -260,8 +263,8 @@ TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
   ASSERT_GE(log.size(), 2u);
   for (const LoggedRequest& r : log) {
     if (r.target != "/secret") continue;
-    EXPECT_EQ(r.Lines("Host"), (std::vector<std::string>{"Host: localhost:" +
-                                                         std::to_string(site_->Port(TestPort::Http))}));
+    EXPECT_EQ(r.Lines("Host"),
+              (std::vector<std::string>{"Host: localhost:" + std::to_string(site_->Port(TestPort::Http))}));
     EXPECT_TRUE(r.Lines("Authorization").empty()) << "the login went to another host";
   }
 }

@@ -28,6 +28,16 @@ bool ParseRequestHead(std::string_view head, LoggedRequest* request) {
   return true;
 }
 
+std::string HeaderValue(const LoggedRequest& r, std::string_view name) {
+  const std::vector<std::string> lines = r.Lines(name);
+  if (lines.empty()) return "";
+  std::string_view v = lines[0];
+  v.remove_prefix(v.find(':') + 1);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return std::string(v);
+}
+
 std::string HttpDate(int64_t unixSeconds) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -14,6 +14,9 @@ namespace ov::testing {
 // (without its final empty line).  False when there is no request line.
 bool ParseRequestHead(std::string_view head, LoggedRequest* request);
 
+// The value of the first header line named `name`, trimmed; empty when none.
+std::string HeaderValue(const LoggedRequest& request, std::string_view name);
+
 // "Sun, 06 Nov 1994 08:49:37 GMT" for Unix seconds.
 std::string HttpDate(int64_t unixSeconds);
 

@@ -141,23 +141,40 @@ bool DecodeResource(std::string_view text, TestResource* r) {
     int64_t n = 0;
     std::string s;
     const bool isNum = ToNum(value, &n);
-    if (key == "status" && isNum) r->status = static_cast<uint32_t>(n);
-    else if (key == "modified" && isNum) r->lastModified = n;
-    else if (key == "chunked" && isNum) r->chunked = n != 0;
-    else if (key == "ranges" && isNum) r->ranges = n != 0;
-    else if (key == "head" && isNum) r->headStatus = static_cast<uint32_t>(n);
-    else if (key == "delay" && isNum) r->delayMs = static_cast<uint32_t>(n);
-    else if (key == "fault" && isNum) r->fault = static_cast<TestFault>(n);
-    else if (key == "after" && isNum) r->faultAfter = static_cast<uint32_t>(n);
-    else if (key == "close" && isNum) r->closeAfter = n != 0;
-    else if (!HexDecode(value, &s)) return false;
-    else if (key == "body") r->body = std::move(s);
-    else if (key == "type") r->contentType = std::move(s);
-    else if (key == "location") r->location = std::move(s);
-    else if (key == "login") r->login = std::move(s);
-    else if (key == "password") r->password = std::move(s);
-    else if (key == "header") r->extraHeaders.push_back(std::move(s));
-    else return false;
+    if (key == "status" && isNum)
+      r->status = static_cast<uint32_t>(n);
+    else if (key == "modified" && isNum)
+      r->lastModified = n;
+    else if (key == "chunked" && isNum)
+      r->chunked = n != 0;
+    else if (key == "ranges" && isNum)
+      r->ranges = n != 0;
+    else if (key == "head" && isNum)
+      r->headStatus = static_cast<uint32_t>(n);
+    else if (key == "delay" && isNum)
+      r->delayMs = static_cast<uint32_t>(n);
+    else if (key == "fault" && isNum)
+      r->fault = static_cast<TestFault>(n);
+    else if (key == "after" && isNum)
+      r->faultAfter = static_cast<uint32_t>(n);
+    else if (key == "close" && isNum)
+      r->closeAfter = n != 0;
+    else if (!HexDecode(value, &s))
+      return false;
+    else if (key == "body")
+      r->body = std::move(s);
+    else if (key == "type")
+      r->contentType = std::move(s);
+    else if (key == "location")
+      r->location = std::move(s);
+    else if (key == "login")
+      r->login = std::move(s);
+    else if (key == "password")
+      r->password = std::move(s);
+    else if (key == "header")
+      r->extraHeaders.push_back(std::move(s));
+    else
+      return false;
     return true;
   });
 }
@@ -178,14 +195,22 @@ bool DecodeRequest(std::string_view text, LoggedRequest* r) {
   return ForEachField(text, [r](std::string_view key, std::string_view value) {
     int64_t n = 0;
     std::string s;
-    if (key == "connection" && ToNum(value, &n)) r->connection = static_cast<uint32_t>(n);
-    else if (key == "port" && ToNum(value, &n)) r->port = static_cast<uint16_t>(n);
-    else if (!HexDecode(value, &s)) return false;
-    else if (key == "line") r->requestLine = std::move(s);
-    else if (key == "method") r->method = std::move(s);
-    else if (key == "target") r->target = std::move(s);
-    else if (key == "header") r->headerLines.push_back(std::move(s));
-    else return false;
+    if (key == "connection" && ToNum(value, &n))
+      r->connection = static_cast<uint32_t>(n);
+    else if (key == "port" && ToNum(value, &n))
+      r->port = static_cast<uint16_t>(n);
+    else if (!HexDecode(value, &s))
+      return false;
+    else if (key == "line")
+      r->requestLine = std::move(s);
+    else if (key == "method")
+      r->method = std::move(s);
+    else if (key == "target")
+      r->target = std::move(s);
+    else if (key == "header")
+      r->headerLines.push_back(std::move(s));
+    else
+      return false;
     return true;
   });
 }

@@ -80,13 +80,13 @@ class TestServer {
   void ReapFinished();
 
   std::mutex lock_;
-  std::condition_variable stopped_;  // notified when stopping_ becomes true
-  bool stopping_ = false;            // guarded by lock_
-  std::map<std::string, TestResource> resources_;  // guarded by lock_
-  std::string root_;                               // guarded by lock_
-  Handler handler_;                                // guarded by lock_
-  std::vector<LoggedRequest> log_;                 // guarded by lock_
-  std::vector<std::unique_ptr<Listener>> listeners_;      // guarded by lock_
+  std::condition_variable stopped_;                            // notified when stopping_ becomes true
+  bool stopping_ = false;                                      // guarded by lock_
+  std::map<std::string, TestResource> resources_;              // guarded by lock_
+  std::string root_;                                           // guarded by lock_
+  Handler handler_;                                            // guarded by lock_
+  std::vector<LoggedRequest> log_;                             // guarded by lock_
+  std::vector<std::unique_ptr<Listener>> listeners_;           // guarded by lock_
   std::vector<std::unique_ptr<Connection>> connections_list_;  // guarded by lock_
   std::atomic<uint32_t> connections_{0};
   std::atomic<bool> echo_{false};

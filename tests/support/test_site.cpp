@@ -2,7 +2,9 @@
 
 namespace ov::testing {
 
-std::string TestSite::Host(TestPort which) { return which == TestPort::Http ? "127.0.0.1" : "localhost"; }
+std::string TestSite::Host(TestPort which) {
+  return which == TestPort::Http ? "127.0.0.1" : "localhost";
+}
 
 HttpSessionOptions TestSite::SessionOptions(uint32_t receiveMs) const {
   HttpSessionOptions o;

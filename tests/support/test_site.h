@@ -28,11 +28,11 @@
 namespace ov::testing {
 
 enum class TestPort {
-  Http,             // plain HTTP
-  Https,            // certificate from the test authority, for localhost
-  HttpsUntrusted,   // certificate from an authority nobody trusts
-  HttpsWrongName,   // test authority, but for another host name
-  HttpsExpired,     // test authority, expired yesterday
+  Http,            // plain HTTP
+  Https,           // certificate from the test authority, for localhost
+  HttpsUntrusted,  // certificate from an authority nobody trusts
+  HttpsWrongName,  // test authority, but for another host name
+  HttpsExpired,    // test authority, expired yesterday
 };
 constexpr int kTestPortCount = 5;
 

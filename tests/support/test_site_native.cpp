@@ -42,8 +42,8 @@ class LocalSite final : public TestSite {
       return false;
     }
     caFile_ = certs_.CaFile();
-    const TestIdentity identities[] = {TestIdentity::Trusted, TestIdentity::Untrusted, TestIdentity::WrongName,
-                                       TestIdentity::Expired};
+    const TestIdentity identities[] = {TestIdentity::Trusted, TestIdentity::Untrusted,
+                                       TestIdentity::WrongName, TestIdentity::Expired};
     for (int i = 0; i < 4; ++i) {
       ports_[i + 1] = server_.Listen(0, certs_.Context(identities[i]));
       if (!ports_[i + 1]) {
@@ -54,7 +54,9 @@ class LocalSite final : public TestSite {
     return true;
   }
 
-  void Put(const std::string& target, const TestResource& resource) override { server_.Put(target, resource); }
+  void Put(const std::string& target, const TestResource& resource) override {
+    server_.Put(target, resource);
+  }
   std::vector<LoggedRequest> Requests() override { return server_.Requests(); }
   void ClearLog() override { server_.ClearLog(); }
 
@@ -72,7 +74,9 @@ std::unique_ptr<TestSite> TestSite::Open(int flags, std::string* whyNot) {
   return site;
 }
 
-bool TestSite::MayBeAbsent() { return false; }
+bool TestSite::MayBeAbsent() {
+  return false;
+}
 
 uint16_t UnusedLoopbackPort() {
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -145,7 +145,9 @@ std::unique_ptr<TestSite> TestSite::Open(int, std::string* whyNot) {
   return site;
 }
 
-bool TestSite::MayBeAbsent() { return ControlPort() == 0; }
+bool TestSite::MayBeAbsent() {
+  return ControlPort() == 0;
+}
 
 uint16_t UnusedLoopbackPort() {
   StartWinsock();

@@ -54,8 +54,8 @@ Cert MakeCert(EVP_PKEY* key, const char* commonName, const char* subjectAltName,
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), notAfter);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Ottervane tests"),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Ottervane tests"), -1, -1, 0);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
                              -1, 0);
   X509* signer = issuer ? issuer : cert.get();
@@ -94,7 +94,9 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
 
 }  // namespace
 
-TestTlsContext::~TestTlsContext() { SSL_CTX_free(ctx_); }
+TestTlsContext::~TestTlsContext() {
+  SSL_CTX_free(ctx_);
+}
 
 TestCertificates::TestCertificates() = default;
 TestCertificates::~TestCertificates() = default;

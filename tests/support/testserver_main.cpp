@@ -8,11 +8,10 @@
 //     info file gets "control <port>" and "ca <DER file of the authority>"
 //
 // Runs until SIGINT or SIGTERM, or for --exit-after seconds.
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <time.h>
-
-#include <pthread.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,10 +25,11 @@
 namespace {
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: ottervane-testserver --root DIR [--port N] [--https-port N --cert-dir DIR]\n"
-               "                            [--port-file FILE] [--quiet]\n"
-               "       ottervane-testserver --control --cert-dir DIR --info-file FILE [--exit-after SECONDS]\n");
+  std::fprintf(
+      stderr,
+      "usage: ottervane-testserver --root DIR [--port N] [--https-port N --cert-dir DIR]\n"
+      "                            [--port-file FILE] [--quiet]\n"
+      "       ottervane-testserver --control --cert-dir DIR --info-file FILE [--exit-after SECONDS]\n");
 }
 
 bool WriteAtomically(const std::string& path, const std::string& text) {
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  if (port < 0 || port > 65535 || httpsPort > 65535 || (control ? certDir.empty() || infoFile.empty()
-                                                                : root.empty() || (httpsPort >= 0 && certDir.empty()))) {
+  if (port < 0 || port > 65535 || httpsPort > 65535 ||
+      (control ? certDir.empty() || infoFile.empty() : root.empty() || (httpsPort >= 0 && certDir.empty()))) {
     Usage();
     return 2;
   }
@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
   std::printf("http://127.0.0.1:%u/\n", p);
   std::string ports = std::to_string(p) + "\n";
   if (httpsPort >= 0) {
-    const uint16_t s = server.Listen(static_cast<uint16_t>(httpsPort), certs.Context(ov::testing::TestIdentity::Trusted));
+    const uint16_t s =
+        server.Listen(static_cast<uint16_t>(httpsPort), certs.Context(ov::testing::TestIdentity::Trusted));
     if (!s) {
       std::fprintf(stderr, "ottervane-testserver: cannot listen on 127.0.0.1:%ld\n", httpsPort);
       return 1;

@@ -5,6 +5,7 @@
 // verifies the test server's certificates with verification on.
 // Does nothing when the server is not running.  Part of the CTest fixture.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <wincrypt.h>
 
 #include <cstdio>
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
   for (DWORD where : {CERT_SYSTEM_STORE_CURRENT_USER, CERT_SYSTEM_STORE_LOCAL_MACHINE}) {
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, where, "Root");
     if (!store) continue;
-    while (PCCERT_CONTEXT old = CertFindCertificateInStore(store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_A,
-                                                            "Ottervane Test CA", nullptr)) {
+    while (PCCERT_CONTEXT old = CertFindCertificateInStore(
+               store, X509_ASN_ENCODING, 0, CERT_FIND_SUBJECT_STR_A, "Ottervane Test CA", nullptr)) {
       if (!CertDeleteCertificateFromStore(old)) break;
     }
     CertCloseStore(store, 0);

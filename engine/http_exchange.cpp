@@ -57,13 +57,20 @@ uint32_t ContentClassOf(const char* contentType) {
   return kContentUnknown;
 }
 
-uint32_t Probe(FetchRecord* record, HttpConnection* connection) {
+namespace {
+
+// A probe with `verb`; for GET the body is never read: the request is
+// closed with the answer's headers, which drops the connection.
+uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection) {
   HttpConnection* c = connection ? connection : record->connection;
-  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest("HEAD", record->path) : nullptr;
+  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest(verb, record->path) : nullptr;
   if (!request) return 0;
   if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
   const uint32_t status = request->Status();
-  if (status != 200) return DiscardBody(*request, kProbeDiscardPiece, status);
+  if (status != 200) {
+    if (verb[0] == 'G') return status;
+    return DiscardBody(*request, kProbeDiscardPiece, status);
+  }
 
   record->contentLength = 0;
   (void)request->ContentLength(&record->contentLength);
@@ -72,6 +79,14 @@ uint32_t Probe(FetchRecord* record, HttpConnection* connection) {
   char type[kContentTypeCapacity];
   record->contentClass = request->ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
   return status;
+}
+
+}  // namespace
+
+uint32_t Probe(FetchRecord* record, HttpConnection* connection) { return ProbeWith("HEAD", record, connection); }
+
+uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
+  return ProbeWith("GET", record, connection);
 }
 
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {

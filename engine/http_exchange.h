@@ -54,6 +54,11 @@ constexpr uint32_t kContentTypeCapacity = 32;
 // status leaves them as they were and drops the body.
 uint32_t Probe(FetchRecord* record, HttpConnection* connection);
 
+// The probe for servers that refuse HEAD (405, 501): the same fields from
+// the answer to a GET whose body is not read (the request is closed, and
+// with it the connection, right after the headers).
+uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
+
 // Opens localPath for writing without sharing (12571 when it cannot, before
 // any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
 // resuming) and, on 200 or 206, writes the body from rangeStart (206) or from

@@ -127,7 +127,7 @@ class HttpConnection {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   // A request with `verb` ("HEAD", "GET") for `path` (path and query, sent
-  // as given; spaces are escaped).  Null when it cannot be made.
+  // as RequestTarget gives it).  Null when it cannot be made.
   std::unique_ptr<HttpRequest> OpenRequest(const char* verb, const char* path);
 
   const HttpEndpoint& endpoint() const;
@@ -174,6 +174,11 @@ class HttpRequest {
   explicit HttpRequest(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The request target as both stacks send it: with a leading "/", and with
+// the bytes that may not stand in one (controls, space, "#", 0x7F and up)
+// %-escaped.  Dot segments are then removed by the stack.
+std::string RequestTarget(const char* path);
 
 // Text of an error code for logs ("time-out", "connection reset", ...).
 const char* InternetErrorText(uint32_t code);

@@ -369,7 +369,9 @@ TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
 
 TEST_F(WorkerTest, UnreachableStartHostEndsOnlyThatRecord) {
   MakeTask("/a.htm");
-  const uint16_t closed = testing::UnusedLoopbackPort();
+  // Port 1: privileged and never given out to the test servers that run
+  // beside this test (an "unused" ephemeral port could be taken meanwhile).
+  const uint16_t closed = 1;
   task_->EditSettings([&](TaskSettings& s, RunTexts&) {
     CopyField(s.startUrl, "http://127.0.0.1:" + std::to_string(closed) + "/a.htm");
   });

@@ -160,6 +160,18 @@ class ControllerTest : public ::testing::Test {
     site_->Put("/outside.htm", TestPage("<html>out</html>"));
   }
 
+  // A start page with `n` pictures s0.gif.. that each take `delayMs`.
+  void PutSlowPictures(int n, uint32_t delayMs) {
+    std::string page = "<html>";
+    for (int i = 0; i < n; ++i) {
+      TestResource slow = TestPage("x", "image/gif");
+      slow.delayMs = delayMs;
+      site_->Put("/site/s" + std::to_string(i) + ".gif", slow);
+      page += "<img src=\"s" + std::to_string(i) + ".gif\">";
+    }
+    site_->Put("/site/index.htm", TestPage(page + "</html>"));
+  }
+
   Task* AddTask(int32_t schedule = 0, int threads = 2) {
     auto task = control_->NewTask();
     task->EditSettings([&](TaskSettings& s, RunTexts&) {
@@ -291,14 +303,7 @@ TEST_F(ControllerTest, AUrlRefusedBeforeItsFetchKeepsAnEarlierRunsCopy) {
 }
 
 TEST_F(ControllerTest, StopEmptiesTheQueueAndSuspendKeepsIt) {
-  for (int i = 0; i < 12; ++i) {
-    TestResource slow = TestPage("x", "image/gif");
-    slow.delayMs = 150;
-    site_->Put("/site/s" + std::to_string(i) + ".gif", slow);
-  }
-  std::string page = "<html>";
-  for (int i = 0; i < 12; ++i) page += "<img src=\"s" + std::to_string(i) + ".gif\">";
-  site_->Put("/site/index.htm", TestPage(page + "</html>"));
+  PutSlowPictures(12, 150);
 
   Task* task = AddTask(0, 1);
   Locked([&] { control_->RunTask(task); return 0; });
@@ -358,14 +363,7 @@ TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
 }
 
 TEST_F(ControllerTest, ConnectionTimeLimitEndsTheRunAsFinished) {
-  for (int i = 0; i < 20; ++i) {
-    TestResource slow = TestPage("x", "image/gif");
-    slow.delayMs = 200;
-    site_->Put("/site/s" + std::to_string(i) + ".gif", slow);
-  }
-  std::string page = "<html>";
-  for (int i = 0; i < 20; ++i) page += "<img src=\"s" + std::to_string(i) + ".gif\">";
-  site_->Put("/site/index.htm", TestPage(page + "</html>"));
+  PutSlowPictures(20, 200);
   Task* task = AddTask(0, 1);
   Locked([&] {
     task->EditSettings([](TaskSettings& s, RunTexts&) {

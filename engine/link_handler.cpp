@@ -102,7 +102,7 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
   // 12. Accepted: rewritten, then queued unless known in this run.
   if (value != rel) ReplaceInTag(tag, value, rel);
   const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
-  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->FindPath(path) >= 0 ||
+  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
                        task->filteredList->FindPath(hostAndPath) >= 0))
     return LinkOutcome::Known;
   task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,

@@ -15,7 +15,7 @@ bool IsFinalReport(uint32_t message) {
 }
 
 void ReportRecordDeleter::operator()(FetchRecord* record) const {
-  if (record && record->finishesItem && record->task) record->task->fileQueue->FinishWork();
+  if (record && record->finishesItem && record->task) record->task->fileQueue->FinishWork(record->path);
   delete record;
 }
 
@@ -23,7 +23,7 @@ bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs) {
   FetchRecord* copy = new (std::nothrow) FetchRecord(record);
   if (!copy) {
     // Without a copy there is no report; the item's flight still ends.
-    if (IsFinalReport(message) && record.task) record.task->fileQueue->FinishWork();
+    if (IsFinalReport(message) && record.task) record.task->fileQueue->FinishWork(record.path);
     return true;
   }
   copy->finishesItem = IsFinalReport(message);

@@ -107,6 +107,7 @@ QueueItem* UrlList::TakeForWork() {
       IndexRemove(item);
       count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
       ++inFlight_;
+      inFlightPaths_.insert(FoldedCopy(item->path));
     }
     SetEventForCount();
     view = view_;
@@ -115,10 +116,18 @@ QueueItem* UrlList::TakeForWork() {
   return item;
 }
 
-void UrlList::FinishWork() {
+void UrlList::FinishWork(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
+  auto it = inFlightPaths_.find(FoldedCopy(path));
+  if (it != inFlightPaths_.end()) inFlightPaths_.erase(it);
   if (inFlight_ > 0) --inFlight_;
   if (inFlight_ == 0 && items_.empty()) drained_.Set();
+}
+
+bool UrlList::Knows(std::string_view path) {
+  const std::string folded = FoldedCopy(path);
+  std::lock_guard<std::mutex> g(lock_);
+  return byPath_.count(folded) > 0 || inFlightPaths_.count(folded) > 0;
 }
 
 int UrlList::InFlight() {
@@ -213,6 +222,7 @@ void UrlList::ResetForRun() {
   stopEvent_.Reset();
   std::lock_guard<std::mutex> g(lock_);
   inFlight_ = 0;
+  inFlightPaths_.clear();
   drained_.Reset();
   if (!items_.empty()) notEmpty_.Set();
 }

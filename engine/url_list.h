@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/bound_view.h"
@@ -43,8 +44,11 @@ class UrlList {
   // nothing is in flight, `drained` is set and releases every waiting
   // thread of the task as a time-out would.  Add clears it again.
   QueueItem* TakeForWork();
-  void FinishWork();
+  void FinishWork(std::string_view path);
   int InFlight();
+  // Whether a path is queued or in flight: an item being fetched is in no
+  // list, yet a page that links it meanwhile must not queue it again.
+  bool Knows(std::string_view path);
   Event* drained() { return &drained_; }
   // The item with `id`: itself (removed) with `remove`, else a copy.
   QueueItem* TakeById(uint32_t id, bool remove);
@@ -100,6 +104,7 @@ class UrlList {
   BoundView* view_ = nullptr;  // guarded by lock_
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
+  std::unordered_multiset<std::string> inFlightPaths_;  // guarded by lock_: their folded paths
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint32_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain

@@ -168,7 +168,7 @@ void WorkerRun::Finish(uint32_t message) {
 }
 
 void WorkerRun::DropItem() {
-  if (itemInFlight_) w_->fileQueue->FinishWork();
+  if (itemInFlight_) w_->fileQueue->FinishWork(rec_.path);
   itemInFlight_ = false;
 }
 

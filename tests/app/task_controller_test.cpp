@@ -257,8 +257,9 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
 }
 
 TEST_F(ControllerTest, UpdateRunSkipsUnchangedFetchesChangedAndResumesPartialFiles) {
-  // One thread, so that no URL is in flight while another page links it.
-  Task* task = AddTask(0, 1);
+  // Four threads: a URL still in flight when another page links it is not
+  // queued (and fetched) a second time.
+  Task* task = AddTask(0, 4);
   Locked([&] { control_->RunTask(task); return 0; });
   WaitForRuns(1);
   const std::string firstIndex = testing::ReadTextFile(Local("index.htm"));

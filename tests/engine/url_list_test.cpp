@@ -245,16 +245,20 @@ TEST(UrlList, RunDrainsOnlyWhenEmptyAndNothingInFlight) {
   q.ResetForRun();
   std::unique_ptr<QueueItem> start(q.TakeForWork());
   EXPECT_EQ(q.InFlight(), 1);
+  // In no list while in flight, but known: a link to it is not queued again.
+  EXPECT_EQ(q.FindPath("/START"), -1);
+  EXPECT_TRUE(q.Knows("/START"));
   // The queue is empty but the page is still in flight: a waiting thread
   // keeps waiting (here: times out).
   EXPECT_FALSE(q.drained()->IsSet());
   EXPECT_EQ(task.WaitForWork(30), 0);
   // Handling its report queues a link, then ends the flight.
   q.Add("/link", "", "", 0, 0);
-  q.FinishWork();
+  q.FinishWork("/start");
+  EXPECT_FALSE(q.Knows("/start"));
   EXPECT_FALSE(q.drained()->IsSet());
   std::unique_ptr<QueueItem> link(q.TakeForWork());
-  q.FinishWork();
+  q.FinishWork("/link");
   EXPECT_TRUE(q.drained()->IsSet());
   // Every waiting thread is released at once, long before its time-out.
   std::vector<std::thread> waiters;

@@ -1,0 +1,498 @@
+#include "app/task_controller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/log_time.h"
+#include "common/text_helpers.h"
+#include "common/url_parts.h"
+#include "engine/link_rules.h"
+#include "engine/local_name.h"
+#include "engine/page_scanner.h"
+#include "engine/worker.h"
+#include "platform/files.h"
+#include "scheduler/scheduler.h"
+#include "tasks/settings_file.h"
+
+namespace ov {
+
+namespace {
+
+constexpr uint64_t kMinuteUnits = 600'000'000ULL;
+constexpr uint64_t kSecondUnits = 10'000'000ULL;
+const std::string kSeparatorLine(63, '-');
+
+std::string Format(const char* pattern, const char* text) {
+  std::string out(pattern);
+  const size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, text);
+  return out;
+}
+
+// The URL from its host part on ("host/dir/" of "http://host/dir/").
+std::string_view FromHostOn(std::string_view url) {
+  const size_t sep = url.find("://");
+  return sep == std::string_view::npos ? std::string_view{} : url.substr(sep + 3);
+}
+
+// Whether the URL text has nothing after its host (and port).
+bool HasEmptyPath(std::string_view url) {
+  const std::string_view rest = FromHostOn(url);
+  return rest.find_first_of("/?#") == std::string_view::npos;
+}
+
+bool IsEndedBadly(int32_t state) {
+  switch (state) {
+    case kStateRunning:
+    case kStateSuspended:
+    case kStateStopRequested:
+    case kStateFinished:
+    case kStateWaiting:
+    case kStateDeleteRequested:
+    case kStateConnectionLost:
+    case kStateConnectionTimedOut:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool ChainHasThreads(Task* task) {
+  bool any = false;
+  task->ForEachInChain([&any](TaskWorker* w) { any = any || w->thread != nullptr; });
+  return any;
+}
+
+}  // namespace
+
+TaskController::TaskController(const ControllerServices& services)
+    : services_(services), clock_(services.clock ? *services.clock : SystemClock()), defaults_(FreshDefaultSettings()) {}
+
+TaskController::~TaskController() {
+  // Threads that still run keep their records: those tasks are let go
+  // rather than freed under them (the program is ending).
+  for (auto& owned : owned_)
+    if (ChainHasThreads(owned.get())) (void)owned.release();
+}
+
+std::unique_ptr<Task> TaskController::NewTask() const {
+  auto task = std::make_unique<Task>();
+  task->CopySettingsFrom(defaults_);
+  return task;
+}
+
+bool TaskController::Listed(const Task* task) const {
+  return std::find(order_.begin(), order_.end(), task) != order_.end();
+}
+
+Task* TaskController::FindByStorageName(const char* name) const {
+  for (Task* t : order_)
+    if (EqualsNoCase(t->settings().storageName, name)) return t;
+  return nullptr;
+}
+
+void TaskController::Select(Task* task) { selected_ = task && Listed(task) ? task : nullptr; }
+
+FILETIME TaskController::LocalNowPlus(uint64_t units) const {
+  return U64ToFileTime(FileTimeToU64(clock_.NowLocal()) + units);
+}
+
+void TaskController::Log(Task* task, const std::string& line) {
+  if (services_.settings) services_.settings->AppendLogLine(line.c_str(), task->settings().storageName);
+  if (services_.ui) services_.ui->LogLineAdded(task, line.c_str());
+}
+
+void TaskController::SaveTask(Task* task) {
+  if (!services_.settings) return;
+  TaskSettings s = task->settings();
+  if (services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr)) {
+    // Saving may have given the task its storage name.
+    task->EditSettings([&s](TaskSettings& mine, RunTexts&) { CopyField(mine.storageName, s.storageName); });
+  }
+}
+
+// --- The task list ------------------------------------------------------------
+
+Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin origin) {
+  Task* task = owned.get();
+  UrlParts start, top;
+  for (;;) {
+    const TaskSettings& s = task->settings();
+    const bool cracked = CrackUrl(s.startUrl, &start) && CrackUrl(s.topUrl, &top);
+    const bool valid = cracked && !start.host.empty() && !top.host.empty() &&
+                       HasPrefixNoCase(FromHostOn(s.startUrl), FromHostOn(s.topUrl));
+    if (valid) break;
+    if (!services_.ui || !services_.ui->EditTaskSettings(task, "Correct task's settings")) return nullptr;
+  }
+  task->EditSettings([&start](TaskSettings& s, RunTexts& t) {
+    CopyField(t.hostName, start.host);
+    if (HasEmptyPath(s.startUrl)) CopyField(s.startUrl, std::string(s.startUrl) + "/");
+    if (HasEmptyPath(s.topUrl)) CopyField(s.topUrl, std::string(s.topUrl) + "/");
+  });
+  task->notifyWindow = services_.window;
+  task->session = services_.session;
+
+  owned_.push_back(std::move(owned));
+  order_.push_back(task);
+  if (services_.ui) services_.ui->TaskRowAdded(task);
+  if (order_.size() == 1) selected_ = task;
+  if (services_.ui) services_.ui->TaskImageChanged(task, kImageWaiting);
+  // A task the user just made is saved now, so a crash cannot lose it.
+  if (origin == TaskOrigin::New) SaveTask(task);
+  if (services_.scheduler) services_.scheduler->ScheduleTask(task);
+  task->state.store(kStateWaiting, std::memory_order_relaxed);
+  return task;
+}
+
+void TaskController::Free(Task* task) {
+  auto it = std::find(order_.begin(), order_.end(), task);
+  if (it != order_.end()) {
+    order_.erase(it);
+    if (services_.ui) services_.ui->TaskRowRemoved(task);
+  }
+  if (selected_ == task) selected_ = nullptr;
+  // Extra records whose threads ended are freed with their task.
+  for (TaskWorker* w = task->ChainAt(1); w; w = task->ChainAt(1)) {
+    task->UnlinkFromChain(w);
+    delete w;
+  }
+  owned_.erase(std::remove_if(owned_.begin(), owned_.end(), [task](const auto& p) { return p.get() == task; }),
+               owned_.end());
+}
+
+// --- Commands -------------------------------------------------------------------
+
+void TaskController::RunTask(Task* task) {
+  if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageRunning);
+  StartTask(task);
+}
+
+void TaskController::StartTask(Task* task) {
+  if (task->state.load(std::memory_order_relaxed) == kStateRunning) return;
+  const TaskSettings& s = task->settings();
+  UrlParts start, top;
+  if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
+  std::string local;
+  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local)) {
+    // No file name can be made under this folder: nothing to start.
+    if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageFailed);
+    return;
+  }
+  task->EditSettings([&](TaskSettings&, RunTexts& t) {
+    CopyField(t.startPath, start.path);
+    CopyField(t.startLocalPath, local);
+  });
+  const UrlScheme scheme = start.kind == UrlScheme::Https ? UrlScheme::Https : UrlScheme::Http;
+  task->fileQueue->Add(start.path.c_str(), local.c_str(), task->texts().hostName, 0, 0, scheme,
+                       start.explicitPort ? start.port : 0);
+  task->downloadedList->Clear();
+  task->filteredList->Clear();
+  task->notifyWindow = services_.window;
+  task->session = services_.session;
+
+  if (!StartHeadThread(task)) return;
+  if (services_.ui) {
+    services_.ui->ShowPriority(0, s.threadPriority);
+    services_.ui->RefreshCommandStates();
+  }
+  const int threads = std::clamp(s.threadCount, 1, kMaxThreads);
+  for (int i = 1; i < threads; ++i) {
+    TaskWorker* w = AddWorker(task);
+    if (!w) break;
+    if (services_.ui) {
+      services_.ui->ShowThreadActive(i, true);
+      services_.ui->ShowPriority(i, w->settings().threadPriority);
+    }
+  }
+}
+
+void TaskController::StopTask(Task* task) {
+  task->ForEachInChain([](TaskWorker* w) {
+    w->fileQueue->SignalStop();
+    w->state.store(kStateStopRequested, std::memory_order_relaxed);
+  });
+}
+
+void TaskController::SuspendTask(Task* task) {
+  task->ForEachInChain([](TaskWorker* w) {
+    w->fileQueue->SignalStop();
+    w->state.store(kStateSuspended, std::memory_order_relaxed);
+  });
+}
+
+void TaskController::DeleteTask(Task* task) {
+  if (services_.settings) services_.settings->RemoveTask(task->settings());
+  // A task whose threads have not all ended yet (also a suspended or
+  // stopped one that is finishing its current file) goes when they have.
+  if (task->state.load(std::memory_order_relaxed) == kStateRunning || ChainHasThreads(task)) {
+    task->ForEachInChain([](TaskWorker* w) {
+      w->fileQueue->SignalStop();
+      w->state.store(kStateDeleteRequested, std::memory_order_relaxed);
+    });
+  } else {
+    Free(task);
+  }
+  if (services_.ui) services_.ui->RefreshCommandStates();
+}
+
+void TaskController::RefreshResource(Task* task, const QueueItem& item) {
+  uint32_t flags = kItemForced;
+  if ((item.flags & kItemPage) && services_.ui &&
+      !services_.ui->AskYesNo("Refresh", "This will refresh the selected page.\nDo you wish to refresh all incoming links?"))
+    flags = kItemForced | kItemNoScan;
+  task->fileQueue->Add(item.path, item.localPath, item.host, 0, flags, item.scheme, item.port);
+  if (!task->thread) {
+    task->notifyWindow = services_.window;
+    task->session = services_.session;
+    if (RestartHeadThread(task) && services_.ui && Listed(task))
+      services_.ui->TaskImageChanged(task, kImageRunning);
+  }
+  if (services_.ui) services_.ui->RefreshCommandStates();
+}
+
+void TaskController::ControlThread(Task* task, int workerIndex, bool start) {
+  if (start) {
+    AddWorker(task);
+  } else if (TaskWorker* w = task->ChainAt(workerIndex)) {
+    w->endEvent->Set();
+    w->state.store(kStateStopRequested, std::memory_order_relaxed);
+  }
+  if (services_.ui) services_.ui->UpdateAllRows(task);
+}
+
+void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priorityIndex) {
+  if (TaskWorker* w = task->ChainAt(workerIndex)) {
+    if (w->thread) w->thread->SetPriority(std::clamp(priorityIndex, 0, kPriorityCount - 1));
+  }
+  if (services_.ui) services_.ui->UpdateAllRows(task);
+}
+
+void TaskController::SettingsConfirmed(Task* task) { SaveTask(task); }
+
+void TaskController::Exit() {
+  for (Task* t : order_) StopTask(t);
+}
+
+void TaskController::SaveAll() {
+  if (!services_.settings) return;
+  SettingsFile::UpdateScope all(services_.settings);
+  services_.settings->SaveTaskSettings(&defaults_, kDefaultConfigName);
+  for (Task* t : order_) {
+    if (t->settings().IsDoneOnce()) {
+      services_.settings->RemoveTask(t->settings());
+    } else {
+      SaveTask(t);
+    }
+  }
+}
+
+bool TaskController::AnyRunning() const {
+  for (const auto& t : owned_)
+    if (ChainHasThreads(t.get())) return true;
+  return false;
+}
+
+// --- Messages -------------------------------------------------------------------
+
+intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  switch (message) {
+    case WM_TASK_CONNECTED:
+    case WM_TASK_REQUEST:
+    case WM_TASK_PROGRESS:
+    case WM_TASK_STORED:
+    case WM_TASK_UNCHANGED:
+    case WM_TASK_FILTERED: {
+      // The record is ours; freeing it after the handling ends the item.
+      ReportRecord rec = TakeReportRecord(lParam);
+      if (!rec || !rec->task) return 1;
+      if (message == WM_TASK_CONNECTED) OnConnected(*rec);
+      if (message == WM_TASK_PROGRESS) OnProgress(*rec);
+      if (IsFinalReport(message)) OnResult(message, *rec);
+      return 1;
+    }
+    case WM_TASK_WORKER_ENDED:
+      OnWorkerEnded(reinterpret_cast<TaskWorker*>(lParam));
+      return 1;
+    case WM_SCHEDULE_DUE:
+      OnDue(static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void TaskController::OnConnected(const FetchRecord& rec) {
+  Task* task = rec.task;
+  if (rec.threadId != task->threadId.load()) return;
+  const FILETIME now = clock_.NowLocal();
+  const TaskSettings& s = task->settings();
+  // A limit of 0 minutes means no limit, as the Dialing page says.
+  if (s.connectTimeLimitEnabled && s.connectTimeLimitMin > 0 && services_.scheduler) {
+    SYSTEMTIME due;
+    if (FileTimeToSystemTime(LocalNowPlus(static_cast<uint64_t>(s.connectTimeLimitMin) * kMinuteUnits), &due))
+      task->timerEntryId = services_.scheduler->AddEntry(due, ScheduleKind::At, ScheduleReason::ConnectionTimeLimit);
+  }
+  SYSTEMTIME st;
+  if (!FileTimeToSystemTime(now, &st)) st = SYSTEMTIME{};
+  Log(task, Format(log_text::kStarted, s.startUrl) + LogTime(st));
+}
+
+void TaskController::OnProgress(const FetchRecord& rec) {
+  Task* task = rec.task;
+  if (!Listed(task)) return;
+  int position = 0;
+  TaskWorker* worker = nullptr;
+  task->ForEachInChain([&](TaskWorker* w) {
+    if (!worker && w->threadId.load() == rec.threadId) worker = w;
+    if (!worker) ++position;
+  });
+  if (!worker || position >= kMaxThreads) return;
+  CopyField(worker->currentPath, rec.path);
+  worker->bytesReceived.store(rec.bytesReceived, std::memory_order_relaxed);
+  worker->bytesPerSecond.store(rec.bytesPerSecond, std::memory_order_relaxed);
+  worker->contentLength.store(rec.contentLength, std::memory_order_relaxed);
+  const int32_t priority = worker->thread ? worker->thread->Priority() : worker->settings().threadPriority;
+  worker->priorityValue.store(priority, std::memory_order_relaxed);
+  if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
+}
+
+void TaskController::Scan(Task* task, const FetchRecord& rec) {
+  const TaskSettings& s = task->settings();
+  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0,
+           GetWorkerEnvironment().pageSizeLimit);
+}
+
+void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
+  Task* task = rec.task;
+  if (message == WM_TASK_FILTERED) {
+    const std::string key = std::string(rec.host) + rec.path;
+    if (task->filteredList->FindPath(key) < 0)
+      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port);
+    Log(task, Format(log_text::kFiltered, rec.path));
+    if (IsPageName(rec.localPath)) Scan(task, rec);
+    // Only a file this run wrote goes: a URL refused before its fetch must
+    // not take an earlier run's copy with it.
+    if (rec.fetched) DeleteLocalFile(rec.localPath);
+    return;
+  }
+  const bool stored = message == WM_TASK_STORED;
+  uint32_t flags = stored ? 1u : 0u;
+  if (rec.contentClass == kContentPage) flags |= kItemPage;
+  if (task->downloadedList->FindPath(rec.path) < 0)
+    task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
+  if (stored) {
+    Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
+    if (rec.contentClass == kContentPage && !(rec.itemFlags & kItemNoScan)) Scan(task, rec);
+  } else {
+    Log(task, Format(log_text::kUnchanged, rec.path));
+    if (IsPageName(rec.localPath)) Scan(task, rec);
+  }
+}
+
+void TaskController::OnWorkerEnded(TaskWorker* worker) {
+  Task* task = worker->task;
+  if (worker->thread) {
+    worker->thread->Detach();
+    worker->thread.reset();
+  }
+  for (int i = 1;;) {
+    TaskWorker* w = task->ChainAt(i);
+    if (!w) break;
+    if (w->thread) {
+      ++i;
+      continue;
+    }
+    task->UnlinkFromChain(w);
+    delete w;
+    if (services_.ui && task == selected_) services_.ui->UpdateAllRows(task);
+  }
+  if (task->thread || task->next) return;
+  EndRun(task);
+}
+
+void TaskController::EndRun(Task* task) {
+  int32_t state = task->state.load(std::memory_order_relaxed);
+  SYSTEMTIME localNow;
+  if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};
+  if (state == kStateRunning) {
+    state = kStateFinished;
+    task->state.store(state, std::memory_order_relaxed);
+    task->EditSettings([this](TaskSettings& s, RunTexts&) { s.lastSuccessTime = clock_.NowUtc(); });
+    Log(task, Format(log_text::kFinished, task->settings().startUrl) + LogTime(localNow));
+  } else {
+    Log(task, Format(log_text::kAborted, task->settings().startUrl));
+  }
+  Log(task, kSeparatorLine);
+  if (services_.settings) services_.settings->AddToHistory(task->settings());
+
+  const TaskSettings& s = task->settings();
+  if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {
+    if (services_.scheduler) {
+      SYSTEMTIME due;
+      if (FileTimeToSystemTime(LocalNowPlus(static_cast<uint64_t>(s.redialIntervalSec) * kSecondUnits), &due))
+        task->timerEntryId = services_.scheduler->AddEntry(due, ScheduleKind::At, ScheduleReason::ReconnectRetry);
+    }
+    state = kStateWaiting;
+    task->state.store(state, std::memory_order_relaxed);
+  }
+
+  const bool listed = Listed(task);
+  const bool isSelected = task == selected_;
+  int32_t image = kImageFailed;
+  switch (state) {
+    case kStateSuspended: image = kImageSuspended; break;
+    case kStateStopRequested:
+      task->fileQueue->Clear();
+      image = kImageStopped;
+      break;
+    case kStateFinished: image = kImageFinished; break;
+    case kStateWaiting: image = kImageWaiting; break;
+    case kStateDeleteRequested: image = kImageStopped; break;
+    default:
+      if (IsEndedBadly(state)) {
+        image = kImageFailed;
+        task->state.store(kStateFinished, std::memory_order_relaxed);
+      }
+      break;
+  }
+  if (listed && services_.ui) {
+    services_.ui->TaskImageChanged(task, image);
+    if (isSelected) {
+      services_.ui->UpdateAllRows(task);
+      services_.ui->RefreshCommandStates();
+    }
+  }
+  if (services_.ui) services_.ui->RunEnded(task);
+  if (state == kStateDeleteRequested) {
+    Free(task);
+    if (services_.ui) services_.ui->RefreshCommandStates();
+  }
+}
+
+void TaskController::OnDue(uint32_t id, int32_t reason) {
+  if (id == 0) return;
+  Task* task = nullptr;
+  for (Task* t : order_) {
+    if (t->scheduleEntryId == id || t->timerEntryId == id) {
+      task = t;
+      break;
+    }
+  }
+  if (!task) return;
+  switch (static_cast<ScheduleReason>(reason)) {
+    case ScheduleReason::ScheduledStart:
+    case ScheduleReason::ReconnectRetry:
+      // A due reconnection starts the task again, as a due start does.
+      RunTask(task);
+      break;
+    case ScheduleReason::ConnectionTimeLimit: {
+      const int32_t state = task->state.load(std::memory_order_relaxed);
+      if (state == kStateRunning || state == kStateSuspended) task->fileQueue->SignalStop();
+      if (services_.ui) services_.ui->RefreshCommandStates();
+      break;
+    }
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,367 @@
+#include "engine/worker.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "common/text_helpers.h"
+#include "common/url_parts.h"
+#include "dialup/dial_up_manager.h"
+#include "engine/http_exchange.h"
+#include "engine/link_rules.h"
+#include "engine/report.h"
+#include "engine/worker_rules.h"
+#include "platform/files.h"
+#include "platform/http.h"
+
+namespace ov {
+
+namespace {
+
+std::atomic<int> g_runningThreads{0};
+WorkerEnvironment g_environment;
+
+bool IsOnline() { return g_environment.dialUp ? g_environment.dialUp->IsOnline() : true; }
+bool ConnectDialUp() { return g_environment.dialUp ? g_environment.dialUp->ConnectDialUp() : true; }
+void HangUpDialUp() {
+  if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
+}
+
+// A page whose links we rewrite and whose fetch did not complete: dated
+// back, so the next run fetches it whole instead of judging or resuming it.
+void MarkIncomplete(const char* localPath) {
+  LocalFile f;
+  if (!f.OpenForWriting(localPath)) return;
+  SYSTEMTIME earliest{1980, 1, 2, 1, 0, 0, 0, 0};
+  FILETIME ft;
+  if (SystemTimeToFileTime(earliest, &ft)) (void)f.SetLastWriteTime(ft);
+}
+
+bool IsConnectionLoss(uint32_t code) {
+  return code == kInternetConnectionAborted || code == kInternetConnectionReset || code == kInternetDisconnected;
+}
+
+// Where a URL is fetched from: a connection is reused only for the same
+// scheme, host and port.
+struct Server {
+  std::string host;
+  UrlScheme scheme = UrlScheme::Http;
+  uint16_t port = 80;
+
+  bool Same(const QueueItem& item) const {
+    const uint16_t itemPort = item.port ? item.port : DefaultPort(item.scheme);
+    return EqualsNoCase(host, item.host) && scheme == item.scheme && port == itemPort;
+  }
+};
+
+// One download thread's run on its record.
+class WorkerRun {
+ public:
+  explicit WorkerRun(TaskWorker* worker) : w_(worker) {}
+  void Run();
+
+ private:
+  enum class Outcome { Next, EndThread };
+
+  bool Start();
+  Outcome WorkOn();
+  Outcome ProbeFailed(uint32_t status, bool overStart);
+  Outcome FetchFailed(uint32_t status);
+  bool PassesWordFilters();
+  void Finish(uint32_t message);
+  void DropItem();
+
+  TaskWorker* const w_;
+  FetchRecord rec_;
+  WorkerSettings ws_;
+  std::string topPath_;
+  Server start_;
+  std::unique_ptr<HttpSession> ownSession_;
+  HttpSession* session_ = nullptr;
+  std::unique_ptr<HttpConnection> startConnection_;
+  std::unique_ptr<HttpConnection> other_;
+  std::unique_ptr<QueueItem> item_;
+  bool itemInFlight_ = false;
+  bool startAnswered_ = false;  // a request over the start connection got an answer
+};
+
+void WorkerRun::Run() {
+  // --- Start of the thread ---------------------------------------------------
+  rec_.task = w_->task;
+  rec_.window = w_->notifyWindow;
+  rec_.threadId = CurrentThreadId();
+  ws_ = w_->Snapshot();
+  g_runningThreads.fetch_add(1);
+
+  if (Start()) {
+    // --- Main loop -----------------------------------------------------------
+    for (;;) {
+      other_.reset();
+      item_.reset();
+      if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
+      item_.reset(w_->fileQueue->TakeForWork());
+      if (!item_) continue;
+      itemInFlight_ = true;
+      if (WorkOn() == Outcome::EndThread) break;
+    }
+  }
+
+  // --- End of the thread -----------------------------------------------------
+  DropItem();
+  other_.reset();
+  startConnection_.reset();
+  ownSession_.reset();
+  if (g_runningThreads.fetch_sub(1) == 1 && ws_.settings.hangUpWhenDone) HangUpDialUp();
+  ReportWorkerEnded(rec_.window, rec_.threadId, w_, g_environment.reportTimeoutMs);
+}
+
+bool WorkerRun::Start() {
+  const TaskSettings& s = ws_.settings;
+  UrlParts top, startUrl;
+  if (CrackUrl(s.topUrl, &top)) topPath_ = top.path;
+  start_.host = ws_.texts.hostName;
+  if (CrackUrl(s.startUrl, &startUrl)) {
+    start_.scheme = startUrl.kind == UrlScheme::Https ? UrlScheme::Https : UrlScheme::Http;
+    start_.port = startUrl.port ? startUrl.port : DefaultPort(start_.scheme);
+    if (start_.host.empty()) start_.host = startUrl.host;
+  }
+
+  if (s.connectIfOffline && !IsOnline()) ConnectDialUp();
+  if (!IsOnline()) {
+    MarkTask(w_->task, kStateNoConnection);
+    return false;
+  }
+
+  if (s.useProxy && s.proxyServer[0]) {
+    if (w_->session) {
+      ownSession_ = w_->session->OpenWithProxy(s.proxyServer);
+    } else {
+      HttpSessionOptions options;
+      options.proxy = s.proxyServer;
+      ownSession_ = HttpSession::Open(options);
+    }
+    session_ = ownSession_.get();
+  } else {
+    session_ = w_->session;
+  }
+
+  HttpEndpoint endpoint;
+  endpoint.host = start_.host;
+  endpoint.port = start_.port;
+  endpoint.secure = start_.scheme == UrlScheme::Https;
+  endpoint.login = s.login;
+  endpoint.password = s.password;
+  if (session_ && !start_.host.empty()) startConnection_ = session_->Connect(endpoint);
+  if (!startConnection_) {
+    w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
+    return false;
+  }
+  rec_.connection = startConnection_.get();
+  Report(WM_TASK_CONNECTED, rec_, g_environment.reportTimeoutMs);
+  return true;
+}
+
+void WorkerRun::Finish(uint32_t message) {
+  Report(message, rec_, g_environment.reportTimeoutMs);
+  itemInFlight_ = false;  // the report's record ends the flight when handled
+}
+
+void WorkerRun::DropItem() {
+  if (itemInFlight_) w_->fileQueue->FinishWork();
+  itemInFlight_ = false;
+}
+
+WorkerRun::Outcome WorkerRun::WorkOn() {
+  // The window may change the settings meanwhile; each URL sees them whole.
+  ws_ = w_->Snapshot();
+  const TaskSettings& s = ws_.settings;
+  CopyField(rec_.path, item_->path);
+  CopyField(rec_.localPath, item_->localPath);
+  CopyField(rec_.host, item_->host);
+  rec_.scheme = item_->scheme;
+  rec_.port = item_->port;
+  rec_.contentLength = 0;
+  rec_.bytesReceived = 0;
+  rec_.contentClass = kContentUnknown;
+  rec_.itemFlags = item_->flags;
+  rec_.fetched = false;
+  const bool forced = (item_->flags & kItemForced) != 0;
+
+  // Limits and extension lists.
+  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
+  if (RefusedBeforeProbe(s, pre)) {
+    Finish(WM_TASK_FILTERED);
+    return Outcome::Next;
+  }
+
+  // Another server: its own connection, without the start host's login.
+  if (!start_.Same(*item_)) {
+    HttpEndpoint endpoint;
+    endpoint.host = item_->host;
+    endpoint.secure = item_->scheme == UrlScheme::Https;
+    endpoint.port = item_->port ? item_->port : DefaultPort(item_->scheme);
+    other_ = session_->Connect(endpoint);
+    if (!other_) {
+      item_.reset();
+      Finish(WM_TASK_UNCHANGED);
+      return Outcome::Next;
+    }
+  }
+  const bool overStart = !other_;
+
+  // Probe.  Servers that refuse HEAD are asked with a GET whose body is
+  // not read.
+  uint32_t status = Probe(&rec_, other_.get());
+  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, other_.get());
+  if (status != 200) return ProbeFailed(status, overStart);
+  if (overStart) startAnswered_ = true;
+  rec_.rangeStart = 0;
+  rec_.rangeEnd = 0;
+  rec_.bytesPerSecond = 0;
+
+  // Kind and size.
+  if (!forced) {
+    KindFilterInput kind;
+    kind.contentLength = rec_.contentLength;
+    kind.contentClass = rec_.contentClass;
+    kind.onStartHost = EqualsNoCase(item_->host, start_.host);
+    kind.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
+    if (RefusedByKindAndSize(s, kind)) {
+      Finish(WM_TASK_FILTERED);
+      return Outcome::Next;
+    }
+  }
+
+  // Up to date?  A page whose links were rewritten is judged by its date
+  // alone and never resumed.
+  const bool rewritten = rec_.contentClass == kContentPage || IsPageName(item_->localPath);
+  if (!forced) {
+    uint32_t localSize = 0;
+    SYSTEMTIME localWrite{};
+    if (GetLocalFileInfo(item_->localPath, &localSize, &localWrite)) {
+      const FreshnessVerdict verdict =
+          CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
+      if (verdict == FreshnessVerdict::Unchanged) {
+        Finish(WM_TASK_UNCHANGED);
+        return Outcome::Next;
+      }
+      if (verdict == FreshnessVerdict::Resume) rec_.rangeStart = localSize;
+    }
+  }
+
+  // Fetch.
+  status = Fetch(&rec_, other_.get());
+  rec_.fetched = status == 200 || status == 206;
+  if (!rec_.fetched) {
+    if (rewritten) MarkIncomplete(item_->localPath);
+    return FetchFailed(status);
+  }
+
+  // Page word filters.
+  if (!forced && rec_.contentClass == kContentPage && !PassesWordFilters()) {
+    Finish(WM_TASK_FILTERED);
+    return Outcome::Next;
+  }
+  Finish(WM_TASK_STORED);
+  return Outcome::Next;
+}
+
+bool WorkerRun::PassesWordFilters() {
+  const TaskSettings& s = ws_.settings;
+  const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
+  if (!(s.filterFlags & any)) return true;
+  // A page too large to read whole passes unread.
+  uint32_t size = 0;
+  SYSTEMTIME ignored;
+  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > g_environment.pageSizeLimit) return true;
+  std::string text;
+  if (!ReadWholeFile(rec_.localPath, &text)) return true;
+  return !RefusedByWordFilters(s, text);
+}
+
+WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
+  if (status <= 600) {
+    // An HTTP status: the URL is dropped without a report.
+    DropItem();
+    return Outcome::Next;
+  }
+  if (overStart && !startAnswered_ &&
+      (status == kInternetNameNotResolved || status == kInternetCannotConnect)) {
+    // The start host never answered this thread: it could not connect.
+    // Only this record ends; the task's other threads go on.
+    w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
+    return Outcome::EndThread;
+  }
+  if (status == kInternetTimeout) {
+    MarkTask(w_->task, kStateConnectionTimedOut);
+  } else if (IsConnectionLoss(status)) {
+    MarkTask(w_->task, kStateConnectionLost);
+  } else {
+    MarkTask(w_->task, kStateFailed);
+  }
+  return Outcome::EndThread;
+}
+
+WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
+  if (status == kInternetTimeout) {
+    MarkTask(w_->task, kStateConnectionTimedOut);
+  } else if (IsConnectionLoss(status)) {
+    MarkTask(w_->task, kStateConnectionLost);
+  } else {
+    MarkTask(w_->task, kStateFailed);
+  }
+  return Outcome::EndThread;
+}
+
+// Runs `worker` on a new thread at `priority`; Running when `markRunning`.
+bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
+  worker->thread = std::make_unique<Thread>();
+  if (!worker->thread->Start([worker] { WorkerMain(worker); }, priority)) {
+    worker->thread.reset();
+    return false;
+  }
+  worker->threadId.store(worker->thread->Id());
+  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
+void SetWorkerEnvironment(const WorkerEnvironment& environment) { g_environment = environment; }
+const WorkerEnvironment& GetWorkerEnvironment() { return g_environment; }
+int RunningThreads() { return g_runningThreads.load(); }
+
+uint32_t WorkerMain(TaskWorker* worker) {
+  WorkerRun run(worker);
+  run.Run();
+  return 1;
+}
+
+bool StartHeadThread(Task* task) {
+  task->fileQueue->ResetForRun();
+  task->endEvent->Reset();
+  return StartThreadFor(task, task->settings().threadPriority);
+}
+
+bool RestartHeadThread(Task* task) { return StartThreadFor(task, task->settings().threadPriority, false); }
+
+TaskWorker* AddWorker(Task* task) {
+  if (task->ChainLength() >= kMaxThreads) return nullptr;
+  auto* worker = new (std::nothrow) TaskWorker(task);
+  if (!worker) return nullptr;
+  worker->state.store(task->state.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  worker->scheduleEntryId = task->scheduleEntryId;
+  worker->timerEntryId = task->timerEntryId;
+  task->AppendToChain(worker);
+  if (!StartThreadFor(worker, worker->settings().threadPriority)) return nullptr;
+  return worker;
+}
+
+void MarkTask(Task* task, int32_t state) {
+  task->ForEachInChain([state](TaskWorker* w) {
+    w->fileQueue->SignalStop();
+    w->state.store(state, std::memory_order_relaxed);
+  });
+}
+
+}  // namespace ov

@@ -18,7 +18,12 @@ UrlScheme SchemeKind(std::string_view scheme) {
   return UrlScheme::Other;
 }
 
-bool CrackUrl(std::string_view url, UrlParts* out) {
+std::string_view FromHostOn(std::string_view url) {
+  const size_t mark = url.find("://");
+  return mark == std::string_view::npos ? url : url.substr(mark + 3);
+}
+
+bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
   const size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   for (size_t i = 0; i < colon; ++i) {
@@ -27,10 +32,23 @@ bool CrackUrl(std::string_view url, UrlParts* out) {
                     (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!ok) return false;
   }
-  if (url.substr(colon + 1, 2) != "//") return false;
   UrlParts p;
   p.scheme = FoldedCopy(url.substr(0, colon));
   p.kind = SchemeKind(p.scheme);
+  if (url.substr(colon + 1, 2) != "//") {
+    if (mode != CrackMode::AllowOpaque) return false;
+    // An opaque URL such as mailto: has no host; what follows the scheme is
+    // its path.
+    std::string_view rest = url.substr(colon + 1);
+    const size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) {
+      p.fragment = std::string(rest.substr(hash + 1));
+      rest = rest.substr(0, hash);
+    }
+    p.path = std::string(rest);
+    *out = std::move(p);
+    return true;
+  }
 
   std::string_view rest = url.substr(colon + 3);
   const size_t hash = rest.find('#');

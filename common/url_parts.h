@@ -27,10 +27,21 @@ struct UrlParts {
   std::string fragment;  // after "#", without it
 };
 
-// False when the text has no scheme followed by "//" or the port is not a
-// number from 1 to 65535.  A URL without host ("http://") cracks with an
-// empty host.
-[[nodiscard]] bool CrackUrl(std::string_view url, UrlParts* out);
+// How CrackUrl treats a URL without "//" after its scheme.
+enum class CrackMode : uint8_t {
+  Hierarchical,  // refused
+  AllowOpaque,   // "mailto:a@b": the scheme, no host, the rest as the path
+};
+
+// False when the text has no scheme followed by "//" (unless opaque URLs are
+// allowed) or the port is not a number from 1 to 65535.  A URL without host
+// ("http://") cracks with an empty host.
+[[nodiscard]] bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode = CrackMode::Hierarchical);
+
+// The URL from its host part on: the text after "://", or the whole text
+// when it has none.  Ranges are compared on this part, so http and https
+// URLs of one site share a range.
+std::string_view FromHostOn(std::string_view url);
 
 uint16_t DefaultPort(UrlScheme scheme);
 UrlScheme SchemeKind(std::string_view scheme);

@@ -1,0 +1,129 @@
+#include "engine/link_handler.h"
+
+#include <new>
+#include <string>
+
+#include "common/text_helpers.h"
+#include "common/url_parts.h"
+#include "engine/link_rules.h"
+#include "engine/local_name.h"
+#include "engine/url_combine.h"
+
+namespace ov {
+
+namespace {
+
+constexpr size_t kMaxUrl = 255;
+
+// The folder of a resource on another host: its name, with a port that is
+// not the scheme's default behind "_" (a ":" is no file name character).
+std::string HostFolder(const UrlParts& url) {
+  std::string folder = url.host;
+  if (url.explicitPort && url.port != DefaultPort(url.kind)) {
+    folder += '_';
+    folder += std::to_string(url.port);
+  }
+  return folder;
+}
+
+LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) {
+  if (attribute->valueCut) return LinkOutcome::Ignored;
+
+  // 1. The "#" part is no part of the link.
+  const size_t hash = attribute->value.find('#');
+  if (hash != std::string_view::npos) attribute->value = attribute->value.substr(0, hash);
+  const std::string_view value = attribute->value;
+
+  // 2-3. Resolve and crack.
+  std::string absolute;
+  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  UrlParts url;
+  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
+
+  const TaskSettings& settings = task->settings();
+  const int32_t filter = settings.filterFlags;
+  const std::string_view fromHost = FromHostOn(absolute);
+  const std::string_view topFromHost = FromHostOn(page.topUrl);
+
+  // 4-5. Scheme and range.
+  bool accept = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
+  const bool sameHost = EqualsNoCase(url.host, page.topHost);
+  const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
+
+  // 6. Archives and programs only when all files or applications are wanted.
+  const bool kindsWanted = (filter & (kFilterAllFiles | kFilterApplications)) != 0;
+  if (!kindsWanted && (IsArchive(absolute) || IsExecutable(absolute))) accept = false;
+
+  // 7. Depth: the "/" below the top URL.
+  int level = 1;
+  if (fromHost.size() > topFromHost.size())
+    for (char c : fromHost.substr(topFromHost.size()))
+      if (c == '/') ++level;
+
+  // 8. Pictures follow their own switches; everything else must be in range
+  // and not too deep.
+  if (IsMedia(absolute)) {
+    if (!(filter & kFilterAllPictures)) {
+      if (!sameHost && (filter & kFilterSitePictures)) accept = false;
+      if (!inScope && (filter & kFilterRangePictures)) accept = false;
+    }
+  } else if (!(inScope && (settings.maxDepth == 0 || level <= settings.maxDepth))) {
+    accept = false;
+  }
+
+  // 9. The local name.
+  std::string text;
+  if (inScope) {
+    text = std::string(fromHost.substr(topFromHost.size()));
+  } else if (sameHost) {
+    text = url.path.size() > 0 && url.path[0] == '/' ? url.path.substr(1) : url.path;
+  } else {
+    text = HostFolder(url) + url.path;
+  }
+  std::string local;
+  if (!MakeLocalName(page.storeFolder, text, &local)) return LinkOutcome::Ignored;
+
+  // 10. The key path leads a rewritten link back to its URL.
+  const std::string path = KeyPath(url.path);
+  const std::string hostAndPath = url.host + path;
+
+  // 11. The link from this page to the local file.
+  const std::string rel = RelativeLink(page.storeFolder, page.pageLocalPath, local);
+  if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+
+  if (!accept) {
+    // 13. Refused: listed once, the page keeps the link.
+    if (task->filteredList->FindPath(hostAndPath) < 0)
+      task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
+                              url.explicitPort ? url.port : 0);
+    return LinkOutcome::Refused;
+  }
+
+  // 12. Accepted: rewritten, then queued unless known in this run.
+  if (value != rel) ReplaceInTag(tag, value, rel);
+  const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
+  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->FindPath(path) >= 0 ||
+                       task->filteredList->FindPath(hostAndPath) >= 0))
+    return LinkOutcome::Known;
+  task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
+                       url.explicitPort ? url.port : 0);
+  if (settings.queueTopEnabled && ExtensionListed(local, settings.queueTopExts)) {
+    task->fileQueue->PromoteExtensions(settings.queueTopExts);
+  } else if (settings.queueBottomEnabled && ExtensionListed(local, settings.queueBottomExts)) {
+    task->fileQueue->DemoteExtensions(settings.queueBottomExts);
+  }
+  return LinkOutcome::Queued;
+}
+
+}  // namespace
+
+LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
+  try {
+    return HandleLink(page, task, tag, attribute);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the link is left as it is and not queued.
+    return LinkOutcome::Ignored;
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,40 @@
+// The link handler: what happens to one link found in a stored page.
+//
+// The link is resolved against the page's URL and judged by the task's
+// rules (scheme, range, depth, file kinds); it gets a local file name under
+// the store folder; an accepted link is rewritten in the page to the
+// relative path of that file and queued unless the run knows it already; a
+// refused one goes to the filtered list and stays as it is in the page.
+//
+// Range: a URL is in the task's range when its host equals the top URL's
+// host (ignoring case) and its text from the host part on begins with the
+// top URL's from the host part on, ignoring case and the scheme, so http
+// and https pages of one site are mirrored as one.  A URL's scheme and port
+// are queued with it.
+//
+// Thread: the window thread, while it scans a page; it reaches the task's
+// lists only through their locked operations and reads task->settings().
+#pragma once
+
+#include "engine/page_scanner.h"
+#include "engine/task.h"
+
+namespace ov {
+
+// What became of one link.
+enum class LinkOutcome {
+  Ignored,  // not a usable link: nothing listed, the page keeps it
+  Refused,  // not followed: in the filtered list, the page keeps it
+  Known,    // followed and rewritten, but already known in this run
+  Queued,   // followed, rewritten and queued
+};
+
+// Handles the link `attribute` of the tag chunk `tag` of the page described
+// by `page`.  Cuts the attribute's value at "#"; may rewrite the tag's text
+// (ReplaceInTag) and add to task's fileQueue or filteredList.  A link whose
+// value was cut by the scanner, that does not resolve to a URL of at most
+// 255 characters, or whose local name or relative link would be longer than
+// 255 characters is ignored.
+LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept;
+
+}  // namespace ov

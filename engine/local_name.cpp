@@ -1,0 +1,201 @@
+#include "engine/local_name.h"
+
+#include "common/text_helpers.h"
+#include "platform/path.h"
+
+namespace ov {
+
+namespace {
+
+constexpr std::string_view kQueryMark = "_&q&_";
+
+// Bytes a Windows file name cannot hold, or that a request path cannot carry.
+bool Escaped(unsigned char c) {
+  constexpr std::string_view kSpecial = "\"#*:<>?\\`{|}";
+  return c <= 0x20 || c >= 0x7F || kSpecial.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+void AppendHex(std::string* out, unsigned char c) {
+  static const char kHex[] = "0123456789ABCDEF";
+  *out += '%';
+  *out += kHex[c >> 4];
+  *out += kHex[c & 15];
+}
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what) {
+  return at <= text.size() && HasPrefixNoCase(text.substr(at), what);
+}
+
+// Length of the device name that `segment` begins with, or 0.  The longer
+// names come first, so CONIN$ is not read as CON.
+size_t DeviceNameAtStart(std::string_view segment) {
+  static const std::string_view kFixed[] = {"CONIN$", "CONOUT$", "CON", "PRN", "AUX", "NUL"};
+  for (std::string_view d : kFixed)
+    if (HasPrefixNoCase(segment, d)) return d.size();
+  if (segment.size() >= 4 && (HasPrefixNoCase(segment, "COM") || HasPrefixNoCase(segment, "LPT")) &&
+      segment[3] >= '0' && segment[3] <= '9')
+    return 4;
+  return 0;
+}
+
+// Whether the rest of a segment after a device name leaves it a device
+// name for Windows: nothing, or spaces up to the end or to a dot.  A space
+// or dot may also stand written as %20 or %2E.
+bool RestKeepsDevice(std::string_view rest) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    if (rest[i] == '.' || StartsWithNoCase(rest, i, "%2E")) return true;
+    if (rest[i] == ' ') {
+      ++i;
+    } else if (StartsWithNoCase(rest, i, "%20")) {
+      i += 3;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The length of the device name that makes `segment` a device, or 0.
+size_t DeviceLength(std::string_view segment) {
+  const size_t n = DeviceNameAtStart(segment);
+  return n > 0 && RestKeepsDevice(segment.substr(n)) ? n : 0;
+}
+
+// One segment of URL text as a file name; `queryMarked` tells whether the
+// first "?" of the text has been turned into the mark yet.
+std::string EncodeSegment(std::string_view segment, bool* queryMarked) {
+  std::string e;
+  e.reserve(segment.size() + 8);
+  for (char ch : segment) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '?' && !*queryMarked) {
+      e += kQueryMark;
+      *queryMarked = true;
+    } else if (Escaped(c)) {
+      AppendHex(&e, c);
+    } else {
+      e += ch;
+    }
+  }
+  if (const size_t device = DeviceLength(e)) {
+    std::string suffixed(e, 0, device);
+    suffixed += '_';
+    suffixed.append(e, device, std::string::npos);
+    e.swap(suffixed);
+  }
+  if (!e.empty() && e.find_first_not_of('.') == std::string::npos) {
+    // "." and ".." (and "...") would be walked.
+    const size_t dots = e.size();
+    e.clear();
+    for (size_t i = 0; i < dots; ++i) e += "%2E";
+    return e;
+  }
+  // Windows drops dots at the end of a name.
+  size_t keep = e.size();
+  while (keep > 0 && e[keep - 1] == '.') --keep;
+  const size_t dots = e.size() - keep;
+  e.resize(keep);
+  for (size_t i = 0; i < dots; ++i) e += "%2E";
+  return e;
+}
+
+}  // namespace
+
+std::string WithTrailingSeparator(std::string_view folder) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != kPathSeparator) out += kPathSeparator;
+  return out;
+}
+
+std::string EncodeLocalText(std::string_view urlText) {
+  std::string out;
+  out.reserve(urlText.size() + 16);
+  bool queryMarked = false;
+  bool leading = true;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = urlText.find('/', start);
+    const std::string_view segment =
+        urlText.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const bool last = slash == std::string_view::npos;
+    if (!(leading && segment.empty() && !last)) {
+      leading = false;
+      out += EncodeSegment(segment, &queryMarked);
+      if (!last) out += kPathSeparator;
+    }
+    if (last) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out) {
+  if (storeFolder.empty()) return false;
+  std::string local = WithTrailingSeparator(storeFolder);
+  local += EncodeLocalText(urlText);
+  if (local.back() == kPathSeparator) local += "default0.htm";
+  if (local.size() > kMaxLocalName) return false;
+  *out = std::move(local);
+  return true;
+}
+
+std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
+                         std::string_view localPath) {
+  const std::string_view below = pageLocalPath.size() > storeFolder.size()
+                                     ? pageLocalPath.substr(storeFolder.size())
+                                     : std::string_view{};
+  std::string rel;
+  for (char c : below)
+    if (c == kPathSeparator) {
+      rel += "..";
+      rel += kPathSeparator;
+    }
+  if (localPath.size() > storeFolder.size()) rel += localPath.substr(storeFolder.size());
+  return rel;
+}
+
+std::string KeyPath(std::string_view urlPath) {
+  std::string out;
+  out.reserve(urlPath.size());
+  size_t start = 0;
+  while (true) {
+    const size_t slash = urlPath.find('/', start);
+    std::string_view segment =
+        urlPath.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const size_t device = DeviceNameAtStart(segment);
+    if (device > 0 && device < segment.size() && segment[device] == '_' &&
+        RestKeepsDevice(segment.substr(device + 1))) {
+      out.append(segment.substr(0, device));
+      out.append(segment.substr(device + 1));
+    } else {
+      out.append(segment);
+    }
+    if (slash == std::string_view::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  const size_t mark = out.find(kQueryMark);
+  if (mark == std::string::npos) return out;
+  std::string key(out, 0, mark);
+  key += '?';
+  key.append(out, mark + kQueryMark.size(), std::string::npos);
+  return key;
+}
+
+bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,
+                        std::string* out) {
+  if (storeFolder.empty()) return false;
+  const size_t topSlash = topPath.rfind('/');
+  const size_t topDir = topSlash == std::string_view::npos ? 0 : topSlash + 1;
+  const std::string_view rest = startPath.size() > topDir ? startPath.substr(topDir) : std::string_view{};
+  std::string local = WithTrailingSeparator(storeFolder);
+  local += EncodeLocalText(rest);
+  // A start path that ends in "/" (or leaves no name) is the folder's page.
+  if (local.back() == kPathSeparator) local += "default.htm";
+  if (local.size() > kMaxLocalName) return false;
+  *out = std::move(local);
+  return true;
+}
+
+}  // namespace ov

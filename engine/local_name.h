@@ -1,0 +1,67 @@
+// Local file names of the mirror: where a URL is stored under the task's
+// store folder, the relative link that points a page at that file, and the
+// key path by which such a link leads back to its URL.
+//
+//   std::string local;
+//   MakeLocalName("/m/", "sub/page.asp?id=3", &local);
+//   // local == "/m/sub/page.asp_&q&_id=3"  ("c:\m\sub\..." on Windows)
+//   KeyPath("/dir/sub/page.asp_&q&_id=3")  // "/dir/sub/page.asp?id=3"
+//
+// The URL text is cut at "/" into segments, which become folders joined
+// with the platform separator ("\" on Windows, "/" elsewhere).  Every
+// segment is made into a name that every file system accepts and that can
+// never leave the store folder:
+// - the first "?" of the text becomes "_&q&_";
+// - bytes a Windows file name cannot hold or a request path cannot carry
+//   are written as %XX with upper-case hex: control bytes, space, '"', "#",
+//   "*", ":", "<", ">", every later "?", "\", "`", "{", "|", "}" and bytes
+//   above 0x7E ("%" itself is kept, so the name read back as a URL is the
+//   same URL);
+// - a segment of dots only ("." or ".."), and the dots at the end of any
+//   segment, are written as %2E, so nothing is walked;
+// - a Windows device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$,
+//   CONOUT$) before the segment's first dot or its trailing spaces gets "_"
+//   behind it: "con.htm" is stored as "con_.htm";
+// - empty segments at the start are dropped, so no name starts at a root.
+// A name that ends at a folder is the file default0.htm in it.  Names are at
+// most 255 characters; longer ones are refused.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+constexpr size_t kMaxLocalName = 255;
+
+// The store folder with the platform separator at its end.
+std::string WithTrailingSeparator(std::string_view folder);
+
+// The encoded, separator-joined form of URL text (see above).
+std::string EncodeLocalText(std::string_view urlText);
+
+// storeFolder (given a trailing separator) followed by EncodeLocalText
+// (urlText), with default0.htm for a folder.  False when the store folder is
+// empty or the name would be longer than 255 characters.
+[[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out);
+
+// The link from the page stored at pageLocalPath to the file localPath:
+// one "..<separator>" for every separator of pageLocalPath after the store
+// folder, then localPath without the store folder.  Both paths begin with
+// storeFolder (as given to MakeLocalName).
+std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
+                         std::string_view localPath);
+
+// The path by which a URL is queued and searched: the first "_&q&_"
+// becomes "?" and the "_" behind a device name goes again, so a link that
+// an earlier run rewrote to a local name leads back to the URL it came from.
+std::string KeyPath(std::string_view urlPath);
+
+// The local file of a task's start page: storeFolder followed by the start
+// path after the top URL's folder (the top path cut after its last "/"),
+// encoded as above, with "default.htm" when the start path ends in "/".
+// False when the store folder is empty or the name is longer than 255.
+[[nodiscard]] bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath,
+                                      std::string_view topPath, std::string* out);
+
+}  // namespace ov

@@ -1,0 +1,27 @@
+// Reading a stored page whole and writing it back: the scanner's only file
+// access, kept in one place so that it can move onto the platform's file
+// layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+enum class PageFileResult {
+  Ok,
+  NotOpened,    // no such file, or it cannot be read
+  TooLarge,     // longer than the limit: left unread
+  OutOfMemory,  // no room for the whole page
+};
+
+// Reads the whole file into `out` unless it is longer than `limit` bytes.
+[[nodiscard]] PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out);
+
+// Creates the file anew and writes the pieces in order.  False when it
+// cannot be created or a write fails.
+[[nodiscard]] bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces);
+
+}  // namespace ov

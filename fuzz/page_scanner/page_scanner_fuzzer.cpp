@@ -1,0 +1,130 @@
+// Feeds arbitrary bytes to the page scanner as a stored page.
+//
+// Invariants:
+// - a walk whose handler takes no link away (it writes every value back as
+//   it was) leaves the page byte for byte, through the page file and back;
+// - with the real link handler, a link that is refused or ignored leaves its
+//   tag as it was, so a page without accepted links is written back byte
+//   for byte; every local name the handler gives lies inside the store
+//   folder and can be created on Windows.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/text_helpers.h"
+#include "engine/link_handler.h"
+#include "engine/page_file.h"
+#include "engine/page_scanner.h"
+#include "platform/path.h"
+
+namespace {
+
+using namespace ov;
+
+const std::string kStore = std::string("m") + kPathSeparator;
+
+class SameValue : public PageScanner {
+ public:
+  SameValue() : PageScanner("http://h/dir/", kStore, false) {}
+  void OnLink(Task*, PageChunk* tag, TagAttribute* a) noexcept override {
+    ReplaceInTag(tag, a->value, std::string(a->value));
+  }
+};
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "invariant broken: %s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// The real link handler, watched link by link.
+class Watched : public PageScanner {
+ public:
+  Watched() : PageScanner("http://h/dir/", kStore, false) {}
+  void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
+    const std::string before(tag->text);
+    const LinkOutcome outcome = ov::OnLink(context(), task, tag, a);
+    if (outcome == LinkOutcome::Known || outcome == LinkOutcome::Queued) {
+      accepted = true;
+    } else if (tag->text != before) {
+      Fail("a link not followed changed its tag", before);
+    }
+  }
+  bool accepted = false;
+};
+
+void CheckName(const char* local) {
+  const std::string name(local);
+  if (name.size() > 255) Fail("name too long", name);
+  if (name.compare(0, kStore.size(), kStore) != 0) Fail("name outside the store", name);
+  size_t start = kStore.size();
+  while (true) {
+    const size_t end = name.find(kPathSeparator, start);
+    const std::string seg = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (start == kStore.size() && seg.empty()) Fail("name at a root", name);
+    if (seg == "." || seg == "..") Fail("dot segment", name);
+    for (char ch : seg) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || std::string_view("<>:\"/\\|?*").find(ch) != std::string_view::npos)
+        Fail("byte no Windows name holds", name);
+    }
+    if (!seg.empty() && (seg.back() == '.' || seg.back() == ' ')) Fail("trailing dot or space", name);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+std::string TempName(const char* what) {
+  return (std::filesystem::temp_directory_path() / ("ov-fuzz-" + std::to_string(getpid()) + "-" + what))
+      .string();
+}
+
+// The two page files of this process, removed when it ends.
+struct PageFiles {
+  std::string in = TempName("in.htm"), out = TempName("out.htm");
+  ~PageFiles() {
+    std::error_code ec;
+    std::filesystem::remove(in, ec);
+    std::filesystem::remove(out, ec);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string page(reinterpret_cast<const char*>(data), size);
+
+  // Through the page file: Parse, a walk that changes nothing, WriteBack.
+  static const PageFiles files;
+  const std::string& in = files.in;
+  const std::string& out = files.out;
+  if (!WritePageFile(in, {page})) Fail("cannot write the input", in);
+  {
+    SameValue scanner;
+    if (scanner.Parse("/dir/a.htm", in) != ScanResult::Ok) Fail("parse failed", in);
+    scanner.WalkLinks(nullptr);
+    if (!scanner.WriteBack(out)) Fail("write back failed", out);
+    std::string back;
+    if (ReadPageFile(out, kDefaultScanLimit, &back) != PageFileResult::Ok || back != page)
+      Fail("page not written back byte for byte", "");
+  }
+
+  // The real link handler.
+  {
+    Task task;
+    task.EditSettings(
+        [](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures | kFilterAllFiles; });
+    Watched scanner;
+    if (scanner.ParseText("/dir/sub/a.htm", kStore + "sub" + kPathSeparator + "a.htm", page) !=
+        ScanResult::Ok)
+      Fail("parse failed", "");
+    scanner.WalkLinks(&task);
+    for (const QueueItem& q : task.fileQueue->Snapshot()) CheckName(q.localPath);
+    for (const QueueItem& q : task.filteredList->Snapshot()) CheckName(q.localPath);
+    if (!scanner.accepted && scanner.Text() != page) Fail("page without accepted links changed", "");
+  }
+  return 0;
+}

@@ -1,0 +1,427 @@
+#include "engine/link_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "tests/support/separators.h"
+#include "tests/support/temp_folder.h"
+
+namespace ov {
+namespace {
+
+constexpr const char* kTop = "http://h/dir/";
+
+// One task and the pages of a run, scanned from memory with the real link
+// handler.
+struct Crawl {
+  Task task;
+  std::string store = Sep("/m/");
+
+  // Scans `page` as the page at pagePath stored as store + local; returns
+  // the page as it would be written back.
+  std::string Scan(const std::string& page, const char* pagePath = "/dir/a.htm", const char* local = "a.htm",
+                   bool forced = false, const char* top = kTop) {
+    PageScanner scanner(top, store, forced);
+    EXPECT_EQ(scanner.ParseText(pagePath, store + Sep(local), page), ScanResult::Ok);
+    scanner.WalkLinks(&task);
+    return scanner.Text();
+  }
+  void Settings(int32_t filterFlags, int32_t maxDepth = 0) {
+    task.EditSettings([&](TaskSettings& s, RunTexts&) {
+      s.filterFlags = filterFlags;
+      s.maxDepth = maxDepth;
+    });
+  }
+  std::vector<QueueItem> Queue() { return task.fileQueue->Snapshot(); }
+  std::vector<QueueItem> Filtered() { return task.filteredList->Snapshot(); }
+  std::vector<std::string> QueuedPaths() {
+    std::vector<std::string> out;
+    for (const QueueItem& q : Queue()) out.push_back(q.path);
+    return out;
+  }
+  std::vector<std::string> FilteredPaths() {
+    std::vector<std::string> out;
+    for (const QueueItem& q : Filtered()) out.push_back(q.path);
+    return out;
+  }
+};
+
+std::string A(const std::string& href) {
+  return "<a href=\"" + href + "\">";
+}
+
+TEST(OnLink, NamesAndRewritesBelowTheTopFolder) {
+  Crawl run;
+  EXPECT_EQ(run.Scan(A("sub/b.htm")), A(Sep("sub/b.htm")));
+  auto q = run.Queue();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_STREQ(q[0].path, "/dir/sub/b.htm");
+  EXPECT_EQ(q[0].localPath, run.store + Sep("sub/b.htm"));
+  EXPECT_STREQ(q[0].host, "h");
+  EXPECT_EQ(q[0].flags, 0u);
+  EXPECT_EQ(q[0].scheme, UrlScheme::Http);
+
+  // From a page stored in sub, the same target climbs out first; it is
+  // known now, so it is rewritten but not queued again.
+  EXPECT_EQ(run.Scan(A("b.htm"), "/dir/sub/c.htm", "sub/c.htm"), A(Sep("../sub/b.htm")));
+  EXPECT_EQ(run.Queue().size(), 1u);
+
+  // A folder gets default0.htm; a query is stored with the mark and queued
+  // with its "?".
+  EXPECT_EQ(run.Scan(A("sub/x/") + A("page.asp?id=3")),
+            A(Sep("sub/x/default0.htm")) + A("page.asp_&q&_id=3"));
+  q = run.Queue();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_STREQ(q[1].path, "/dir/sub/x/");
+  EXPECT_EQ(q[1].localPath, run.store + Sep("sub/x/default0.htm"));
+  EXPECT_STREQ(q[2].path, "/dir/page.asp?id=3");
+  EXPECT_EQ(q[2].localPath, run.store + "page.asp_&q&_id=3");
+}
+
+TEST(OnLink, PicturesOnOtherHostsFollowBitsThreeToFive) {
+  struct Case {
+    int32_t flags;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {kFilterRangePictures, false},  // the default
+      {kFilterSitePictures, false},
+      {kFilterSitePictures | kFilterRangePictures, false},
+      {kFilterAllPictures | kFilterRangePictures, true},
+      {kFilterAllPictures, true},
+      {0, true},
+  };
+  for (const Case& c : cases) {
+    Crawl run;
+    run.Settings(c.flags);
+    const std::string page = "<img src=\"http://pics.com/x.gif\">";
+    const std::string out = run.Scan(page);
+    if (c.accepted) {
+      EXPECT_EQ(out, "<img src=\"" + Sep("pics.com/x.gif") + "\">") << c.flags;
+      ASSERT_EQ(run.Queue().size(), 1u) << c.flags;
+      EXPECT_EQ(run.Queue()[0].localPath, run.store + Sep("pics.com/x.gif"));
+      EXPECT_STREQ(run.Queue()[0].host, "pics.com");
+      EXPECT_TRUE(run.Filtered().empty());
+    } else {
+      EXPECT_EQ(out, page) << c.flags;
+      EXPECT_TRUE(run.Queue().empty()) << c.flags;
+      EXPECT_EQ(run.FilteredPaths(), std::vector<std::string>{"pics.com/x.gif"}) << c.flags;
+      EXPECT_EQ(run.Filtered()[0].localPath, run.store + Sep("pics.com/x.gif"));
+    }
+  }
+}
+
+TEST(OnLink, DepthAndFileKinds) {
+  Crawl deep;
+  deep.Settings(kFilterRangePictures, 1);
+  EXPECT_EQ(deep.Scan(A("x.htm") + A("sub/y.htm")), A("x.htm") + A("sub/y.htm"));
+  EXPECT_EQ(deep.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
+  EXPECT_EQ(deep.FilteredPaths(), std::vector<std::string>{"h/dir/sub/y.htm"});
+
+  // Archives and programs need bit 0 or bit 1; a .com host makes an
+  // extension-less URL a program.
+  struct Case {
+    int32_t flags;
+    size_t queued;
+  };
+  const Case cases[] = {{kFilterRangePictures, 0}, {kFilterAllFiles, 3}, {kFilterApplications, 3}};
+  for (const Case& c : cases) {
+    Crawl run;
+    run.Settings(c.flags);
+    run.Scan(A("x.zip") + A("x.exe") + A("about"), "/a.htm", "a.htm", false, "http://shop.com/");
+    EXPECT_EQ(run.Queue().size(), c.queued) << c.flags;
+    EXPECT_EQ(run.Filtered().size(), 3 - c.queued) << c.flags;
+  }
+}
+
+TEST(OnLink, KnownLinksAreRewrittenButQueuedOnlyOnForcedPages) {
+  const std::string page =
+      A("http://h/dir/d.htm") + A("http://h/dir/q.htm") + A("http://h/dir/f.htm") + A("http://h/dir/o.htm");
+  const std::string rewritten = A("d.htm") + A("q.htm") + A("f.htm") + A("o.htm");
+  for (bool forced : {false, true}) {
+    Crawl run;
+    run.task.downloadedList->Add("/dir/d.htm", "", "h", 10, 1);
+    run.task.fileQueue->Add("/dir/q.htm", "", "h", 0, 0);
+    run.task.filteredList->Add("h/dir/f.htm", "", "h", 0, 0);
+    // The same path on another host counts as the same URL.
+    run.task.downloadedList->Add("/dir/o.htm", "", "other", 10, 1);
+    EXPECT_EQ(run.Scan(page, "/dir/a.htm", "a.htm", forced), rewritten);
+    const auto q = run.Queue();
+    if (!forced) {
+      EXPECT_EQ(q.size(), 1u);
+    } else {
+      ASSERT_EQ(q.size(), 5u);
+      for (size_t i = 1; i < q.size(); ++i) EXPECT_EQ(q[i].flags, kItemForced | kItemNoScan) << q[i].path;
+    }
+  }
+}
+
+TEST(OnLink, PicturesInAndOutOfRangeShareTheirFile) {
+  Crawl run;
+  run.Settings(0);
+  run.Scan("<img src=\"http://h/dir/other/x.gif\"><img src=\"http://h/other/x.gif\">");
+  const auto q = run.Queue();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_STREQ(q[0].path, "/dir/other/x.gif");
+  EXPECT_STREQ(q[1].path, "/other/x.gif");
+  EXPECT_EQ(q[0].localPath, run.store + Sep("other/x.gif"));
+  EXPECT_STREQ(q[1].localPath, q[0].localPath);
+}
+
+TEST(OnLink, RefusedLinksStayAsTheyAre) {
+  Crawl run;
+  const std::string page = A("mailto:a@b.com") + A("http://elsewhere.com/p.htm") + A("javascript:go()") +
+                           A("http://h:8080/dir/x.htm");
+  EXPECT_EQ(run.Scan(page + A("mailto:a@b.com")), page + A("mailto:a@b.com"));
+  EXPECT_TRUE(run.Queue().empty());
+  // Listed once each, under host and path joined; the port is not part of it.
+  EXPECT_EQ(run.FilteredPaths(),
+            (std::vector<std::string>{"a@b.com", "elsewhere.com/p.htm", "go()", "h/dir/x.htm"}));
+  EXPECT_EQ(run.Filtered()[0].scheme, UrlScheme::Other);
+}
+
+TEST(OnLink, FragmentsAndEmptyLinks) {
+  Crawl run;
+  run.task.downloadedList->Add("/dir/a.htm", "", "h", 1, 1);
+  // "#top" stays behind the new path; a link to the page itself by "#"
+  // only is left as it is.
+  EXPECT_EQ(run.Scan(A("http://h/dir/x.htm#top") + A("#only") + A("")), A("x.htm#top") + A("#only") + A(""));
+  EXPECT_EQ(run.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
+}
+
+TEST(OnLink, HttpAndHttpsAreOneRangeAndCarryTheirPorts) {
+  Crawl run;
+  run.Settings(kFilterAllPictures);
+  EXPECT_EQ(run.Scan(A("https://h/dir/s.htm") + A("HTTPS://H/dir/sub/t.htm") + A("https://h:8443/dir/u.htm") +
+                     "<img src=\"http://h:8080/dir/p.gif\"><img src=\"http://pics.com:8080/x.gif\">"
+                     "<img src=\"http://pics.com:80/y.gif\">"),
+            A("s.htm") + A(Sep("sub/t.htm")) + A("https://h:8443/dir/u.htm") + "<img src=\"" +
+                Sep("dir/p.gif") + "\"><img src=\"" + Sep("pics.com_8080/x.gif") + "\"><img src=\"" +
+                Sep("pics.com/y.gif") + "\">");
+  const auto q = run.Queue();
+  ASSERT_EQ(q.size(), 5u);
+  EXPECT_EQ(q[0].scheme, UrlScheme::Https);
+  EXPECT_EQ(q[0].localPath, run.store + "s.htm");
+  EXPECT_EQ(q[0].port, 0);
+  EXPECT_EQ(q[1].localPath, run.store + Sep("sub/t.htm"));
+  EXPECT_STREQ(q[2].path, "/dir/p.gif");
+  EXPECT_EQ(q[2].port, 8080);
+  EXPECT_EQ(q[3].port, 8080);
+  EXPECT_EQ(q[4].port, 80);
+  EXPECT_EQ(run.FilteredPaths(), std::vector<std::string>{"h/dir/u.htm"});
+
+  // The same from an https top URL with an http link.
+  Crawl secure;
+  EXPECT_EQ(secure.Scan(A("http://h/dir/s.htm"), "/dir/a.htm", "a.htm", false, "https://h/dir/"), A("s.htm"));
+  ASSERT_EQ(secure.Queue().size(), 1u);
+  EXPECT_EQ(secure.Queue()[0].scheme, UrlScheme::Http);
+}
+
+TEST(OnLink, QueueTopAndBottomExtensions) {
+  Crawl top;
+  top.task.EditSettings([](TaskSettings& s, RunTexts&) {
+    s.queueTopEnabled = 1;
+    CopyField(s.queueTopExts, "gif");
+  });
+  top.Scan(A("a.htm") + A("b.htm") + "<img src=c.gif>");
+  EXPECT_EQ(top.QueuedPaths(), (std::vector<std::string>{"/dir/c.gif", "/dir/a.htm", "/dir/b.htm"}));
+
+  Crawl bottom;
+  bottom.task.EditSettings([](TaskSettings& s, RunTexts&) {
+    s.queueBottomEnabled = 1;
+    CopyField(s.queueBottomExts, "htm");
+  });
+  bottom.Scan("<img src=c.gif>" + A("a.htm") + "<img src=d.gif>" + A("b.htm"));
+  EXPECT_EQ(bottom.QueuedPaths(),
+            (std::vector<std::string>{"/dir/c.gif", "/dir/d.gif", "/dir/a.htm", "/dir/b.htm"}));
+}
+
+TEST(OnLink, LongLinksAreIgnored) {
+  Crawl run;
+  // A value longer than its field, a URL longer than 255 characters, and a
+  // local name longer than 255 characters: nothing queued or listed.
+  run.store = Sep("/m/") + std::string(200, 's') + Sep("/");
+  const std::string page =
+      A(std::string(260, 'a') + ".htm") + A(std::string(250, 'b')) + A(std::string(60, 'c'));
+  EXPECT_EQ(run.Scan(page), page);
+  EXPECT_TRUE(run.Queue().empty());
+  EXPECT_TRUE(run.Filtered().empty());
+}
+
+TEST(OnLink, ObjectLinksResolveAgainstThePage) {
+  Crawl run;
+  run.Scan("<object code=\"c.class\" codebase=\"cb/\" data=\"d.dat\">");
+  EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/dir/c.class", "/dir/cb/", "/dir/d.dat"}));
+}
+
+// The outcome of each link, with the tag as it stands afterwards.  A link
+// of another scheme puts its host and path in the filtered list, so the
+// same host and path by http is then known (found by the fuzzer).
+TEST(OnLink, ReportsWhatBecameOfEachLink) {
+  class Outcomes : public PageScanner {
+   public:
+    Outcomes() : PageScanner(kTop, Sep("/m/"), false) {}
+    void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
+      seen.push_back(ov::OnLink(context(), task, tag, a));
+    }
+    std::vector<LinkOutcome> seen;
+  };
+  Task task;
+  task.EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures; });
+  Outcomes scanner;
+  const std::string page = A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
+                           "<img src=\"ftp://pics.com/p.gif\"><img src=\"http://pics.com/p.gif\">";
+  ASSERT_EQ(scanner.ParseText("/dir/a.htm", Sep("/m/a.htm"), page), ScanResult::Ok);
+  scanner.WalkLinks(&task);
+  EXPECT_EQ(scanner.seen,
+            (std::vector<LinkOutcome>{LinkOutcome::Queued, LinkOutcome::Known, LinkOutcome::Refused,
+                                      LinkOutcome::Ignored, LinkOutcome::Refused, LinkOutcome::Known}));
+  EXPECT_EQ(scanner.Text(), A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
+                                "<img src=\"ftp://pics.com/p.gif\"><img src=\"" + Sep("pics.com/p.gif") +
+                                "\">");
+}
+
+// A page rewritten by an earlier run (on Windows, so with backslashes) is
+// read again by this one: its links lead back to their URLs.
+TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
+  Crawl run;
+  const std::string out =
+      run.Scan(A("..\\sub\\b.htm") + A("page.asp_&q&_id=3") + A("con_.htm"), "/dir/sub/c.htm", "sub/c.htm");
+  EXPECT_EQ(run.QueuedPaths(),
+            (std::vector<std::string>{"/dir/sub/b.htm", "/dir/sub/page.asp?id=3", "/dir/sub/con.htm"}));
+  EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&q&_id=3")) + A(Sep("../sub/con_.htm")));
+}
+
+// What a name below the store folder must never hold, checked here without
+// the naming code: a walk out of the folder, a root, or anything Windows
+// cannot create.
+void ExpectSafeName(const std::string& store, const std::string& local) {
+  ASSERT_LE(local.size(), 255u) << local;
+  ASSERT_EQ(local.compare(0, store.size(), store), 0) << local;
+  const std::string below = local.substr(store.size());
+  size_t start = 0;
+  while (true) {
+    const size_t end = below.find(kPathSeparator, start);
+    const std::string segment =
+        below.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    EXPECT_FALSE(start == 0 && segment.empty()) << local << ": starts at a root";
+    EXPECT_NE(segment, ".") << local;
+    EXPECT_NE(segment, "..") << local;
+    for (char ch : segment) {
+      const auto c = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(c < 0x20 || std::string_view("<>:\"/\\|?*").find(ch) != std::string_view::npos)
+          << local << ": byte " << int(c);
+    }
+    if (!segment.empty()) {
+      EXPECT_NE(segment.back(), '.') << local;
+      EXPECT_NE(segment.back(), ' ') << local;
+      std::string base = segment.substr(0, segment.find('.'));
+      while (!base.empty() && base.back() == ' ') base.pop_back();
+      for (const char* device :
+           {"con", "prn", "aux", "nul", "com1", "com9", "lpt1", "lpt9", "conin$", "conout$"})
+        EXPECT_FALSE(EqualsNoCase(base, device)) << local << ": device name";
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+// The file is created where the name says, and that is inside the folder.
+void ExpectCreatedInside(const std::string& store, const std::string& local) {
+  namespace fs = std::filesystem;
+  const fs::path file(local);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  ASSERT_FALSE(ec) << local << ": " << ec.message();
+  { std::ofstream(local, std::ios::binary) << "x"; }
+  ASSERT_TRUE(fs::is_regular_file(file)) << local;
+  const std::string real = fs::canonical(file).string();
+  const std::string root = fs::canonical(fs::path(store)).string();
+  EXPECT_EQ(real.compare(0, root.size() + 1, root + kPathSeparator), 0) << local << " is " << real;
+}
+
+// Links a hostile page may hold.  Whatever they resolve to, no local name
+// leaves the store folder, and every one can be created on this platform.
+TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
+  const std::string hostile[] = {
+      "page.asp?x=/../../../x.htm",
+      "page.asp?x=../../../../x.htm",
+      "sub/%2E%2E/%2E%2E/%2e%2e/x.htm",
+      "sub/..%2F..%2Fx.htm",
+      "sub/..%5C..%5Cx.htm",
+      "..\\..\\..\\x.htm",
+      "a.asp?x=\\..\\..\\x.htm",
+      "a.asp?x=..\\..\\..\\x.htm",
+      "?/../../x",
+      "?\\..\\..\\x",
+      "p.asp?/./.",
+      "a:b.htm",
+      "x:\\windows\\win.ini",
+      "q.asp?<script>|*\"x\"?y:z",
+      "con.htm",
+      "sub/NUL",
+      "aux.tar.gz?x",
+      "COM1",
+      "lpt9.txt",
+      "CONIN$",
+      "con .htm",
+      "p.asp?f=con",
+      "p.asp?f=/con/nul.txt",
+      "x.htm.",
+      "x.htm%20",
+      "dir./y.htm",
+      "dir%20/y.htm",
+      "p.asp?a= ",
+      "p.asp?a=.",
+      "http://../x.gif",
+      "http://./x.gif",
+      "http://a*b<c>|d/x.gif",
+      "http://[::1]:8080/x.gif",
+      "http://other.com/../../../x.gif",
+      "//h/dir/../../x.htm",
+      "\\\\server\\share\\x.gif",
+      "x\x01y.htm",
+      "p.asp?\x01\x1f\x7f",
+      "file:///etc/passwd",
+      "file:///c:/windows/x",
+      "p.asp?" + std::string(80, '.') + "/" + std::string(80, '.'),
+      "p.asp?" + std::string(240, '/'),
+      std::string(250, 'a') + ".htm",
+  };
+  TempFolder dir;
+  size_t named = 0;
+  for (const std::string& link : hostile) {
+    Crawl run;
+    run.store = dir.path() + "m" + kPathSeparator;
+    run.Settings(kFilterAllPictures | kFilterAllFiles);
+    const std::string page = A(link);
+    const std::string out = run.Scan(page, "/dir/sub/a.htm", "sub/a.htm");
+    std::vector<QueueItem> items = run.Queue();
+    for (const QueueItem& f : run.Filtered()) items.push_back(f);
+    for (const QueueItem& item : items) {
+      SCOPED_TRACE(link);
+      ExpectSafeName(run.store, item.localPath);
+      ExpectCreatedInside(run.store, item.localPath);
+      ++named;
+    }
+
+    // Read again in a later run, the rewritten link names the same file.
+    if (!run.Queue().empty() && out != page) {
+      Crawl again;
+      again.store = run.store;
+      again.Settings(kFilterAllPictures | kFilterAllFiles);
+      again.Scan(out, "/dir/sub/a.htm", "sub/a.htm");
+      ASSERT_EQ(again.Queue().size(), 1u) << link;
+      EXPECT_STREQ(again.Queue()[0].localPath, run.Queue()[0].localPath) << link;
+    }
+  }
+  EXPECT_GE(named, std::size(hostile) - 3);  // all but the overlong ones get a name
+}
+
+}  // namespace
+}  // namespace ov

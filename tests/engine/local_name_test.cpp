@@ -1,0 +1,187 @@
+#include "engine/local_name.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "common/url_parts.h"
+#include "engine/url_combine.h"
+#include "tests/support/separators.h"
+
+namespace ov {
+namespace {
+
+const std::string kStore = Sep("/m/");
+
+struct NameCase {
+  const char* urlText;
+  const char* expected;  // below the store folder, "/" for the separator
+};
+
+TEST(LocalName, FollowsTheUrlTextSafely) {
+  const NameCase cases[] = {
+      {"a.htm", "a.htm"},
+      {"sub/b.htm", "sub/b.htm"},
+      {"sub/", "sub/default0.htm"},
+      {"", "default0.htm"},
+      {"page.asp?id=3", "page.asp_&q&_id=3"},
+      // Dot segments from the query are written, not walked.
+      {"page.asp?x=/../../../x.htm", "page.asp_&q&_x=/%2E%2E/%2E%2E/%2E%2E/x.htm"},
+      {"p?/./.", "p_&q&_/%2E/%2E"},
+      {"...", "%2E%2E%2E"},
+      {"%2E%2E/x", "%2E%2E/x"},  // already text: stays text
+      // Bytes no Windows name can hold, and a second "?".
+      {"q.asp?a=1?b=2", "q.asp_&q&_a=1%3Fb=2"},
+      {"a:b*c|d<e>f\"g.htm", "a%3Ab%2Ac%7Cd%3Ce%3Ef%22g.htm"},
+      {"q.asp?p=..\\x", "q.asp_&q&_p=..%5Cx"},
+      {"a b\x01\x7F\xE9.htm", "a%20b%01%7F%E9.htm"},
+      // Windows drops trailing dots and cannot open device names.
+      {"x.htm.", "x.htm%2E"},
+      {"dir./y.htm", "dir%2E/y.htm"},
+      {"con.htm", "con_.htm"},
+      {"sub/NUL", "sub/NUL_"},
+      {"Com1.txt", "Com1_.txt"},
+      {"lpt9", "lpt9_"},
+      {"CONIN$", "CONIN$_"},
+      {"aux.tar.gz", "aux_.tar.gz"},
+      {"con%20.htm", "con_%20.htm"},
+      {"prn.", "prn_%2E"},
+      {"console.htm", "console.htm"},
+      {"con_.htm", "con_.htm"},
+      {"comx", "comx"},
+      {"p.asp?con", "p.asp_&q&_con"},
+      // No name starts at a root; inner empty folders stay.
+      {"//x.htm", "x.htm"},
+      {"a//b", "a//b"},
+  };
+  for (const NameCase& c : cases) {
+    std::string local;
+    ASSERT_TRUE(MakeLocalName(kStore, c.urlText, &local)) << c.urlText;
+    EXPECT_EQ(local, kStore + Sep(c.expected)) << c.urlText;
+  }
+}
+
+TEST(LocalName, FolderEmptinessAndLength) {
+  std::string local;
+  ASSERT_TRUE(MakeLocalName(Sep("/m"), "a.htm", &local));
+  EXPECT_EQ(local, Sep("/m/a.htm"));
+  EXPECT_FALSE(MakeLocalName("", "a.htm", &local));
+
+  // 255 characters in all are allowed, 256 are not, counted after encoding.
+  ASSERT_TRUE(MakeLocalName(kStore, std::string(252, 'a'), &local));
+  EXPECT_EQ(local.size(), 255u);
+  EXPECT_FALSE(MakeLocalName(kStore, std::string(253, 'a'), &local));
+  EXPECT_FALSE(MakeLocalName(kStore, std::string(90, ':'), &local));
+  // A folder name gets default0.htm, and that counts too.
+  EXPECT_FALSE(MakeLocalName(kStore, std::string(245, 'a') + "/", &local));
+}
+
+TEST(LocalName, RelativeLinkClimbsFromThePageFolder) {
+  struct Case {
+    const char* page;
+    const char* local;
+    const char* rel;
+  };
+  const Case cases[] = {
+      {"a.htm", "sub/b.htm", "sub/b.htm"},
+      {"sub/c.htm", "sub/b.htm", "../sub/b.htm"},
+      {"a/b/c.htm", "x.gif", "../../x.gif"},
+      {"sub/c.htm", "h.com/x.gif", "../h.com/x.gif"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RelativeLink(kStore, kStore + Sep(c.page), kStore + Sep(c.local)), Sep(c.rel)) << c.page;
+}
+
+TEST(LocalName, KeyPathUndoesTheQueryMarkAndDeviceSuffix) {
+  struct Case {
+    const char* path;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"/dir/page.asp_&q&_id=3", "/dir/page.asp?id=3"},
+      {"/a_&q&_b_&q&_c", "/a?b_&q&_c"},
+      {"/dir/x.htm", "/dir/x.htm"},
+      {"/con_.htm", "/con.htm"},
+      {"/sub/NUL_", "/sub/NUL"},
+      {"/con_%20.htm", "/con%20.htm"},
+      {"/prn_%2E", "/prn%2E"},
+      {"/con__.htm", "/con__.htm"},
+      {"/console_.htm", "/console_.htm"},
+      {"/q_&q&_a=1/con_", "/q?a=1/con"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyPath(c.path), c.key) << c.path;
+}
+
+// Two URLs are the same resource when they differ only in %XX escapes.
+std::string Unescaped(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+        isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// A page rewritten by one run is read by the next: each rewritten link must
+// resolve to a URL that is named by the same file and keyed by the same
+// resource as the URL it came from.  (A folder URL is stored as
+// default0.htm, and a link to that file stays a link to that file.)
+TEST(LocalName, RewrittenLinksLeadBackToTheirUrls) {
+  const char* paths[] = {
+      "/sub/b.htm",      "/sub/x/",      "/page.asp?id=3", "/page.asp?x=/../../../x.htm",
+      "/q.asp?a=1?b=2",  "/a:b*c|d.htm", "/q.asp?p=..\\x", "/q.asp?a=b c&d=\"<>\"",
+      "/con.htm",        "/sub/NUL",     "/prn.",          "/x.htm.",
+      "/dir./y.htm",     "/a%20b.htm",   "/%2E%2E/x.htm",  "/q.asp?\x01\xE9",
+      "/sub/aux.tar.gz", "/p?con",       "/c/CONIN$",
+  };
+  const std::string page = kStore + Sep("sub/index.htm");
+  for (const char* path : paths) {
+    std::string local;
+    ASSERT_TRUE(MakeLocalName(kStore, std::string_view(path).substr(1), &local)) << path;
+    const std::string rel = RelativeLink(kStore, page, local);
+    std::string again;
+    ASSERT_TRUE(CombineUrl("http://h/sub/index.htm", rel, &again)) << path;
+    UrlParts parts;
+    ASSERT_TRUE(CrackUrl(again, &parts)) << again;
+    std::string localAgain;
+    ASSERT_TRUE(MakeLocalName(kStore, std::string_view(parts.path).substr(1), &localAgain));
+    EXPECT_EQ(localAgain, local) << path << " came back as " << again;
+    const std::string key = KeyPath(parts.path);
+    std::string expected = path;
+    if (expected.back() == '/') expected += "default0.htm";
+    EXPECT_EQ(Unescaped(key), Unescaped(expected)) << path << " keyed as " << key;
+  }
+}
+
+TEST(LocalName, StartPageFollowsTheTopFolder) {
+  struct Case {
+    const char* startPath;
+    const char* topPath;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/a/b/c.htm?x=1", "/a/", "b/c.htm_&q&_x=1"},
+      {"/a/", "/a/", "default.htm"},
+      {"/a/b/", "/a/", "b/default.htm"},
+      {"/a/x.htm", "/a/index.htm", "x.htm"},
+      {"/a/x.asp?p=/../../e", "/a/", "x.asp_&q&_p=/%2E%2E/%2E%2E/e"},
+      {"/a/con", "/a/", "con_"},
+      {"/a", "/a/b/", "default.htm"},
+  };
+  for (const Case& c : cases) {
+    std::string local;
+    ASSERT_TRUE(StartPageLocalName(kStore, c.startPath, c.topPath, &local)) << c.startPath;
+    EXPECT_EQ(local, kStore + Sep(c.expected)) << c.startPath;
+  }
+  std::string local;
+  EXPECT_FALSE(StartPageLocalName(kStore, "/" + std::string(300, 'a'), "/", &local));
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,32 @@
+#include "engine/page_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+
+namespace ov {
+namespace {
+
+TEST(PageFile, ReadsWholeUpToTheLimit) {
+  TempFolder dir;
+  const std::string bytes("a\0b<c>\r\n", 8);
+  const std::string file = dir.Write("p.htm", bytes);
+  std::string out;
+  ASSERT_EQ(ReadPageFile(file, 8, &out), PageFileResult::Ok);
+  EXPECT_EQ(out, bytes);
+  EXPECT_EQ(ReadPageFile(file, 7, &out), PageFileResult::TooLarge);
+  EXPECT_EQ(ReadPageFile(dir.Write("empty.htm", ""), 0, &out), PageFileResult::Ok);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadPageFile(dir.path() + "none.htm", 100, &out), PageFileResult::NotOpened);
+}
+
+TEST(PageFile, WritesThePiecesAnew) {
+  TempFolder dir;
+  const std::string file = dir.Write("p.htm", "a much longer old content");
+  ASSERT_TRUE(WritePageFile(file, {"<a>", "", std::string_view("x\0y", 3)}));
+  EXPECT_EQ(TempFolder::Read(file), std::string("<a>x\0y", 6));
+  EXPECT_FALSE(WritePageFile(dir.path() + "missing" + std::string(1, dir.path().back()) + "p.htm", {"x"}));
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,133 @@
+// Cost of the settings file's two heavy uses: saving every task at
+// shutdown (one replace of the file) and appending log lines during a run.
+// Time per task and per line must stay flat as the counts grow (the
+// reported complexity is O(N)); a replace costs in proportion to the
+// file's size.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/text_helpers.h"
+#include "tasks/settings_file.h"
+
+namespace ov {
+namespace {
+
+// Time stands still unless moved: log lines then all fall within one
+// write delay, as in a busy second of a run.
+class StillClock final : public Clock {
+ public:
+  uint32_t TickCount() override { return tick; }
+  FILETIME NowUtc() override { return FILETIME{}; }
+  FILETIME UtcToLocal(const FILETIME& t) override { return t; }
+  FILETIME LocalToUtc(const FILETIME& t) override { return t; }
+  uint32_t tick = 5000;
+};
+
+class Folder {
+ public:
+  Folder() {
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() / ("ov-bench-" + std::to_string(random()));
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const char* name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TaskSettings Task(int i) {
+  TaskSettings t;
+  char url[64];
+  std::snprintf(url, sizeof url, "http://host%d.example.com/start/", i);
+  CopyField(t.startUrl, url);
+  CopyField(t.topUrl, url);
+  CopyField(t.keywords, "some, words, to, look, for");
+  CopyField(t.storageName, "host" + std::to_string(i) + ".example.com" + std::to_string(1000 + i));
+  return t;
+}
+
+// The shutdown save: the defaults and N tasks, each with a log, in one replace.
+void BM_SaveTasks(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Folder folder;
+  StillClock clock;
+  SettingsFileOptions options;
+  options.clock = &clock;
+  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  std::vector<TaskSettings> tasks;
+  for (int i = 0; i < n; ++i) {
+    tasks.push_back(Task(i));
+    file.AppendLogLine("Stored http://host.example.com/index.htm", tasks.back().storageName);
+  }
+  file.Flush();
+  TaskSettings defaults = FreshDefaultSettings();
+  for (auto _ : state) {
+    SettingsFile::UpdateScope shutdown(&file);
+    file.SaveTaskSettings(&defaults, kDefaultConfigName);
+    for (TaskSettings& t : tasks) file.SaveTaskSettings(&t);
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_SaveTasks)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// N lines of a busy second appended to one task's log, then written.
+void BM_AppendLogLines(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Folder folder;
+  StillClock clock;
+  SettingsFileOptions options;
+  options.clock = &clock;
+  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  TaskSettings task = Task(1);
+  file.SaveTaskSettings(&task);
+  for (auto _ : state) {
+    state.PauseTiming();
+    file.ClearLog(task.storageName);
+    state.ResumeTiming();
+    for (int i = 0; i < n; ++i) file.AppendLogLine("Stored http://host1.example.com/dir/page.htm", task.storageName);
+    file.Flush();
+  }
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_AppendLogLines)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// One replace of a file that holds N tasks: what a log line costs when it
+// is written on its own, once a second at most.
+void BM_ReplaceFile(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  Folder folder;
+  StillClock clock;
+  SettingsFileOptions options;
+  options.clock = &clock;
+  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  {
+    SettingsFile::UpdateScope once(&file);
+    for (int i = 0; i < n; ++i) {
+      TaskSettings t = Task(i);
+      file.SaveTaskSettings(&t);
+    }
+  }
+  for (auto _ : state) {
+    file.AppendLogLine("one more line", "host1.example.com1001");
+    clock.tick += 1000;  // a second later: due
+    file.FlushIfDue();
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_ReplaceFile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,80 @@
+// The history list: "*History" in the root, one storage per ended run with
+// the run's settings.  Entries are addressed by their index among the
+// storages of "*History" in the file's order.
+#include "common/text_helpers.h"
+#include "tasks/settings_file.h"
+
+namespace ov {
+
+bool SettingsFile::AddToHistory(const TaskSettings& settings) {
+  if (!IsOpen()) return false;
+  UpdateScope one(this);
+  StorageNode* history = OpenStorage(kHistoryName, false);
+  if (history == nullptr) history = OpenStorage(kHistoryName, true);
+  if (history == nullptr) return false;
+  // The entry has a name of its own; the task's storageName stays as it is.
+  TaskSettings entry = settings;
+  entry.storageName[0] = '\0';
+  bool ok = MakeUniqueName(&entry, history);
+  if (ok) {
+    const std::string name = entry.storageName;
+    ok = SaveTaskSettings(&entry, name.c_str(), history);
+  }
+  history->Close();
+  return ok;
+}
+
+std::string SettingsFile::HistoryEntryName(StorageNode* history, int index) const {
+  if (index < 0) return std::string();
+  int count = -1;
+  for (const ElementInfo& e : history->Enumerate()) {
+    if (!e.isStorage) continue;
+    if (++count == index) return e.name;
+  }
+  return std::string();
+}
+
+bool SettingsFile::LoadHistoryEntry(int index, TaskSettings* out) {
+  if (!IsOpen() || out == nullptr) return false;
+  StorageNode* history = OpenStorage(kHistoryName, false);
+  if (history == nullptr) return false;
+  const std::string name = HistoryEntryName(history, index);
+  TaskSettings entry;
+  const bool found = !name.empty() && LoadTaskSettings(&entry, name.c_str(), history);
+  history->Close();
+  if (found) *out = entry;
+  return found;
+}
+
+bool SettingsFile::DeleteHistoryEntry(int index) {
+  if (!IsOpen()) return false;
+  StorageNode* history = OpenStorage(kHistoryName, false);
+  if (history == nullptr) return false;
+  const std::string name = HistoryEntryName(history, index);
+  const bool deleted = !name.empty() && history->DestroyElement(name.c_str());
+  history->Close();
+  Done(false);
+  return deleted;
+}
+
+void SettingsFile::ClearHistory() {
+  if (!IsOpen()) return;
+  DestroyElement(kHistoryName);
+  Done(false);
+}
+
+int SettingsFile::LoadHistory(std::vector<TaskSettings>* out) {
+  out->clear();
+  if (!IsOpen()) return 0;
+  StorageNode* history = OpenStorage(kHistoryName, false);
+  if (history == nullptr) return 0;
+  for (const ElementInfo& e : history->Enumerate()) {
+    if (!e.isStorage) continue;
+    TaskSettings entry;
+    if (LoadTaskSettings(&entry, e.name.c_str(), history)) out->push_back(entry);
+  }
+  history->Close();
+  return static_cast<int>(out->size());
+}
+
+}  // namespace ov

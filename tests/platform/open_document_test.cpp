@@ -1,0 +1,56 @@
+// Showing a file on Linux: xdg-open in a desktop session, else nothing.
+#ifndef _WIN32
+
+#include "platform/open_document.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/support/scratch_folder.h"
+
+namespace ov {
+namespace {
+
+using testing::ScratchFolder;
+
+TEST(OpenDocument, WithoutADesktopSessionNothingStarts) {
+  testing::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  {
+    testing::ScopedEnv display("DISPLAY", nullptr);
+    EXPECT_EQ(OpenDocument("/tmp/x.txt"), OpenDocumentResult::kNoViewer);
+  }
+  // A session without xdg-open: the same.
+  ScratchFolder empty;
+  testing::ScopedEnv display("DISPLAY", ":99");
+  testing::ScopedEnv path("PATH", empty.path().c_str());
+  EXPECT_EQ(OpenDocument("/tmp/x.txt"), OpenDocumentResult::kNoViewer);
+}
+
+TEST(OpenDocument, InADesktopSessionXdgOpenGetsThePath) {
+  ScratchFolder bin;
+  const std::string marker = bin.File("opened");
+  const std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" +
+                             marker + "'\n";
+  ASSERT_TRUE(testing::WriteWholeFile(bin.File("xdg-open"), script));
+  ASSERT_EQ(::chmod(bin.File("xdg-open").c_str(), 0755), 0);
+  testing::ScopedEnv display("DISPLAY", nullptr);
+  testing::ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
+  testing::ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").c_str());
+  const std::string document = "/tmp/a file with spaces & 'quotes'.txt";
+  EXPECT_EQ(OpenDocument(document.c_str()), OpenDocumentResult::kOpened);
+  // The viewer runs on its own; wait for it briefly.
+  std::string seen;
+  for (int i = 0; i < 500 && !testing::ReadWholeFile(marker, &seen); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(seen, document);
+}
+
+}  // namespace
+}  // namespace ov
+
+#endif  // _WIN32

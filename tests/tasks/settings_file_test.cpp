@@ -1,0 +1,241 @@
+#include "tasks/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/text_helpers.h"
+#include "platform/atomic_file.h"
+#include "tests/tasks/settings_fixture.h"
+
+namespace ov {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::SettingsTest;
+using testing::TaskFor;
+using testing::WriteWholeFile;
+
+TEST_F(SettingsTest, FreshStartCreatesAnEmptyFile) {
+  auto file = Open();
+  EXPECT_EQ(file->openResult(), SettingsOpenResult::kCreated);
+  ASSERT_TRUE(file->IsOpen());
+  EXPECT_TRUE(OnDisk().empty());
+  std::vector<TaskSettings> mission;
+  EXPECT_EQ(file->LoadMission(&mission), 0);
+  // No "DefaultConfig" yet: the default record keeps its defaults.
+  TaskSettings defaults = FreshDefaultSettings();
+  EXPECT_FALSE(file->LoadTaskSettings(&defaults, kDefaultConfigName));
+  testing::ExpectSameSettings(defaults, FreshDefaultSettings());
+}
+
+TEST_F(SettingsTest, WhatIsSavedIsThereAfterARestart) {
+  {
+    auto file = Open();
+    TaskSettings defaults = FreshDefaultSettings();
+    defaults.maxDepth = 3;
+    ASSERT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
+    TaskSettings task = TaskFor("http://example.com/");
+    ASSERT_TRUE(file->SaveTaskSettings(&task, "example.com10"));
+  }
+  auto file = Open();
+  EXPECT_EQ(file->openResult(), SettingsOpenResult::kOpened);
+  TaskSettings defaults = FreshDefaultSettings();
+  ASSERT_TRUE(file->LoadTaskSettings(&defaults, kDefaultConfigName));
+  EXPECT_EQ(defaults.maxDepth, 3);
+  std::vector<TaskSettings> mission;
+  ASSERT_EQ(file->LoadMission(&mission), 1);
+  EXPECT_STREQ(mission[0].storageName, "example.com10");
+  EXPECT_STREQ(mission[0].startUrl, "http://example.com/");
+}
+
+// A damaged file is never overwritten: it is kept beside, and work goes on
+// with a new empty file.
+TEST_F(SettingsTest, DamagedFileIsMovedAsideAndANewOneStarted) {
+  std::string valid;
+  {
+    auto file = Open();
+    TaskSettings t = TaskFor("http://a/");
+    file->SaveTaskSettings(&t, "a1");
+  }
+  ASSERT_TRUE(ReadWholeFile(Path(), &valid));
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::string truncated = valid.substr(0, valid.size() / 2);
+  // The directory's sector chains to itself.
+  std::string looping = valid;
+  const unsigned char dir = static_cast<unsigned char>(valid[48]);
+  looping[512 + dir * 4] = static_cast<char>(dir);
+  looping[513 + dir * 4] = looping[514 + dir * 4] = looping[515 + dir * 4] = 0;
+  const Case cases[] = {
+      {"empty", ""}, {"text", "not a compound file at all"}, {"truncated", truncated}, {"looping", looping}};
+  SYSTEMTIME now = {};
+  now.wYear = 2024;
+  now.wMonth = 2;
+  now.wDay = 29;
+  now.wHour = 23;
+  now.wMinute = 5;
+  now.wSecond = 9;
+  clock_.SetLocal(now);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteWholeFile(Path(), c.bytes));
+    auto file = Open();
+    EXPECT_EQ(file->openResult(), SettingsOpenResult::kReplacedDamaged) << c.what;
+    EXPECT_TRUE(file->IsOpen()) << c.what;
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(file->damagedPath(), &kept)) << c.what;
+    EXPECT_EQ(kept, c.bytes) << c.what;
+    EXPECT_TRUE(OnDisk().empty()) << c.what;
+  }
+  // Within one second the names are numbered.
+  EXPECT_TRUE(FileExistsAt(Path() + ".damaged-20240229-230509"));
+  EXPECT_TRUE(FileExistsAt(Path() + ".damaged-20240229-230509-2"));
+  EXPECT_TRUE(FileExistsAt(Path() + ".damaged-20240229-230509-4"));
+}
+
+TEST_F(SettingsTest, SecondInstanceStaysClosedAndWritesNothing) {
+  auto first = Open();
+  TaskSettings t = TaskFor("http://a/");
+  ASSERT_TRUE(first->SaveTaskSettings(&t, "a1"));
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(Path(), &before));
+
+  auto second = Open();
+  EXPECT_EQ(second->openResult(), SettingsOpenResult::kLocked);
+  EXPECT_FALSE(second->IsOpen());
+  std::vector<TaskSettings> mission;
+  EXPECT_EQ(second->LoadMission(&mission), 0);
+  TaskSettings other = TaskFor("http://b/");
+  EXPECT_FALSE(second->SaveTaskSettings(&other, "b1"));
+  EXPECT_FALSE(second->LoadTaskSettings(&other, "a1"));
+  second->AppendLogLine("line", "a1");
+  EXPECT_FALSE(second->AddToHistory(other));
+  EXPECT_FALSE(second->RemoveTask(t));
+  second.reset();
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(Path(), &after));
+  EXPECT_EQ(after, before);
+
+  // The lock outlives the replaces of the file.
+  ASSERT_TRUE(first->SaveTaskSettings(&other, "b1"));
+  EXPECT_EQ(Open()->openResult(), SettingsOpenResult::kLocked);
+  first.reset();
+  auto third = Open();
+  EXPECT_EQ(third->openResult(), SettingsOpenResult::kOpened);
+  EXPECT_EQ(third->LoadMission(&mission), 2);
+}
+
+TEST_F(SettingsTest, FileThatCannotBeMadeStaysClosed) {
+  SettingsFile file(folder_.File("no such folder/storage.cfg").c_str(), options_);
+  EXPECT_EQ(file.openResult(), SettingsOpenResult::kFailed);
+  EXPECT_FALSE(file.IsOpen());
+  TaskSettings t = TaskFor("http://a/");
+  EXPECT_FALSE(file.SaveTaskSettings(&t));
+  EXPECT_STREQ(t.storageName, "");
+  EXPECT_EQ(file.ShowLog("a1"), ShowLogResult::kNoLog);
+  EXPECT_TRUE(opened().empty());
+}
+
+// Every operation reaches the disk by itself, and a batch in one replace.
+TEST_F(SettingsTest, ChangesReachTheDiskOneReplaceEach) {
+  auto file = Open();
+  const uint64_t start = file->replaceCount();
+  TaskSettings t = TaskFor("http://a/");
+  CopyField(t.storageName, "a1");
+  ASSERT_TRUE(file->SaveTaskSettings(&t));
+  EXPECT_EQ(file->replaceCount(), start + 1);
+  EXPECT_EQ(StreamOnDisk({u"a1", u"Param1"}), std::string("http://a/\0", 10));
+  // Loads write nothing.
+  TaskSettings loaded;
+  file->LoadTaskSettings(&loaded, "a1");
+  EXPECT_EQ(file->replaceCount(), start + 1);
+
+  // Shutdown: the defaults and fifty tasks, one of them removed, in one replace.
+  {
+    SettingsFile::UpdateScope shutdown(file.get());
+    TaskSettings defaults;
+    file->SaveTaskSettings(&defaults, kDefaultConfigName);
+    for (int i = 0; i < 50; ++i) {
+      TaskSettings task = TaskFor(("http://host" + std::to_string(i) + "/").c_str());
+      file->SaveTaskSettings(&task);
+    }
+    file->RemoveTask(t);
+    EXPECT_EQ(file->replaceCount(), start + 1);
+  }
+  EXPECT_EQ(file->replaceCount(), start + 2);
+  EXPECT_EQ(OnDisk().size(), 51u * 37);
+}
+
+TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {
+  auto file = Open();
+  TaskSettings t = TaskFor("http://a/");
+  ASSERT_TRUE(file->SaveTaskSettings(&t, "a1"));
+  const uint64_t saved = file->replaceCount();
+
+  // Lines that come sooner than the delay after a write wait; appending
+  // never rewrites the file more than once per delay.
+  for (int i = 0; i < 1000; ++i) file->AppendLogLine("x", "a1");
+  clock_.Advance(600);
+  file->AppendLogLine("y", "a1");
+  EXPECT_FALSE(file->FlushIfDue());
+  EXPECT_TRUE(file->HasPendingChanges());
+  EXPECT_EQ(file->replaceCount(), saved);
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), "<missing>");
+
+  clock_.Advance(400);
+  EXPECT_TRUE(file->FlushIfDue());
+  EXPECT_FALSE(file->HasPendingChanges());
+  EXPECT_EQ(file->replaceCount(), saved + 1);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) expected += "x\r\n";
+  expected += "y\r\n";
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), expected);
+
+  // After a quiet second a line is written at once.
+  clock_.Advance(1500);
+  file->AppendLogLine("z", "a1");
+  EXPECT_EQ(file->replaceCount(), saved + 2);
+  // A line that waits is written when the file closes.
+  file->AppendLogLine("last", "a1");
+  EXPECT_EQ(file->replaceCount(), saved + 2);
+  file.reset();
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), expected + "z\r\nlast\r\n");
+}
+
+TEST_F(SettingsTest, ElementLayerKeepsModesAndClosesChildrenWithTheParent) {
+  auto file = Open();
+  EXPECT_EQ(file->mode(), kModeReadWrite | kModeShareExclusive);
+  StorageNode* created = file->OpenStorage("s", true);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->mode(), kModeReadWrite | kModeShareExclusive | kModeCreate);
+  EXPECT_EQ(created->parent(), file.get());
+  StreamNode* stream = created->OpenStream("data", true);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_TRUE(stream->Write("hello", 5));
+  created->Close();  // closes the stream with it
+  EXPECT_FALSE(created->IsOpen());
+
+  StorageNode* opened = file->OpenStorage("s", false);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->mode(), kModeReadWrite | kModeShareExclusive);
+  char buffer[8] = "-------";
+  size_t got = 0;
+  EXPECT_TRUE(opened->ReadStream("data", buffer, 3, &got));
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(std::string(buffer), "hel----");
+  // A missing stream leaves the buffer as it was.
+  EXPECT_FALSE(opened->ReadStream("none", buffer, sizeof buffer));
+  EXPECT_EQ(std::string(buffer), "hel----");
+  // A stream is not a storage, and the other way round.
+  EXPECT_EQ(opened->OpenStorage("data", false), nullptr);
+  EXPECT_EQ(file->OpenStream("s", false), nullptr);
+  opened->Close();
+  opened->Close();  // a second Close does nothing
+  ASSERT_TRUE(file->Flush());
+  EXPECT_EQ(StreamOnDisk({u"s", u"data"}), "hello");
+}
+
+}  // namespace
+}  // namespace ov

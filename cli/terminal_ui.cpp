@@ -130,7 +130,7 @@ bool TerminalUi::Redraw(bool force) {
   if (!force && drawnOnce_ && static_cast<uint32_t>(now - lastDrawTick_) < kRedrawIntervalMs) return false;
   lastDrawTick_ = now;
   drawnOnce_ = true;
-  totals_.queued = static_cast<uint32_t>(std::max(0, watched_->fileQueue->Count()));
+  ReadLists();
   // Lines one shorter than the terminal, so that none wraps and the block
   // can be redrawn by moving up over it.
   const size_t width = options_.width - 1;
@@ -143,6 +143,17 @@ bool TerminalUi::Redraw(bool force) {
   std::fputs(text.c_str(), options_.out);
   std::fflush(options_.out);
   return true;
+}
+
+void TerminalUi::ReadLists() {
+  if (!watched_) return;
+  totals_.queued = static_cast<uint32_t>(std::max(0, watched_->fileQueue->Count()));
+  totals_.filtered = static_cast<uint32_t>(std::max(0, watched_->filteredList->Count()));
+}
+
+const RunTotals& TerminalUi::totals() {
+  ReadLists();
+  return totals_;
 }
 
 void TerminalUi::ClearBlock() {

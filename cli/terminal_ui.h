@@ -70,7 +70,10 @@ class TerminalUi final : public TaskUi {
   int RunsEnded(Task* task) const;
   // The task's row image; 0 before it has one.
   int32_t ImageOf(Task* task) const;
-  const RunTotals& totals() const { return totals_; }
+  // The totals of the watched run: stored and unchanged as its log lines
+  // counted them, filtered and queued as its lists hold them now (the
+  // filtered list also holds the links that were refused without a fetch).
+  const RunTotals& totals();
   uint64_t ElapsedMs() const;
   // Writes an error line, also with --quiet; the live block is drawn anew
   // below it.
@@ -80,6 +83,7 @@ class TerminalUi final : public TaskUi {
 
  private:
   void ClearBlock();
+  void ReadLists();
 
   TerminalUiOptions options_;
   Clock& clock_;

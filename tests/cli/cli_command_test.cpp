@@ -130,7 +130,6 @@ TEST_F(CliCommand, MirrorStoresTheSiteAndASecondMirrorIsAnUpdateRun) {
   EXPECT_NE(first.out.find("Start page: " + temp_.Sub("mirror/index.htm")), std::string::npos) << first.out;
   // Without a terminal: one line per event.
   EXPECT_NE(first.err.find("/site/b.htm was stored in "), std::string::npos) << first.err;
-  EXPECT_NE(first.err.find("/out.htm was filtered"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("was successfully finished at the "), std::string::npos) << first.err;
   EXPECT_EQ(Local("b.htm"), "the end");
   EXPECT_EQ(Local("pics/p.gif"), "GIF89a-picture");

@@ -59,8 +59,15 @@ TEST(TerminalUi, WithoutATerminalOneLinePerEventAndQuietKeepsOnlyErrors) {
   EXPECT_FALSE(ui.Redraw(true));  // no live block without a terminal
   EXPECT_EQ(out.Text(), "/a.htm was stored in /m/a.htm, size=10\n/b.htm was filtered\n");
   EXPECT_EQ(ui.totals().stored, 1u);
-  EXPECT_EQ(ui.totals().filtered, 1u);
   EXPECT_EQ(ui.totals().bytes, 10u);
+  // Filtered and queued are what the task's lists hold: the filtered list
+  // also has the links refused without a fetch, which have no log line.
+  EXPECT_EQ(ui.totals().filtered, 0u);
+  task.filteredList->Add("/b.htm", "", "h", 0, 0);
+  task.filteredList->Add("/c.htm", "", "h", 0, 0);
+  task.fileQueue->Add("/d.htm", "/m/d.htm", "h", 0, 0);
+  EXPECT_EQ(ui.totals().filtered, 2u);
+  EXPECT_EQ(ui.totals().queued, 1u);
 
   Output quietOut;
   o.out = quietOut.file();
@@ -71,7 +78,6 @@ TEST(TerminalUi, WithoutATerminalOneLinePerEventAndQuietKeepsOnlyErrors) {
   quiet.LogLineAdded(&task, "/a.htm was filtered");
   quiet.Say("summary");
   EXPECT_FALSE(quiet.Redraw(true));
-  EXPECT_EQ(quiet.totals().filtered, 1u);
   quiet.Error("it broke");
   EXPECT_EQ(quietOut.Text(), "ottervane: it broke\n");
 }

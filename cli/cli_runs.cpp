@@ -52,7 +52,9 @@ int RunToEnd(CliApp& app, Task* task) {
     ui.Say(std::string("Mirroring ") + task->settings().startUrl + " into " + task->settings().storeFolder +
            " (task " + name + ")");
     app.control().RunTask(task);
-    if (task->state.load(std::memory_order_relaxed) != kStateRunning) {
+    // Whether the head thread was made (its state may already say how it
+    // ends: the thread writes it without the lock).
+    if (!task->thread) {
       ui.Error("the run of task " + name + " could not start: the start page has no local name in " +
                task->settings().storeFolder + ", or no download thread could be made");
       (void)SaveEverything(app);

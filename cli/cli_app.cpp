@@ -80,7 +80,8 @@ bool PrepareFolder(const std::string& given, std::string* folder, std::string* e
   std::string text = p.string();
   if (text.empty() || text.back() != kPathSeparator) text += kPathSeparator;
   if (text.size() >= static_cast<size_t>(kFolderCapacity)) {
-    *error = "the folder '" + text + "' is longer than " + std::to_string(kFolderCapacity - 1) + " characters";
+    *error =
+        "the folder '" + text + "' is longer than " + std::to_string(kFolderCapacity - 1) + " characters";
     return false;
   }
   if (!fs::is_directory(p, ec)) {

@@ -41,9 +41,9 @@ namespace ov::cli {
 
 // Where the tool writes and reads.
 struct CliStreams {
-  FILE* out = stdout;        // what a command answers (lists, logs, summaries)
-  FILE* err = stderr;        // progress, log events and errors
-  FILE* in = stdin;          // answers to questions
+  FILE* out = stdout;          // what a command answers (lists, logs, summaries)
+  FILE* err = stderr;          // progress, log events and errors
+  FILE* in = stdin;            // answers to questions
   bool errIsTerminal = false;  // draw the live block on `err`
   bool interactive = false;    // questions and passwords may be asked
   size_t width = 80;

@@ -32,7 +32,8 @@ bool GetPassword(const std::string& login, const CliStreams& io, std::string* pa
     *password = given;
   } else if (!io.interactive ||
              !ReadPasswordFromTerminal(("Password for " + login + ": ").c_str(), password)) {
-    *error = std::string("--login needs a password: set ") + kPasswordVariable + ", or run on a terminal to be asked";
+    *error = std::string("--login needs a password: set ") + kPasswordVariable +
+             ", or run on a terminal to be asked";
     return false;
   }
   if (password->size() >= static_cast<size_t>(kLoginCapacity)) {
@@ -144,15 +145,16 @@ int ListTasks(const CommandLine& cl, const CliStreams& io) {
     std::fprintf(io.out, "No tasks in %s.\n", app.settings().path().c_str());
     return kExitOk;
   }
-  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS", "SCHEDULE",
-               "URL -> FOLDER");
+  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
+               "SCHEDULE", "URL -> FOLDER");
   int n = 0;
   for (const TaskSettings& t : mission) {
     std::string log;
     (void)ReadLog(app.settings(), t.storageName, &log);
     std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
-                 LastRunState(log, t.startUrl).c_str(), LocalTimeText(t.lastSuccessTime, SystemClock()).c_str(),
-                 DescribeSchedule(t).c_str(), t.startUrl, t.storeFolder);
+                 LastRunState(log, t.startUrl).c_str(),
+                 LocalTimeText(t.lastSuccessTime, SystemClock()).c_str(), DescribeSchedule(t).c_str(),
+                 t.startUrl, t.storeFolder);
   }
   return kExitOk;
 }
@@ -169,7 +171,8 @@ int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
     if (!app.settings().RemoveTask(stored) || !app.settings().Flush())
       return Fail(io, std::string("task ") + stored.storageName + " could not be removed", kExitFailed);
     if (!cl.quiet)
-      std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName, stored.storeFolder);
+      std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName,
+                   stored.storeFolder);
     return kExitOk;
   }
   std::string log;
@@ -184,7 +187,8 @@ int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
 int History(const CommandLine& cl, const CliStreams& io) {
   std::string error;
   CliApp app(cl, io);
-  if (!app.Open(cl.clearHistory ? CliApp::kWrite : CliApp::kReadOnly, &error)) return Fail(io, error, kExitFailed);
+  if (!app.Open(cl.clearHistory ? CliApp::kWrite : CliApp::kReadOnly, &error))
+    return Fail(io, error, kExitFailed);
   auto lock = app.pump().Lock();
   std::vector<TaskSettings> entries;
   app.settings().LoadHistory(&entries);
@@ -201,8 +205,8 @@ int History(const CommandLine& cl, const CliStreams& io) {
   std::fprintf(io.out, "%3s  %-16s  %s\n", "#", "LAST SUCCESS", "URL -> FOLDER");
   int n = 0;
   for (const TaskSettings& e : entries) {
-    std::fprintf(io.out, "%3d  %-16s  %s -> %s\n", ++n, LocalTimeText(e.lastSuccessTime, SystemClock()).c_str(),
-                 e.startUrl, e.storeFolder);
+    std::fprintf(io.out, "%3d  %-16s  %s -> %s\n", ++n,
+                 LocalTimeText(e.lastSuccessTime, SystemClock()).c_str(), e.startUrl, e.storeFolder);
   }
   return kExitOk;
 }
@@ -230,14 +234,21 @@ int RunCommandLine(int argc, const char* const* argv, const CliStreams& io) {
   }
   switch (cl.command) {
     case Command::Mirror:
-    case Command::Add: return MirrorOrAdd(cl, io);
-    case Command::Run: return RunNamed(cl, io);
-    case Command::Tasks: return ListTasks(cl, io);
+    case Command::Add:
+      return MirrorOrAdd(cl, io);
+    case Command::Run:
+      return RunNamed(cl, io);
+    case Command::Tasks:
+      return ListTasks(cl, io);
     case Command::Remove:
-    case Command::Log: return RemoveOrLog(cl, io);
-    case Command::History: return History(cl, io);
-    case Command::Daemon: return Daemon(cl, io);
-    case Command::None: break;
+    case Command::Log:
+      return RemoveOrLog(cl, io);
+    case Command::History:
+      return History(cl, io);
+    case Command::Daemon:
+      return Daemon(cl, io);
+    case Command::None:
+      break;
   }
   return Fail(io, "no command given (see ottervane --help)", kExitUsage);
 }

@@ -1,6 +1,5 @@
 #include "cli/cli_options.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -11,14 +10,41 @@ namespace ov::cli {
 namespace {
 
 // Which commands take an option: one bit per Command.
-constexpr uint32_t Bit(Command c) { return 1u << static_cast<uint32_t>(c); }
+constexpr uint32_t Bit(Command c) {
+  return 1u << static_cast<uint32_t>(c);
+}
 constexpr uint32_t kTaskCommands = Bit(Command::Mirror) | Bit(Command::Add);
 constexpr uint32_t kEveryCommand = 0xFFFFFFFFu;
 
 enum class Opt {
-  Help, Version, Quiet, Settings, Top, Depth, Threads, Priority, MaxFiles, MaxFileSize, MaxMirrorSize,
-  AllFiles, Applications, Multimedia, AllPictures, SitePictures, Keywords, TitleWords, TextWords, UrlWords,
-  AlwaysDownload, AlwaysSkip, QueueTop, QueueBottom, Proxy, Login, Schedule, Clear,
+  Help,
+  Version,
+  Quiet,
+  Settings,
+  Top,
+  Depth,
+  Threads,
+  Priority,
+  MaxFiles,
+  MaxFileSize,
+  MaxMirrorSize,
+  AllFiles,
+  Applications,
+  Multimedia,
+  AllPictures,
+  SitePictures,
+  Keywords,
+  TitleWords,
+  TextWords,
+  UrlWords,
+  AlwaysDownload,
+  AlwaysSkip,
+  QueueTop,
+  QueueBottom,
+  Proxy,
+  Login,
+  Schedule,
+  Clear,
 };
 
 struct OptionSpec {
@@ -70,36 +96,21 @@ struct CommandSpec {
 };
 
 const CommandSpec kCommands[] = {
-    {"mirror", Command::Mirror, 2}, {"tasks", Command::Tasks, 0},   {"add", Command::Add, 2},
-    {"run", Command::Run, 1},       {"remove", Command::Remove, 1}, {"log", Command::Log, 1},
+    {"mirror", Command::Mirror, 2},   {"tasks", Command::Tasks, 0},   {"add", Command::Add, 2},
+    {"run", Command::Run, 1},         {"remove", Command::Remove, 1}, {"log", Command::Log, 1},
     {"history", Command::History, 0}, {"daemon", Command::Daemon, 0},
 };
 
 const char* const kPriorityNames[kPriorityCount] = {"lowest", "low", "normal", "high", "highest"};
-const char* const kDayNames[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
-const char* const kLongDayNames[7] = {"sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
-
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
 }
 
-// A decimal number of at most nine digits, no sign.
-bool ParseDigits(std::string_view text, int32_t* out) {
-  if (text.empty() || text.size() > 9) return false;
-  int32_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  *out = v;
-  return true;
-}
-
 bool ParseRanged(std::string_view name, std::string_view text, int32_t lo, int32_t hi, int32_t* out,
                  std::string* error) {
   int32_t v = 0;
-  if (!ParseDigits(text, &v) || v < lo || v > hi) {
+  if (!ParseDecimal(text, &v) || v < lo || v > hi) {
     return Fail(error, std::string(name) + ": expected a number from " + std::to_string(lo) + " to " +
                            std::to_string(hi) + ", got '" + std::string(text) + "'");
   }
@@ -115,47 +126,12 @@ bool ParseText(std::string_view name, std::string_view text, size_t capacity, st
   return true;
 }
 
-// "HH:MM" with hour 0-23 and minute 0-59.
-bool ParseClock(std::string_view text, SYSTEMTIME* out) {
-  if (text.size() != 5 || text[2] != ':') return false;
-  int32_t h = 0, m = 0;
-  if (!ParseDigits(text.substr(0, 2), &h) || !ParseDigits(text.substr(3, 2), &m)) return false;
-  if (h > 23 || m > 59) return false;
-  out->wHour = static_cast<uint16_t>(h);
-  out->wMinute = static_cast<uint16_t>(m);
-  return true;
-}
-
-// "YYYY-MM-DD" of a date that exists.
-bool ParseDate(std::string_view text, SYSTEMTIME* out) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int32_t y = 0, mo = 0, d = 0;
-  if (!ParseDigits(text.substr(0, 4), &y) || !ParseDigits(text.substr(5, 2), &mo) ||
-      !ParseDigits(text.substr(8, 2), &d))
-    return false;
-  if (y < 1601 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) return false;
-  out->wYear = static_cast<uint16_t>(y);
-  out->wMonth = static_cast<uint16_t>(mo);
-  out->wDay = static_cast<uint16_t>(d);
-  return true;
-}
-
-bool ParseWeekday(std::string_view text, int32_t* out) {
-  for (int i = 0; i < 7; ++i) {
-    if (EqualsNoCase(text, kDayNames[i]) || EqualsNoCase(text, kLongDayNames[i])) {
-      *out = i;
-      return true;
-    }
-  }
-  return ParseDigits(text, out) && *out <= 6;
-}
-
 // "host:port" with a host and a port from 1 to 65535.
 bool ValidProxy(std::string_view text) {
   const size_t colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   int32_t port = 0;
-  return ParseDigits(text.substr(colon + 1), &port) && port >= 1 && port <= 65535;
+  return ParseDecimal(text.substr(colon + 1), &port) && port >= 1 && port <= 65535;
 }
 
 void SetList(const std::optional<std::string>& given, char* field, size_t capacity, int32_t bit,
@@ -181,9 +157,15 @@ bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl,
   const std::string_view name = spec.name;
   int32_t n = 0;
   switch (spec.id) {
-    case Opt::Help: cl->help = true; return true;
-    case Opt::Version: cl->version = true; return true;
-    case Opt::Quiet: cl->quiet = true; return true;
+    case Opt::Help:
+      cl->help = true;
+      return true;
+    case Opt::Version:
+      cl->version = true;
+      return true;
+    case Opt::Quiet:
+      cl->quiet = true;
+      return true;
     case Opt::Settings:
       if (value.empty()) return Fail(error, "--settings: the file name is empty");
       cl->settingsPath = std::string(value);
@@ -210,8 +192,8 @@ bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl,
           return true;
         }
       }
-      return Fail(error, "--priority: expected lowest, low, normal, high or highest, got '" + std::string(value) +
-                             "'");
+      return Fail(error, "--priority: expected lowest, low, normal, high or highest, got '" +
+                             std::string(value) + "'");
     case Opt::MaxFiles:
       if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
       t.maxFileCount = n;
@@ -224,25 +206,44 @@ bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl,
       if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
       t.maxMirrorSizeMb = n;
       return true;
-    case Opt::AllFiles: t.filterBitsOn |= kFilterAllFiles; return true;
-    case Opt::Applications: t.filterBitsOn |= kFilterApplications; return true;
-    case Opt::Multimedia: t.filterBitsOn |= kFilterMultimedia; return true;
-    case Opt::AllPictures: t.filterBitsOn |= kFilterAllPictures; return true;
-    case Opt::SitePictures: t.filterBitsOn |= kFilterSitePictures; return true;
-    case Opt::Keywords: return ParseText(name, value, kListCapacity, &t.keywords, error);
-    case Opt::TitleWords: return ParseText(name, value, kListCapacity, &t.titleWords, error);
-    case Opt::TextWords: return ParseText(name, value, kListCapacity, &t.textWords, error);
-    case Opt::UrlWords: return ParseText(name, value, kListCapacity, &t.urlWords, error);
-    case Opt::AlwaysDownload: return ParseText(name, value, kListCapacity, &t.alwaysDownloadExts, error);
-    case Opt::AlwaysSkip: return ParseText(name, value, kListCapacity, &t.alwaysSkipExts, error);
-    case Opt::QueueTop: return ParseText(name, value, kListCapacity, &t.queueTopExts, error);
-    case Opt::QueueBottom: return ParseText(name, value, kListCapacity, &t.queueBottomExts, error);
+    case Opt::AllFiles:
+      t.filterBitsOn |= kFilterAllFiles;
+      return true;
+    case Opt::Applications:
+      t.filterBitsOn |= kFilterApplications;
+      return true;
+    case Opt::Multimedia:
+      t.filterBitsOn |= kFilterMultimedia;
+      return true;
+    case Opt::AllPictures:
+      t.filterBitsOn |= kFilterAllPictures;
+      return true;
+    case Opt::SitePictures:
+      t.filterBitsOn |= kFilterSitePictures;
+      return true;
+    case Opt::Keywords:
+      return ParseText(name, value, kListCapacity, &t.keywords, error);
+    case Opt::TitleWords:
+      return ParseText(name, value, kListCapacity, &t.titleWords, error);
+    case Opt::TextWords:
+      return ParseText(name, value, kListCapacity, &t.textWords, error);
+    case Opt::UrlWords:
+      return ParseText(name, value, kListCapacity, &t.urlWords, error);
+    case Opt::AlwaysDownload:
+      return ParseText(name, value, kListCapacity, &t.alwaysDownloadExts, error);
+    case Opt::AlwaysSkip:
+      return ParseText(name, value, kListCapacity, &t.alwaysSkipExts, error);
+    case Opt::QueueTop:
+      return ParseText(name, value, kListCapacity, &t.queueTopExts, error);
+    case Opt::QueueBottom:
+      return ParseText(name, value, kListCapacity, &t.queueBottomExts, error);
     case Opt::Proxy:
       if (!value.empty() && !ValidProxy(value))
-        return Fail(error, "--proxy: expected HOST:PORT with a port from 1 to 65535, got '" + std::string(value) +
-                               "'");
+        return Fail(error, "--proxy: expected HOST:PORT with a port from 1 to 65535, got '" +
+                               std::string(value) + "'");
       return ParseText(name, value, kUrlCapacity, &t.proxy, error);
-    case Opt::Login: return ParseText(name, value, kLoginCapacity, &t.login, error);
+    case Opt::Login:
+      return ParseText(name, value, kLoginCapacity, &t.login, error);
     case Opt::Schedule: {
       ScheduleOption s;
       std::string why;
@@ -250,7 +251,9 @@ bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl,
       t.schedule = s;
       return true;
     }
-    case Opt::Clear: cl->clearHistory = true; return true;
+    case Opt::Clear:
+      cl->clearHistory = true;
+      return true;
   }
   return true;
 }
@@ -270,9 +273,10 @@ const char* CommandName(Command command) {
 }
 
 bool TaskOptions::Any() const {
-  return topUrl || maxDepth || threadCount || threadPriority || maxFileCount || maxFileSizeMb || maxMirrorSizeMb ||
-         filterBitsOn != 0 || keywords || titleWords || textWords || urlWords || alwaysDownloadExts ||
-         alwaysSkipExts || queueTopExts || queueBottomExts || proxy || login || schedule;
+  return topUrl || maxDepth || threadCount || threadPriority || maxFileCount || maxFileSizeMb ||
+         maxMirrorSizeMb || filterBitsOn != 0 || keywords || titleWords || textWords || urlWords ||
+         alwaysDownloadExts || alwaysSkipExts || queueTopExts || queueBottomExts || proxy || login ||
+         schedule;
 }
 
 bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
@@ -304,87 +308,6 @@ std::string DefaultTopUrl(const std::string& startUrl) {
   const size_t slash = startUrl.rfind('/', end == 0 ? 0 : end - 1);
   if (slash == std::string::npos || slash < from) return startUrl.substr(0, end) + "/";
   return startUrl.substr(0, slash + 1);
-}
-
-bool ParseSchedule(std::string_view text, ScheduleOption* out, std::string* error) {
-  ScheduleOption s;
-  const size_t eq = text.find('=');
-  const std::string_view kind = text.substr(0, eq);
-  const bool hasValue = eq != std::string_view::npos;
-  const std::string_view value = hasValue ? text.substr(eq + 1) : std::string_view{};
-  // "DAY@HH:MM" or "N@HH:MM": the part before "@", and the time after it.
-  auto splitAt = [&](std::string_view* day) {
-    const size_t at = value.find('@');
-    *day = value.substr(0, at);
-    if (at == std::string_view::npos) return true;
-    s.flags |= kScheduleTimeGiven;
-    return ParseClock(value.substr(at + 1), &s.time);
-  };
-  const std::string what = "'" + std::string(text) + "'";
-  if (kind == "startup" || kind == "once" || kind == "none") {
-    if (hasValue) return Fail(error, what + ": '" + std::string(kind) + "' takes no value");
-    s.flags = kind == "startup" ? kScheduleAtStartup : kind == "once" ? kScheduleOnceThisRun : 0;
-  } else if (kind == "at") {
-    s.flags = kScheduleOnceAtDate;
-    const size_t t = value.find('T');
-    if (!ParseDate(value.substr(0, t), &s.date)) return Fail(error, what + ": expected at=YYYY-MM-DD[THH:MM]");
-    if (t != std::string_view::npos) {
-      s.flags |= kScheduleTimeGiven;
-      if (!ParseClock(value.substr(t + 1), &s.time)) return Fail(error, what + ": expected at=YYYY-MM-DD[THH:MM]");
-    }
-  } else if (kind == "daily") {
-    s.flags = kScheduleDaily;
-    if (hasValue) {
-      s.flags |= kScheduleTimeGiven;
-      if (!ParseClock(value, &s.time)) return Fail(error, what + ": expected daily or daily=HH:MM");
-    }
-  } else if (kind == "weekly") {
-    s.flags = kScheduleWeekly;
-    if (hasValue) {
-      s.flags |= kScheduleOnWeekday;
-      std::string_view day;
-      if (!splitAt(&day) || !ParseWeekday(day, &s.weekday))
-        return Fail(error, what + ": expected weekly or weekly=DAY[@HH:MM] (DAY: sun..sat or 0-6)");
-    }
-  } else if (kind == "monthly") {
-    s.flags = kScheduleMonthly;
-    if (hasValue) {
-      s.flags |= kScheduleOnMonthDay;
-      std::string_view day;
-      if (!splitAt(&day) || !ParseDigits(day, &s.monthDay) || s.monthDay < 1 || s.monthDay > 31)
-        return Fail(error, what + ": expected monthly or monthly=N[@HH:MM] (N: 1-31)");
-    }
-  } else {
-    return Fail(error, what + ": expected startup, once, at=..., daily, weekly, monthly or none");
-  }
-  *out = s;
-  return true;
-}
-
-std::string DescribeSchedule(const TaskSettings& s) {
-  char clock[8];
-  std::snprintf(clock, sizeof clock, "%02u:%02u", s.scheduleTime.wHour % 100u, s.scheduleTime.wMinute % 100u);
-  const bool timed = (s.scheduleFlags & kScheduleTimeGiven) != 0;
-  switch (s.ScheduleKind()) {
-    case 0: return "none";
-    case kScheduleAtStartup: return "startup";
-    case kScheduleOnceThisRun: return "once";
-    case kScheduleOnceAtDate: {
-      char date[16];
-      std::snprintf(date, sizeof date, "%04u-%02u-%02u", s.scheduleDate.wYear % 10000u, s.scheduleDate.wMonth % 100u,
-                    s.scheduleDate.wDay % 100u);
-      return std::string("at=") + date + (timed ? std::string("T") + clock : "");
-    }
-    case kScheduleDaily: return timed ? std::string("daily=") + clock : "daily";
-    case kScheduleWeekly:
-      if (!(s.scheduleFlags & kScheduleOnWeekday)) return "weekly";
-      return std::string("weekly=") + kDayNames[static_cast<uint32_t>(s.scheduleWeekday) % 7] +
-             (timed ? std::string("@") + clock : "");
-    case kScheduleMonthly:
-      if (!(s.scheduleFlags & kScheduleOnMonthDay)) return "monthly";
-      return "monthly=" + std::to_string(s.scheduleMonthDay) + (timed ? std::string("@") + clock : "");
-    default: return "other";
-  }
 }
 
 void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSettings* s) {
@@ -484,9 +407,9 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
   if (!command) return Fail(error, "no command given (see ottervane --help)");
   if (static_cast<int>(operands.size()) != command->operands) {
     const char* form = command->operands == 2 ? " URL FOLDER" : command->operands == 1 ? " NAME" : "";
-    return Fail(error, std::string("usage: ottervane ") + command->name + form + " [options]" +
-                           (operands.size() > static_cast<size_t>(command->operands) ? " (too many operands)"
-                                                                                      : ""));
+    return Fail(error,
+                std::string("usage: ottervane ") + command->name + form + " [options]" +
+                    (operands.size() > static_cast<size_t>(command->operands) ? " (too many operands)" : ""));
   }
   if (command->operands == 2) {
     std::string why;

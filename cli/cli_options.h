@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/time_types.h"
+#include "cli/schedule_option.h"
 #include "tasks/task_settings.h"
 
 namespace ov::cli {
@@ -32,19 +32,9 @@ const char* CommandName(Command command);
 
 // The exit statuses of the tool.
 constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;       // a run that failed or was aborted, or a run-time error
-constexpr int kExitUsage = 2;        // bad usage: the message says what
+constexpr int kExitFailed = 1;  // a run that failed or was aborted, or a run-time error
+constexpr int kExitUsage = 2;   // bad usage: the message says what
 constexpr int kExitInterrupted = 130;
-
-// A schedule in the terms of the settings record (scheduleFlags and the
-// fields it uses).
-struct ScheduleOption {
-  int32_t flags = kScheduleOnceThisRun;
-  SYSTEMTIME time = {};  // hour and minute, with kScheduleTimeGiven
-  SYSTEMTIME date = {};  // year, month and day, for kScheduleOnceAtDate
-  int32_t weekday = 0;   // 0 = Sunday, with kScheduleOnWeekday
-  int32_t monthDay = 0;  // 1..31, with kScheduleOnMonthDay
-};
 
 // The options that change a task.  Only what was given changes it, so that a
 // second `mirror` of a task keeps what the first one set.
@@ -61,8 +51,8 @@ struct TaskOptions {
   std::optional<std::string> keywords, titleWords, textWords, urlWords;
   // Extension lists, the same way.
   std::optional<std::string> alwaysDownloadExts, alwaysSkipExts, queueTopExts, queueBottomExts;
-  std::optional<std::string> proxy;  // "host:port"; empty: no proxy
-  std::optional<std::string> login;  // empty: no login
+  std::optional<std::string> proxy;        // "host:port"; empty: no proxy
+  std::optional<std::string> login;        // empty: no login
   std::optional<ScheduleOption> schedule;  // `add` only
 
   bool Any() const;
@@ -70,13 +60,13 @@ struct TaskOptions {
 
 struct CommandLine {
   Command command = Command::None;
-  bool help = false;     // --help: for `command`, or for the tool when None
-  bool version = false;  // --version
-  bool quiet = false;    // --quiet: nothing but errors
-  std::string settingsPath;  // --settings; empty: the default file
-  std::string url;           // mirror, add: normalised start URL
-  std::string folder;        // mirror, add: as given
-  std::string name;          // run, remove, log: storage name or number
+  bool help = false;          // --help: for `command`, or for the tool when None
+  bool version = false;       // --version
+  bool quiet = false;         // --quiet: nothing but errors
+  std::string settingsPath;   // --settings; empty: the default file
+  std::string url;            // mirror, add: normalised start URL
+  std::string folder;         // mirror, add: as given
+  std::string name;           // run, remove, log: storage name or number
   bool clearHistory = false;  // history --clear
   TaskOptions task;
 };
@@ -96,12 +86,6 @@ struct CommandLine {
 // The top URL that a start URL implies when none is given: the start URL up
 // to and including the last "/" of its path (query and fragment left out).
 std::string DefaultTopUrl(const std::string& startUrl);
-
-// The kinds of --schedule: startup, once, at=YYYY-MM-DD[THH:MM],
-// daily[=HH:MM], weekly[=DAY[@HH:MM]], monthly[=N[@HH:MM]], none.
-[[nodiscard]] bool ParseSchedule(std::string_view text, ScheduleOption* out, std::string* error);
-// The schedule of a record in the same words ("daily=08:30", "none").
-std::string DescribeSchedule(const TaskSettings& settings);
 
 // Changes `settings` by what `options` gives.  `password` is used only with
 // a login.

@@ -30,8 +30,8 @@ void Summary(CliApp& app, Task* task, const std::string& how) {
   if (app.commandLine().quiet) return;
   const RunTotals& t = app.ui().totals();
   FILE* out = app.io().out;
-  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s) in %s.\n", how.c_str(), t.stored, t.unchanged,
-               t.filtered, SizeText(t.bytes).c_str(), ElapsedText(app.ui().ElapsedMs()).c_str());
+  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s) in %s.\n", how.c_str(), t.stored,
+               t.unchanged, t.filtered, SizeText(t.bytes).c_str(), ElapsedText(app.ui().ElapsedMs()).c_str());
   std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
   std::fprintf(out, "Start page: %s\n", task->texts().startLocalPath);
   std::fprintf(out, "Task:       %s (in %s)\n", task->settings().storageName, app.settings().path().c_str());
@@ -74,7 +74,8 @@ int RunToEnd(CliApp& app, Task* task) {
     }
     const int ends = ui.RunsEnded(task);
     // A lost connection with reconnection on: the task waits for its retry.
-    const bool retrying = task->state.load(std::memory_order_relaxed) == kStateWaiting && task->timerEntryId != 0;
+    const bool retrying =
+        task->state.load(std::memory_order_relaxed) == kStateWaiting && task->timerEntryId != 0;
     if (ends > 0 && !app.control().AnyRunning() && (stopping || !retrying)) break;
     if (retrying && ends != retriesSaid) {
       retriesSaid = ends;
@@ -96,8 +97,8 @@ int RunToEnd(CliApp& app, Task* task) {
   }
   if (!finished) {
     Summary(app, task, "Failed");
-    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) +
-             " (ottervane log " + name + " tells more)");
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) + " (ottervane log " +
+             name + " tells more)");
     return kExitFailed;
   }
   Summary(app, task, "Finished");
@@ -117,7 +118,8 @@ int RunDaemon(CliApp& app) {
       (void)app.control().ValidateAndAddTask(std::move(task), TaskOrigin::Loaded);
     }
     ui.Say("ottervane daemon: " + std::to_string(app.control().tasks().size()) + " of " +
-           std::to_string(mission.size()) + " tasks listed; each starts when its schedule says.  Ctrl-C ends.");
+           std::to_string(mission.size()) +
+           " tasks listed; each starts when its schedule says.  Ctrl-C ends.");
   }
 
   std::map<Task*, int> endsSaid;
@@ -131,7 +133,8 @@ int RunDaemon(CliApp& app) {
       if (ends == endsSaid[t]) continue;
       endsSaid[t] = ends;
       anyEnded = true;
-      ui.Say(std::string(t->settings().storageName) + ": the run " + EndStateText(app.EndState(t), t->texts().hostName));
+      ui.Say(std::string(t->settings().storageName) + ": the run " +
+             EndStateText(app.EndState(t), t->texts().hostName));
     }
     // Each run's end (its last success, a done once-only task) is saved at
     // once, not only when the daemon ends.

@@ -88,33 +88,39 @@ std::string UsageText(Command command) {
           "starts it when its schedule says, 'ottervane run' at once.\n\n";
       return t + kTaskOptions + kSchedule + kCommonOptions;
     case Command::Tasks:
-      return std::string("Usage: ottervane tasks [options]\n"
-                         "Lists the tasks: number, name, state of the last run, last success,\n"
-                         "schedule, URL and folder.\n\n") +
+      return std::string(
+                 "Usage: ottervane tasks [options]\n"
+                 "Lists the tasks: number, name, state of the last run, last success,\n"
+                 "schedule, URL and folder.\n\n") +
              kCommonOptions;
     case Command::Run:
-      return std::string("Usage: ottervane run NAME [options]\n"
-                         "Runs a task now and waits for the run to end.  NAME is the task's name or\n"
-                         "its number in 'ottervane tasks'.\n\n") +
+      return std::string(
+                 "Usage: ottervane run NAME [options]\n"
+                 "Runs a task now and waits for the run to end.  NAME is the task's name or\n"
+                 "its number in 'ottervane tasks'.\n\n") +
              kCommonOptions;
     case Command::Remove:
-      return std::string("Usage: ottervane remove NAME [options]\n"
-                         "Removes a task and its log from the settings file; the mirror stays.\n\n") +
+      return std::string(
+                 "Usage: ottervane remove NAME [options]\n"
+                 "Removes a task and its log from the settings file; the mirror stays.\n\n") +
              kCommonOptions;
     case Command::Log:
-      return std::string("Usage: ottervane log NAME [options]\n"
-                         "Prints the event log of a task.\n\n") +
+      return std::string(
+                 "Usage: ottervane log NAME [options]\n"
+                 "Prints the event log of a task.\n\n") +
              kCommonOptions;
     case Command::History:
-      return std::string("Usage: ottervane history [--clear] [options]\n"
-                         "Lists the ended runs of every task; --clear forgets them.\n\n") +
+      return std::string(
+                 "Usage: ottervane history [--clear] [options]\n"
+                 "Lists the ended runs of every task; --clear forgets them.\n\n") +
              kCommonOptions;
     case Command::Daemon:
-      return std::string("Usage: ottervane daemon [options]\n"
-                         "Keeps the scheduler running and starts the tasks when their schedules\n"
-                         "say.  Ctrl-C (or SIGTERM) stops the runs, saves the tasks and ends.\n"
-                         "While it runs the settings file is in use: other commands cannot open it\n"
-                         "until the daemon ends.\n\n") +
+      return std::string(
+                 "Usage: ottervane daemon [options]\n"
+                 "Keeps the scheduler running and starts the tasks when their schedules\n"
+                 "say.  Ctrl-C (or SIGTERM) stops the runs, saves the tasks and ends.\n"
+                 "While it runs the settings file is in use: other commands cannot open it\n"
+                 "until the daemon ends.\n\n") +
              kCommonOptions;
   }
   return t;

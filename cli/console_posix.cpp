@@ -27,7 +27,9 @@ bool IsTerminal(FILE* stream) {
   return term && *term && std::string(term) != "dumb";
 }
 
-bool IsInteractive(FILE* stream) { return stream && ::isatty(::fileno(stream)) == 1; }
+bool IsInteractive(FILE* stream) {
+  return stream && ::isatty(::fileno(stream)) == 1;
+}
 
 size_t TerminalWidth() {
   winsize ws{};
@@ -63,7 +65,7 @@ bool ReadPasswordFromTerminal(const char* prompt, std::string* password) {
 }
 
 void InstallInterruptHandler() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
@@ -71,8 +73,14 @@ void InstallInterruptHandler() {
   ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-int InterruptCount() { return gInterrupts.load(); }
-void RequestInterrupt() { OnInterrupt(SIGINT); }
-void ResetInterrupts() { gInterrupts.store(0); }
+int InterruptCount() {
+  return gInterrupts.load();
+}
+void RequestInterrupt() {
+  OnInterrupt(SIGINT);
+}
+void ResetInterrupts() {
+  gInterrupts.store(0);
+}
 
 }  // namespace ov::cli

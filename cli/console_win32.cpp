@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <atomic>
 
@@ -54,8 +54,8 @@ size_t TerminalWidth() {
 }
 
 bool ReadPasswordFromTerminal(const char* prompt, std::string* password) {
-  const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+  const HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
   if (in == INVALID_HANDLE_VALUE) return false;
   DWORD saved = 0;
   if (!GetConsoleMode(in, &saved)) {
@@ -84,12 +84,18 @@ bool ReadPasswordFromTerminal(const char* prompt, std::string* password) {
   return ok;
 }
 
-void InstallInterruptHandler() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void InstallInterruptHandler() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
-int InterruptCount() { return gInterrupts.load(); }
+int InterruptCount() {
+  return gInterrupts.load();
+}
 void RequestInterrupt() {
   if (gInterrupts.fetch_add(1) >= 1) ExitProcess(130);
 }
-void ResetInterrupts() { gInterrupts.store(0); }
+void ResetInterrupts() {
+  gInterrupts.store(0);
+}
 
 }  // namespace ov::cli

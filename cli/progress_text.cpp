@@ -78,9 +78,10 @@ std::string ThreadLine(int slot, const ThreadRow& row, size_t width) {
   std::string head = PadLeft(std::to_string(slot), 3) + " ";
   if (!row.active) return FitLeft(head + "idle", width);
   const uint32_t shown = row.contentLength != 0 ? row.contentLength : row.bytesReceived;
-  const std::string tail = "  " + PadLeft(SizeText(shown), 10) + "  " +
-                           PadLeft(std::to_string(PercentOf(row.bytesReceived, row.contentLength)) + " %", 5) +
-                           "  " + PadLeft(RateText(row.bytesPerSecond), 13);
+  const std::string tail =
+      "  " + PadLeft(SizeText(shown), 10) + "  " +
+      PadLeft(std::to_string(PercentOf(row.bytesReceived, row.contentLength)) + " %", 5) + "  " +
+      PadLeft(RateText(row.bytesPerSecond), 13);
   // The path takes what the columns leave, at least a few characters.
   const size_t fixed = head.size() + tail.size();
   const size_t room = width > fixed + 8 ? width - fixed : 8;
@@ -93,8 +94,8 @@ std::string ThreadLine(int slot, const ThreadRow& row, size_t width) {
 
 std::string TotalsLine(const RunTotals& t, uint64_t elapsedMs, size_t width) {
   std::string line = "stored " + std::to_string(t.stored) + "  unchanged " + std::to_string(t.unchanged) +
-                     "  filtered " + std::to_string(t.filtered) + "  queued " + std::to_string(t.queued) + "  " +
-                     SizeText(t.bytes) + "  " + ElapsedText(elapsedMs);
+                     "  filtered " + std::to_string(t.filtered) + "  queued " + std::to_string(t.queued) +
+                     "  " + SizeText(t.bytes) + "  " + ElapsedText(elapsedMs);
   if (line.size() > width) line.resize(width);
   return line;
 }
@@ -132,9 +133,14 @@ void CountLogLine(std::string_view line, RunTotals* totals) {
       ++totals->stored;
       totals->bytes += bytes;
       break;
-    case LogEvent::Unchanged: ++totals->unchanged; break;
-    case LogEvent::Filtered: ++totals->filtered; break;
-    case LogEvent::Other: break;
+    case LogEvent::Unchanged:
+      ++totals->unchanged;
+      break;
+    case LogEvent::Filtered:
+      ++totals->filtered;
+      break;
+    case LogEvent::Other:
+      break;
   }
 }
 

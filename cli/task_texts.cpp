@@ -21,16 +21,26 @@ std::string Filled(const char* pattern, const std::string& text) {
 std::string EndStateText(int32_t state, const std::string& host) {
   switch (state) {
     case kStateRunning:
-    case kStateFinished: return "finished";
-    case kStateStopRequested: return "stopped";
-    case kStateSuspended: return "suspended";
-    case kStateDeleteRequested: return "deleted";
-    case kStateNoConnection: return "failed: the computer is off line";
-    case kStateConnectFailed: return "failed: could not connect to " + host;
-    case kStateConnectionLost: return "aborted: the connection to " + host + " was lost";
-    case kStateConnectionTimedOut: return "aborted: the connection to " + host + " timed out";
-    case kStateWaiting: return "waiting to reconnect";
-    default: return "failed";
+    case kStateFinished:
+      return "finished";
+    case kStateStopRequested:
+      return "stopped";
+    case kStateSuspended:
+      return "suspended";
+    case kStateDeleteRequested:
+      return "deleted";
+    case kStateNoConnection:
+      return "failed: the computer is off line";
+    case kStateConnectFailed:
+      return "failed: could not connect to " + host;
+    case kStateConnectionLost:
+      return "aborted: the connection to " + host + " was lost";
+    case kStateConnectionTimedOut:
+      return "aborted: the connection to " + host + " timed out";
+    case kStateWaiting:
+      return "waiting to reconnect";
+    default:
+      return "failed";
   }
 }
 
@@ -58,7 +68,8 @@ std::string LocalTimeText(const FILETIME& utc, Clock& clock) {
   SYSTEMTIME st;
   if (!FileTimeToSystemTime(clock.UtcToLocal(utc), &st)) return "?";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute);
   return buf;
 }
 

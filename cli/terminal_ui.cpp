@@ -9,7 +9,9 @@ namespace ov::cli {
 
 namespace {
 
-int ShownThreads(Task* task) { return task ? std::clamp(task->settings().threadCount, 1, kMaxThreads) : 1; }
+int ShownThreads(Task* task) {
+  return task ? std::clamp(task->settings().threadCount, 1, kMaxThreads) : 1;
+}
 
 }  // namespace
 
@@ -17,14 +19,18 @@ TerminalUi::TerminalUi(const TerminalUiOptions& options, Clock& clock) : options
   if (options_.width < 20) options_.width = 20;
 }
 
-void TerminalUi::TaskRowAdded(Task* task) { images_[task] = 0; }
+void TerminalUi::TaskRowAdded(Task* task) {
+  images_[task] = 0;
+}
 
 void TerminalUi::TaskRowRemoved(Task* task) {
   images_.erase(task);
   if (watched_ == task) watched_ = nullptr;
 }
 
-void TerminalUi::TaskImageChanged(Task* task, int32_t image) { images_[task] = image; }
+void TerminalUi::TaskImageChanged(Task* task, int32_t image) {
+  images_[task] = image;
+}
 
 void TerminalUi::UpdateThreadRow(const FetchRecord& record, int32_t, int position) {
   if (position < 0 || position >= kMaxThreads) return;
@@ -102,7 +108,9 @@ void TerminalUi::LogLineAdded(Task* task, const char* line) {
   std::fflush(options_.out);
 }
 
-void TerminalUi::RunEnded(Task* task) { ++runsEnded_[task]; }
+void TerminalUi::RunEnded(Task* task) {
+  ++runsEnded_[task];
+}
 
 void TerminalUi::Watch(Task* task) {
   watched_ = task;
@@ -122,7 +130,9 @@ int32_t TerminalUi::ImageOf(Task* task) const {
   return it == images_.end() ? 0 : it->second;
 }
 
-uint64_t TerminalUi::ElapsedMs() const { return static_cast<uint32_t>(clock_.TickCount() - watchTick_); }
+uint64_t TerminalUi::ElapsedMs() const {
+  return static_cast<uint32_t>(clock_.TickCount() - watchTick_);
+}
 
 bool TerminalUi::Redraw(bool force) {
   if (!options_.live || options_.quiet || !watched_) return false;

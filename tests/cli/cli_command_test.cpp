@@ -100,7 +100,8 @@ class CliCommand : public ::testing::Test {
       r.lastModified = kLongAgo;
       return r;
     };
-    site_->Put("/site/index.htm", page("<a href=\"a.htm\">a</a> <img src=\"pics/p.gif\"> <a href=\"../out.htm\">out</a>"));
+    site_->Put("/site/index.htm",
+               page("<a href=\"a.htm\">a</a> <img src=\"pics/p.gif\"> <a href=\"../out.htm\">out</a>"));
     site_->Put("/site/a.htm", page("<a href=\"b.htm\">b</a> <a href=\"index.htm\">home</a>"));
     site_->Put("/site/b.htm", page("the end"));
     testing::TestResource gif = TestPage("GIF89a-picture", "image/gif");
@@ -133,7 +134,8 @@ TEST_F(CliCommand, MirrorStoresTheSiteAndASecondMirrorIsAnUpdateRun) {
   EXPECT_NE(first.err.find("was successfully finished at the "), std::string::npos) << first.err;
   EXPECT_EQ(Local("b.htm"), "the end");
   EXPECT_EQ(Local("pics/p.gif"), "GIF89a-picture");
-  for (const auto& r : site_->Requests()) EXPECT_NE(r.target, "/out.htm") << r.method;  // listed, never fetched
+  for (const auto& r : site_->Requests())
+    EXPECT_NE(r.target, "/out.htm") << r.method;  // listed, never fetched
   EXPECT_NE(Local("index.htm").find("href=\"a.htm\""), std::string::npos);
   EXPECT_NE(Local("index.htm").find("href=\"../out.htm\""), std::string::npos);  // out of range: as written
 
@@ -178,10 +180,14 @@ TEST_F(CliCommand, BadInputGetsAClearErrorAndANonZeroStatus) {
   const Case cases[] = {
       {{"mirror", "http://", mirror_}, kExitUsage, "has no host"},
       {{"mirror", Url("/site/index.htm"), mirror_, "--threads", "9"}, kExitUsage, "--threads: expected"},
-      {{"mirror", Url("/site/index.htm"), mirror_, "--top", Url("/other/")}, kExitUsage,
+      {{"mirror", Url("/site/index.htm"), mirror_, "--top", Url("/other/")},
+       kExitUsage,
        "does not lie inside the top URL"},
-      {{"mirror", Url("/site/index.htm"), temp_.Sub("plain-file/sub")}, kExitFailed, "cannot create the folder"},
-      {{"mirror", Url("/site/index.htm"), mirror_, "--login", "ann"}, kExitUsage,
+      {{"mirror", Url("/site/index.htm"), temp_.Sub("plain-file/sub")},
+       kExitFailed,
+       "cannot create the folder"},
+      {{"mirror", Url("/site/index.htm"), mirror_, "--login", "ann"},
+       kExitUsage,
        "--login needs a password: set OTTERVANE_PASSWORD"},
       {{"run", "nosuch"}, kExitUsage, "no task 'nosuch'"},
       {{"run", "1"}, kExitUsage, "no task '1'"},
@@ -267,7 +273,8 @@ TEST_F(CliCommand, InterruptStopsTheRunKeepsTheTaskAndAnotherMirrorGoesOn) {
   std::atomic<bool> done{false};
   std::thread interrupter([&] {
     // Once a few files have come, press Ctrl-C once.
-    while (!done && Count(site_->Requests(), "GET") < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done && Count(site_->Requests(), "GET") < 4)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!done) RequestInterrupt();
   });
   Ran stopped = Tool({"mirror", Url("/slow/index.htm"), mirror_, "--threads", "1"});
@@ -286,7 +293,8 @@ TEST_F(CliCommand, InterruptStopsTheRunKeepsTheTaskAndAnotherMirrorGoesOn) {
   site_->ClearLog();
   Ran again = Tool({"mirror", Url("/slow/index.htm"), mirror_, "--threads", "4"});
   ASSERT_EQ(again.status, kExitOk) << again.out << again.err;
-  for (int i = 0; i < 30; ++i) EXPECT_EQ(Local("f" + std::to_string(i) + ".htm"), "file " + std::to_string(i));
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(Local("f" + std::to_string(i) + ".htm"), "file " + std::to_string(i));
   // What the first run stored was not fetched again.
   EXPECT_LE(Count(site_->Requests(), "GET"), 31u - fetched + 1);
 }

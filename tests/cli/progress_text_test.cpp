@@ -7,8 +7,12 @@ namespace {
 
 TEST(ProgressText, SizesRatesPercentsAndTimes) {
   const std::pair<uint64_t, const char*> sizes[] = {
-      {0, "0 B"},           {1023, "1023 B"},          {1024, "1.00 K"},
-      {1536, "1.50 K"},     {1048575, "1024.00 K"},    {1048576, "1.00 M"},
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.00 K"},
+      {1536, "1.50 K"},
+      {1048575, "1024.00 K"},
+      {1048576, "1.00 M"},
       {3221225472ULL, "3.00 G"},  // past 2^31: no negative size
       {5ULL << 40, "5.00 T"},
   };
@@ -16,8 +20,13 @@ TEST(ProgressText, SizesRatesPercentsAndTimes) {
 
   // The statistics window's rate texts.
   const std::pair<uint32_t, const char*> rates[] = {
-      {0, "0 B/sec"}, {1023, "1023 B/sec"}, {1024, "1.00 K/sec"}, {1536, "1.50 K/sec"},
-      {1048575, "1024.00 K/sec"}, {1048576, "1.00 M/sec"}, {0xFFFFFFFFu, "4096.00 M/sec"},
+      {0, "0 B/sec"},
+      {1023, "1023 B/sec"},
+      {1024, "1.00 K/sec"},
+      {1536, "1.50 K/sec"},
+      {1048575, "1024.00 K/sec"},
+      {1048576, "1.00 M/sec"},
+      {0xFFFFFFFFu, "4096.00 M/sec"},
   };
   for (const auto& [rate, text] : rates) EXPECT_EQ(RateText(rate), text) << rate;
 
@@ -26,14 +35,17 @@ TEST(ProgressText, SizesRatesPercentsAndTimes) {
     uint64_t percent;
   };
   const Percent percents[] = {
-      {0, 0, 0},          {500, 0, 0},  // no length announced
-      {1, 3, 33},         {52428800, 104857600, 50},  // 100 MB half received, no wrap
-      {0xFFFFFFFFu, 0xFFFFFFFFu, 100}, {0xFFFFFFFFu, 1, 429496729500u},
+      {0, 0, 0},
+      {500, 0, 0},  // no length announced
+      {1, 3, 33},
+      {52428800, 104857600, 50},  // 100 MB half received, no wrap
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 100},
+      {0xFFFFFFFFu, 1, 429496729500u},
   };
   for (const Percent& p : percents) EXPECT_EQ(PercentOf(p.received, p.expected), p.percent);
 
   const std::pair<uint64_t, const char*> times[] = {
-      {0, "0:00"},       {59999, "0:59"},       {60000, "1:00"},
+      {0, "0:00"},        {59999, "0:59"},      {60000, "1:00"},
       {3599999, "59:59"}, {3600000, "1:00:00"}, {90061000, "25:01:01"},
   };
   for (const auto& [ms, text] : times) EXPECT_EQ(ElapsedText(ms), text) << ms;

@@ -12,7 +12,8 @@ TEST(TaskTexts, LastRunAsTheLogTellsIt) {
   const std::string url = "http://h/a/";
   const std::string started = "The request http://h/a/ was started at the Thu, 17 Dec 2026 10:58:00 \r\n";
   const std::string stored = "/a/ was stored in /m/default.htm, size=10\r\n";
-  const std::string finished = "The request http://h/a/ was successfully finished at the Thu, 17 Dec 2026 10:59:00 \r\n";
+  const std::string finished =
+      "The request http://h/a/ was successfully finished at the Thu, 17 Dec 2026 10:59:00 \r\n";
   const std::string aborted = "The request http://h/a/ was aborted\r\n";
   const std::string line = std::string(63, '-') + "\r\n";
   struct Case {

@@ -98,7 +98,7 @@ TEST(TerminalUi, LiveBlockIsRedrawnInPlaceAtMostTenTimesASecond) {
 
   ASSERT_TRUE(ui.Redraw());
   const std::string first = out.Text();
-  EXPECT_EQ(Count(first, "\n"), 3u);  // two threads and the totals
+  EXPECT_EQ(Count(first, "\n"), 3u);     // two threads and the totals
   EXPECT_EQ(Count(first, "\x1b["), 3u);  // each line cleared to its end, no move up yet
   EXPECT_NE(first.find("  1 /guide/index.htm"), std::string::npos) << first;
   EXPECT_NE(first.find("50 %"), std::string::npos) << first;
@@ -163,7 +163,8 @@ TEST(TerminalUi, RunsImagesQuestionsAndTheSettingsSheet) {
   EXPECT_TRUE(asking.AskYesNo("Refresh", "This will refresh the selected page.\nDo you wish?"));
   EXPECT_FALSE(asking.AskYesNo("Refresh", "Again?"));
   EXPECT_FALSE(asking.AskYesNo("Refresh", "At the end of the answers?"));
-  EXPECT_NE(out.Text().find("Refresh: This will refresh the selected page. Do you wish? [y/N] "), std::string::npos);
+  EXPECT_NE(out.Text().find("Refresh: This will refresh the selected page. Do you wish? [y/N] "),
+            std::string::npos);
 
   // No sheet on a terminal: the reason is told and the task refused.
   task.EditSettings([](TaskSettings& s, RunTexts&) {
@@ -171,7 +172,8 @@ TEST(TerminalUi, RunsImagesQuestionsAndTheSettingsSheet) {
     CopyField(s.topUrl, "http://h/a/");
   });
   EXPECT_FALSE(ui.EditTaskSettings(&task, "Correct task's settings"));
-  EXPECT_NE(out.Text().find("does not lie inside the top URL 'http://h/a/'"), std::string::npos) << out.Text();
+  EXPECT_NE(out.Text().find("does not lie inside the top URL 'http://h/a/'"), std::string::npos)
+      << out.Text();
   task.EditSettings([](TaskSettings& s, RunTexts&) { CopyField(s.startUrl, "http://"); });
   EXPECT_FALSE(ui.EditTaskSettings(&task, "Correct task's settings"));
   EXPECT_NE(out.Text().find("the start URL 'http://' has no host"), std::string::npos) << out.Text();

@@ -30,12 +30,6 @@ std::string Format(const char* pattern, const char* text) {
   return out;
 }
 
-// The URL from its host part on ("host/dir/" of "http://host/dir/").
-std::string_view FromHostOn(std::string_view url) {
-  const size_t sep = url.find("://");
-  return sep == std::string_view::npos ? std::string_view{} : url.substr(sep + 3);
-}
-
 // Whether the URL text has nothing after its host (and port).
 bool HasEmptyPath(std::string_view url) {
   const std::string_view rest = FromHostOn(url);
@@ -359,8 +353,7 @@ void TaskController::OnProgress(const FetchRecord& rec) {
 
 void TaskController::Scan(Task* task, const FetchRecord& rec) {
   const TaskSettings& s = task->settings();
-  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0,
-           GetWorkerEnvironment().pageSizeLimit);
+  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {

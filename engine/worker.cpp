@@ -9,6 +9,7 @@
 #include "dialup/dial_up_manager.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
+#include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
@@ -270,10 +271,10 @@ bool WorkerRun::PassesWordFilters() {
   const TaskSettings& s = ws_.settings;
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
   if (!(s.filterFlags & any)) return true;
-  // A page too large to read whole passes unread.
+  // A page too large to scan is too large to read whole: it passes unread.
   uint32_t size = 0;
   SYSTEMTIME ignored;
-  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > g_environment.pageSizeLimit) return true;
+  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return true;
   std::string text;
   if (!ReadWholeFile(rec_.localPath, &text)) return true;
   return !RefusedByWordFilters(s, text);

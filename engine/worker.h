@@ -27,8 +27,6 @@ struct WorkerEnvironment {
   DialUpManager* dialUp = nullptr;    // null: always on line
   uint32_t idleTimeoutMs = 25000;     // a thread without work this long ends
   uint32_t reportTimeoutMs = 5000;    // the time-out of every report
-  // Pages larger than this are stored but neither filtered nor scanned.
-  uint64_t pageSizeLimit = 64ull << 20;
 };
 void SetWorkerEnvironment(const WorkerEnvironment& environment);
 const WorkerEnvironment& GetWorkerEnvironment();

@@ -9,7 +9,7 @@
 
 #include "common/text_helpers.h"
 #include "tests/support/separators.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/page_folder.h"
 
 namespace ov {
 namespace {
@@ -393,7 +393,7 @@ TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
       "p.asp?" + std::string(240, '/'),
       std::string(250, 'a') + ".htm",
   };
-  TempFolder dir;
+  PageFolder dir;
   size_t named = 0;
   for (const std::string& link : hostile) {
     Crawl run;

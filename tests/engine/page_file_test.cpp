@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_folder.h"
+#include "tests/support/page_folder.h"
 
 namespace ov {
 namespace {
 
 TEST(PageFile, ReadsWholeUpToTheLimit) {
-  TempFolder dir;
+  PageFolder dir;
   const std::string bytes("a\0b<c>\r\n", 8);
   const std::string file = dir.Write("p.htm", bytes);
   std::string out;
@@ -21,10 +21,10 @@ TEST(PageFile, ReadsWholeUpToTheLimit) {
 }
 
 TEST(PageFile, WritesThePiecesAnew) {
-  TempFolder dir;
+  PageFolder dir;
   const std::string file = dir.Write("p.htm", "a much longer old content");
   ASSERT_TRUE(WritePageFile(file, {"<a>", "", std::string_view("x\0y", 3)}));
-  EXPECT_EQ(TempFolder::Read(file), std::string("<a>x\0y", 6));
+  EXPECT_EQ(PageFolder::Read(file), std::string("<a>x\0y", 6));
   EXPECT_FALSE(WritePageFile(dir.path() + "missing" + std::string(1, dir.path().back()) + "p.htm", {"x"}));
 }
 

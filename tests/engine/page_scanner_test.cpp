@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/separators.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/page_folder.h"
 
 namespace ov {
 namespace {
@@ -174,16 +174,16 @@ TEST(PageScanner, ComputesThePageUrlFromTheTopUrl) {
 }
 
 TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
-  TempFolder dir;
+  PageFolder dir;
   const std::string file = dir.Write("a.htm", "<a href=\"x.htm\">x</a>");
   Recorder r;
   r.replacement = "y.htm";
   ASSERT_EQ(r.Parse("/dir/a.htm", file), ScanResult::Ok);
   r.WalkLinks(nullptr);
   ASSERT_TRUE(r.WriteBack());
-  EXPECT_EQ(TempFolder::Read(file), "<a href=\"y.htm\">x</a>");
+  EXPECT_EQ(PageFolder::Read(file), "<a href=\"y.htm\">x</a>");
   ASSERT_TRUE(r.WriteBack(dir.path() + "copy.htm"));
-  EXPECT_EQ(TempFolder::Read(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
+  EXPECT_EQ(PageFolder::Read(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
   EXPECT_FALSE(r.WriteBack(dir.path() + "no" + Sep("/") + "such.htm"));
 
   // A page that cannot be read gives no chunks and is never written.
@@ -191,22 +191,22 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   EXPECT_EQ(missing.Parse("/dir/b.htm", dir.path() + "b.htm"), ScanResult::NotOpened);
   EXPECT_EQ(missing.chunks()->next, nullptr);
   EXPECT_FALSE(missing.WriteBack());
-  EXPECT_EQ(TempFolder::Read(dir.path() + "b.htm"), "<missing>");
+  EXPECT_EQ(PageFolder::Read(dir.path() + "b.htm"), "<missing>");
 }
 
 TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {
-  TempFolder dir;
+  PageFolder dir;
   Task task;
   const std::string page = "<a href=\"http://h/dir/x.htm\">";
   const std::string file = dir.Write("a.htm", page);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size() - 1),
             ScanResult::TooLarge);
-  EXPECT_EQ(TempFolder::Read(file), page);
+  EXPECT_EQ(PageFolder::Read(file), page);
   EXPECT_EQ(task.fileQueue->Count(), 0);
 
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size()),
             ScanResult::Ok);
-  EXPECT_EQ(TempFolder::Read(file), "<a href=\"x.htm\">");
+  EXPECT_EQ(PageFolder::Read(file), "<a href=\"x.htm\">");
   EXPECT_EQ(task.fileQueue->Count(), 1);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/b.htm", dir.path() + "b.htm", &task, false),
             ScanResult::NotOpened);

@@ -4,46 +4,53 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
+#include <system_error>
 
 #include "platform/path.h"
 
-namespace ov {
-
-namespace fs = std::filesystem;
+namespace ov::testing {
 
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
-  // Tests run as parallel processes: the name mixes time, chance and a count.
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) return;
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const unsigned chance = std::random_device{}();
-  const fs::path dir =
-      fs::temp_directory_path() / ("ov-test-" + std::to_string(stamp) + "-" + std::to_string(chance) + "-" +
-                                   std::to_string(counter.fetch_add(1)));
-  fs::create_directories(dir);
-  path_ = dir.string();
-  if (path_.back() != kPathSeparator) path_ += kPathSeparator;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path p =
+        base / ("ottervane-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    if (std::filesystem::create_directory(p, ec) && !ec) {
+      path_ = p.string();
+      return;
+    }
+  }
 }
 
 TempFolder::~TempFolder() {
+  if (path_.empty()) return;
   std::error_code ec;
-  fs::remove_all(fs::path(path_), ec);
+  std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
-  const std::string file = path_ + name;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return file;
+std::string TempFolder::Sub(const std::string& name) const {
+  std::string out = path_ + kPathSeparatorText;
+  for (char c : name) out.push_back(c == '/' ? kPathSeparator : c);
+  return out;
 }
 
-std::string TempFolder::Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "<missing>";
+bool WriteTextFile(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+  return static_cast<bool>(f);
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return "<missing>";
   std::ostringstream s;
-  s << in.rdbuf();
+  s << f.rdbuf();
   return s.str();
 }
 
-}  // namespace ov
+}  // namespace ov::testing

@@ -1,10 +1,10 @@
-// A folder of its own for one test, removed with everything in it when the
-// test ends.
+// A folder of its own under the system's temporary folder, removed with
+// everything in it when the object goes.
 #pragma once
 
 #include <string>
 
-namespace ov {
+namespace ov::testing {
 
 class TempFolder {
  public:
@@ -13,15 +13,18 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  // The folder, ending in the platform separator.
+  // The folder, without a separator at the end; empty when none was made.
   const std::string& path() const { return path_; }
-  // Writes `bytes` to the file `name` in the folder; returns its path.
-  std::string Write(const std::string& name, const std::string& bytes) const;
-  // The whole content of a file, or "<missing>".
-  static std::string Read(const std::string& path);
+  // path() + separator + name (with "/" in `name` turned into the separator).
+  std::string Sub(const std::string& name) const;
 
  private:
   std::string path_;
 };
 
-}  // namespace ov
+// Writes `content` to a file (replacing it); false on failure.
+bool WriteTextFile(const std::string& path, const std::string& content);
+// The content of a file, or "<missing>" when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+
+}  // namespace ov::testing

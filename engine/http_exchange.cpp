@@ -1,0 +1,179 @@
+#include "engine/http_exchange.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/text_helpers.h"
+#include "engine/report.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/path.h"
+
+namespace ov {
+namespace {
+
+// The extra header text: "Host: %s", "Accept: */*" and, when resuming, the
+// open-ended range.
+std::string HeaderLines(const FetchRecord& r, bool withRange) {
+  std::string text = "Host: ";
+  text += r.host;
+  text += "\r\nAccept: */*";
+  if (withRange && r.rangeStart != 0) {
+    char range[40];
+    std::snprintf(range, sizeof range, "\r\nRange: bytes=%u-", r.rangeStart);
+    text += range;
+  }
+  return text;
+}
+
+// Reads and drops the rest of a body; the failure of a read, or `result`.
+uint32_t DiscardBody(HttpRequest& request, uint32_t pieceSize, uint32_t result) {
+  char piece[kProbeDiscardPiece];
+  for (;;) {
+    uint32_t n = 0;
+    const uint32_t err = request.Read(piece, pieceSize, &n);
+    if (err) return err;
+    if (n == 0) return result;
+  }
+}
+
+}  // namespace
+
+uint32_t ContentClassOf(const char* contentType) {
+  static const struct {
+    const char* prefix;
+    uint32_t contentClass;
+  } kClasses[] = {
+      {"text/html", kContentPage}, {"text/sgml", kContentPage},
+      {"text/xml", kContentPage},  {"application", kContentApplication},
+      {"image", kContentImage},    {"audio", kContentMedia},
+      {"video", kContentMedia},
+  };
+  if (!contentType) return kContentUnknown;
+  for (const auto& c : kClasses)
+    if (HasPrefixNoCase(contentType, c.prefix)) return c.contentClass;
+  return kContentUnknown;
+}
+
+namespace {
+
+// A probe with `verb`; for GET the body is never read: the request is
+// closed with the answer's headers, which drops the connection.
+uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection) {
+  HttpConnection* c = connection ? connection : record->connection;
+  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest(verb, record->path) : nullptr;
+  if (!request) return 0;
+  if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
+  const uint32_t status = request->Status();
+  if (status != 200) {
+    if (verb[0] == 'G') return status;
+    return DiscardBody(*request, kProbeDiscardPiece, status);
+  }
+
+  record->contentLength = 0;
+  (void)request->ContentLength(&record->contentLength);
+  record->lastModified = SYSTEMTIME{};
+  (void)request->LastModified(&record->lastModified);
+  char type[kContentTypeCapacity];
+  record->contentClass = request->ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+  return status;
+}
+
+}  // namespace
+
+uint32_t Probe(FetchRecord* record, HttpConnection* connection) { return ProbeWith("HEAD", record, connection); }
+
+uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
+  return ProbeWith("GET", record, connection);
+}
+
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
+  (void)CreateFolders(record->localPath);
+  LocalFile file;
+  if (!file.OpenForWriting(record->localPath)) return kFetchFileFailed;
+
+  HttpConnection* c = connection ? connection : record->connection;
+  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest("GET", record->path) : nullptr;
+  if (!request) {
+    record->contentLength = record->bytesReceived;
+    return 0;
+  }
+  const std::string headers = HeaderLines(*record, true);
+  if (!Report(WM_TASK_REQUEST, *record)) return kFetchAbandoned;
+
+  uint32_t result = request->Send(headers);
+  if (result == 0) {
+    const uint32_t status = request->Status();
+    result = status;
+    if (status == 200 || status == 206) {
+      // 206: the rest of the file; 200: the whole resource again.
+      (void)file.Seek(status == 206 ? record->rangeStart : 0);
+      const uint32_t start = clock.TickCount();
+      record->bytesReceived = 0;
+      char piece[kFetchPiece];
+      bool complete = false;
+      for (;;) {
+        uint32_t n = 0;
+        if (const uint32_t err = request->Read(piece, kFetchPiece, &n)) {
+          result = err;
+          break;
+        }
+        if (n) (void)file.Write(piece, n);
+        record->bytesReceived += n;
+        const uint32_t seconds = (clock.TickCount() - start) / 1000;
+        record->bytesPerSecond = seconds ? record->bytesReceived / seconds : 0;
+        if (!Report(WM_TASK_PROGRESS, *record)) {
+          result = kFetchAbandoned;
+          break;
+        }
+        if (n == 0) {
+          complete = true;
+          break;
+        }
+      }
+      // A new copy may be shorter than the old one.
+      if (complete && status == 200) (void)file.TruncateHere();
+    } else {
+      result = DiscardBody(*request, kFetchPiece, status);
+    }
+  }
+  request.reset();
+  file.Close();
+  record->contentLength = record->bytesReceived;
+  return result;
+}
+
+bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWrite) {
+  LocalFile file;
+  if (!file.OpenForReading(localPath)) {
+    *lastWrite = SYSTEMTIME{};
+    return false;
+  }
+  FILETIME written;
+  if (!file.LastWriteTime(&written) || !FileTimeToSystemTime(written, lastWrite)) *lastWrite = SYSTEMTIME{};
+  uint64_t bytes = 0;
+  *size = file.Size(&bytes) ? static_cast<uint32_t>(bytes) : 0;
+  return true;
+}
+
+bool CreateFolders(const char* localPath) {
+  if (!localPath) return false;
+  const std::string path = localPath;
+  const size_t first = path.find(kPathSeparator);
+  const size_t last = path.rfind(kPathSeparator);
+  if (first == std::string::npos) return true;  // a bare file name: nothing to make
+  std::string folder = path.substr(0, first);
+  size_t at = first + 1;
+  while (at <= last) {
+    size_t next = path.find(kPathSeparator, at);
+    folder += kPathSeparator;
+    folder.append(path, at, next - at);
+    if (CreateFolder(folder.c_str()) == FolderResult::Failed) return false;
+    at = next + 1;
+  }
+  return true;
+}
+
+}  // namespace ov

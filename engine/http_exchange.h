@@ -1,0 +1,87 @@
+// The HTTP exchange of a download thread: the HEAD probe, the GET that
+// writes a resource into its local file, and the local file's size and date.
+//
+//   record.connection = startConnection;   // opened by the worker
+//   uint32_t result = Probe(&record, nullptr);
+//   if (result == 200) result = Fetch(&record, nullptr);
+//   if (result == 200 || result == 206) ... stored ...
+//
+// Both operations read the record's host, path, localPath, rangeStart, its
+// connection and the identification fields for the reports, and write
+// contentLength, lastModified, contentClass, bytesReceived and
+// bytesPerSecond.  `connection` is a connection to another host, or null for
+// the record's own.  The connection already carries the URL's scheme and
+// port (the worker opens it for them); the record's scheme and port tell the
+// worker which connection to open, the exchange does not read them.
+//
+// Results are one 32-bit value: the HTTP status when the request was sent
+// and answered; otherwise the WinINet code of the failure (12002 time-out,
+// 12030 aborted, 12031 reset, 12163 disconnected, certificate codes, ...,
+// platform/http.h); 0 when no request could be opened; or one of the two
+// codes below.
+//
+// The requests carry exactly these extra header lines, separated by CR LF:
+//   "Host: <host>", "Accept: */*", and for a Fetch with rangeStart not 0
+//   "Range: bytes=<rangeStart>-".
+//
+// Threads: each download thread calls these on its own record; the
+// connections may be shared (platform/http.h).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/fetch_record.h"
+#include "platform/clock.h"
+#include "platform/time_types.h"
+
+namespace ov {
+
+// Fetch: the local file could not be created or opened for writing.
+constexpr uint32_t kFetchFileFailed = 12571;
+// Fetch: the window answered 0 to WM_TASK_REQUEST or WM_TASK_PROGRESS.
+constexpr uint32_t kFetchAbandoned = 12572;
+
+// Bytes of a fetch read, and reported, at a time; bytes of a probe's (or a
+// failed fetch's) body read at a time and dropped.
+constexpr uint32_t kFetchPiece = 512;
+constexpr uint32_t kProbeDiscardPiece = 1024;
+// The Content-Type is read into a buffer of this size (with its NUL); a
+// longer type counts as absent.
+constexpr uint32_t kContentTypeCapacity = 32;
+
+// Sends HEAD.  On 200, sets contentLength (0 when absent), lastModified
+// (all zero when absent) and contentClass from the answer; on any other
+// status leaves them as they were and drops the body.
+uint32_t Probe(FetchRecord* record, HttpConnection* connection);
+
+// The probe for servers that refuse HEAD (405, 501): the same fields from
+// the answer to a GET whose body is not read (the request is closed, and
+// with it the connection, right after the headers).
+uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
+
+// Opens localPath for writing without sharing (12571 when it cannot, before
+// any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
+// resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
+// the start (200), reporting WM_TASK_PROGRESS after every read of up to 512
+// bytes, the final empty read included.  A complete 200 transfer cuts the
+// file where the data ends.  Sets contentLength to the bytes received.
+// `clock` gives the tick count for bytesPerSecond.
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
+
+// The size (low 32 bits) and last-write time (UTC) of a local file, opened
+// for reading without sharing.  False when it cannot be opened; then
+// *lastWrite is all zero.
+bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWrite);
+
+// Creates every folder that localPath names before its last component, with
+// the platform's separator.  The first component (the drive, or the empty
+// text before a leading "/") is where the walk starts.  A folder that exists
+// already is no failure; any other failure stops the walk and gives false.
+bool CreateFolders(const char* localPath);
+
+// The content class of a Content-Type: the first of "text/html",
+// "text/sgml", "text/xml" (1), "application" (8), "image" (2), "audio",
+// "video" (4) that it begins with, ignoring case; 0 for anything else.
+uint32_t ContentClassOf(const char* contentType);
+
+}  // namespace ov

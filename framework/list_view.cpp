@@ -1,0 +1,219 @@
+#include "framework/list_view.h"
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+// The rows as the core's lists see them.
+class VListView::Rows final : public BoundView {
+ public:
+  explicit Rows(VListView* view) : view_(view) {}
+
+  void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) override {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%d", static_cast<int>(size));
+    view_->AddRow(path, localPath, text, image, reinterpret_cast<LPARAM>(data));
+  }
+  void DeleteByData(void* data) override { view_->DeleteByData(reinterpret_cast<LPARAM>(data)); }
+  void DeleteAllRows() override { view_->Send(LVM_DELETEALLITEMS); }
+  void MoveRow(int from, int to) override { view_->MoveRow(from, to); }
+  int GetSelectedIndex() override { return view_->GetSelectedIndex(); }
+  void* GetItemData(int index) override {
+    const LPARAM data = view_->GetItemData(index);
+    return data == -1 ? nullptr : reinterpret_cast<void*>(data);
+  }
+
+ private:
+  VListView* view_;
+};
+
+VListView::VListView() : VControl(kKindListView), rows_(std::make_unique<Rows>(this)) {}
+
+VListView::~VListView() = default;
+
+BoundView* VListView::boundView() {
+  return rows_.get();
+}
+
+bool VListView::PreCreateWindow(CREATESTRUCTA* cs) {
+  cs->dwExStyle |= WS_EX_CLIENTEDGE;
+  return true;
+}
+
+bool VListView::GetColumnText(char* text, int column, int maxLength) {
+  LVCOLUMNA c{};
+  c.mask = LVCF_TEXT;
+  c.pszText = text;
+  c.cchTextMax = (maxLength > 0 ? maxLength : 1023) + 1;
+  text[0] = '\0';
+  return Send(LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c)) != 0;
+}
+
+bool VListView::GetItemText(char* text, int item, int subItem, int maxLength) {
+  text[0] = '\0';
+  if (item < 0 || item >= GetItemCount()) return false;
+  LVITEMA it{};
+  it.iSubItem = subItem;
+  it.pszText = text;
+  it.cchTextMax = (maxLength > 0 ? maxLength : 1023) + 1;
+  Send(LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+  return true;
+}
+
+int VListView::InsertColumn(const LVCOLUMNA& column, int index) {
+  LVCOLUMNA c = column;
+  c.mask = LVCF_WIDTH;
+  if (c.fmt != -1) c.mask |= LVCF_FMT;
+  if (c.pszText) c.mask |= LVCF_TEXT;
+  if (c.cx == -1) {
+    const int title =
+        c.pszText ? static_cast<int>(Send(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(c.pszText))) : 0;
+    c.cx = title + 15;
+  }
+  if (index == -1) index = GetColumnCount();
+  return static_cast<int>(Send(LVM_INSERTCOLUMNA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&c)));
+}
+
+bool VListView::InsertColumns(const char* const* titles, int format, int firstIndex, int width) {
+  for (int i = 0; titles && titles[i]; ++i) {
+    LVCOLUMNA c{};
+    c.fmt = format;
+    c.cx = width;
+    c.pszText = const_cast<char*>(titles[i]);
+    if (InsertColumn(c, firstIndex == -1 ? -1 : firstIndex + i) < 0) return false;
+  }
+  return true;
+}
+
+int VListView::GetColumnCount() {
+  int n = 0;
+  for (;; ++n) {
+    LVCOLUMNA c{};
+    c.mask = LVCF_WIDTH;
+    if (!Send(LVM_GETCOLUMNA, static_cast<WPARAM>(n), reinterpret_cast<LPARAM>(&c))) return n;
+  }
+}
+
+int VListView::GetItemCount() {
+  return static_cast<int>(Send(LVM_GETITEMCOUNT));
+}
+
+void VListView::SelectRange(int first, int last, bool select) {
+  const int count = GetItemCount();
+  for (int i = 0; i < count; ++i) {
+    LVITEMA st{};
+    st.stateMask = LVIS_SELECTED;
+    st.state = select && first <= i && i <= last ? LVIS_SELECTED : 0;
+    Send(LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&st));
+  }
+}
+
+int VListView::InsertItem(const LVITEMA& item) {
+  LVITEMA it = item;
+  if (it.pszText) {
+    it.mask |= LVIF_TEXT;
+  } else {
+    it.mask &= ~static_cast<UINT>(LVIF_TEXT);
+  }
+  // Past the end appends, in one message, whatever other threads add meanwhile.
+  if (it.iItem == -1) it.iItem = INT_MAX;
+  return static_cast<int>(Send(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it)));
+}
+
+int VListView::AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
+  LVITEMA it{};
+  it.mask = LVIF_PARAM;
+  it.iItem = -1;
+  it.pszText = const_cast<char*>(text0);
+  it.lParam = data;
+  const int index = InsertItem(it);
+  if (index < 0) return -1;
+  const char* cells[] = {text1, text2};
+  for (int sub = 1; sub <= 2; ++sub) {
+    if (!cells[sub - 1]) continue;
+    LVITEMA cell{};
+    cell.iSubItem = sub;
+    cell.pszText = const_cast<char*>(cells[sub - 1]);
+    Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+  }
+  LVITEMA picture{};
+  picture.mask = LVIF_IMAGE;
+  picture.iItem = index;
+  picture.iImage = image;
+  Send(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&picture));
+  return index;
+}
+
+int VListView::GetSelectedIndex() {
+  if (Send(LVM_GETSELECTEDCOUNT) == 0 || GetItemCount() == 0) return -1;
+  return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
+}
+
+LPARAM VListView::GetItemData(int index) {
+  LVITEMA it{};
+  it.mask = LVIF_PARAM;
+  it.iItem = index;
+  if (index < 0 || !Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it))) return -1;
+  return it.lParam;
+}
+
+int VListView::FindByData(LPARAM data) {
+  LVFINDINFOA find{};
+  find.flags = LVFI_PARAM;
+  find.lParam = data;
+  return static_cast<int>(Send(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+void VListView::Lock() {
+  HWND window = hwnd_;
+  if (!window || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
+    lock_.lock();
+    return;
+  }
+  while (!lock_.try_lock()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers pending sends
+  }
+}
+
+void VListView::DeleteByData(LPARAM data) {
+  Lock();
+  const int index = FindByData(data);
+  if (index >= 0) Send(LVM_DELETEITEM, static_cast<WPARAM>(index));
+  lock_.unlock();
+}
+
+void VListView::MoveRow(int from, int to) {
+  char text[1024] = {};
+  LVITEMA row{};
+  row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM;
+  row.iItem = from;
+  row.stateMask = static_cast<UINT>(-1);
+  row.pszText = text;
+  row.cchTextMax = sizeof(text);
+  if (!Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&row))) return;
+  const int columns = GetColumnCount();
+  std::vector<std::string> cells;
+  for (int sub = 1; sub < columns; ++sub) {
+    char cell[1024];
+    GetItemText(cell, from, sub, sizeof(cell) - 1);
+    cells.emplace_back(cell);
+  }
+  Send(LVM_DELETEITEM, static_cast<WPARAM>(from));
+  row.iItem = to;
+  row.pszText = text;
+  const int index = InsertItem(row);
+  if (index < 0) return;
+  for (int sub = 1; sub < columns; ++sub) {
+    LVITEMA cell{};
+    cell.iSubItem = sub;
+    cell.pszText = const_cast<char*>(cells[static_cast<size_t>(sub - 1)].c_str());
+    Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+  }
+}
+
+}  // namespace ov

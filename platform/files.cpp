@@ -1,0 +1,26 @@
+#include "platform/files.h"
+
+#include <new>
+
+namespace ov {
+
+bool ReadWholeFile(const char* path, std::string* text) {
+  LocalFile f;
+  if (!f.OpenForReading(path)) return false;
+  try {
+    std::string out;
+    char buf[16384];
+    for (;;) {
+      uint32_t n = 0;
+      if (!f.Read(buf, sizeof buf, &n)) return false;
+      if (n == 0) break;
+      out.append(buf, n);
+    }
+    *text = std::move(out);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace ov

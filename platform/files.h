@@ -1,0 +1,77 @@
+// Local files as the download engine uses them: one file open at a time per
+// LocalFile, never shared while it is open.
+//
+//   LocalFile f;
+//   if (!f.OpenForWriting(path)) return kFetchFileFailed;  // held by someone else
+//   f.Seek(1000);
+//   f.Write(data, n);
+//   f.TruncateHere();
+//
+// "Without sharing" means: on Windows the file is opened with share mode 0,
+// so no other handle, in this process or another, can open it meanwhile; on
+// Linux an open file also holds an exclusive advisory lock (flock), so every
+// opener that asks for the lock (every LocalFile) is refused meanwhile.
+// Programs that take no lock are not kept out on Linux.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/time_types.h"
+
+namespace ov {
+
+class LocalFile {
+ public:
+  LocalFile() = default;
+  ~LocalFile();  // closes
+  LocalFile(const LocalFile&) = delete;
+  LocalFile& operator=(const LocalFile&) = delete;
+
+  // Opens for writing, creating the file when it does not exist and keeping
+  // its content when it does; the position is at the beginning.  False when
+  // it cannot be created or opened, or is open elsewhere.
+  [[nodiscard]] bool OpenForWriting(const char* path);
+  // Opens an existing file for reading.  False when it does not exist,
+  // cannot be opened, or is open elsewhere.
+  [[nodiscard]] bool OpenForReading(const char* path);
+  bool IsOpen() const;
+  void Close();
+
+  [[nodiscard]] bool Seek(uint64_t offset);
+  // Writes all `size` bytes at the position and moves past them.
+  [[nodiscard]] bool Write(const void* data, uint32_t size);
+  // Reads up to `size` bytes; *read is 0 at the end of the file.
+  [[nodiscard]] bool Read(void* data, uint32_t size, uint32_t* read);
+  // Ends the file at the current position.
+  [[nodiscard]] bool TruncateHere();
+
+  [[nodiscard]] bool Size(uint64_t* size) const;
+  // The last-write time as a UTC file time.
+  [[nodiscard]] bool LastWriteTime(FILETIME* utc) const;
+  [[nodiscard]] bool SetLastWriteTime(const FILETIME& utc);
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // a HANDLE; null when closed
+#else
+  int fd_ = -1;
+#endif
+};
+
+// Removes a file.  False when it does not exist or cannot be removed.
+bool DeleteLocalFile(const char* path);
+
+// True when the path names an existing file or folder.
+bool LocalPathExists(const char* path);
+
+enum class FolderResult { Created, AlreadyExists, Failed };
+// Creates one folder whose parent exists.  A file or folder of that name
+// already there gives AlreadyExists, as the platform reports it.
+FolderResult CreateFolder(const char* path);
+
+// Reads a whole file into *text (which is replaced).  False when the file
+// cannot be opened or read, or is open elsewhere.
+[[nodiscard]] bool ReadWholeFile(const char* path, std::string* text);
+
+}  // namespace ov

@@ -1,0 +1,50 @@
+#include "platform/http.h"
+
+namespace ov {
+
+const char* InternetErrorText(uint32_t code) {
+  switch (code) {
+    case kInternetOutOfMemory:
+      return "not enough memory";
+    case kInternetTimeout:
+      return "time-out";
+    case kInternetInternalError:
+      return "internal error";
+    case kInternetInvalidUrl:
+      return "invalid URL";
+    case kInternetUnrecognizedScheme:
+      return "unrecognized scheme";
+    case kInternetNameNotResolved:
+      return "host name not resolved";
+    case kInternetOperationCancelled:
+      return "operation cancelled";
+    case kInternetCannotConnect:
+      return "cannot connect";
+    case kInternetConnectionAborted:
+      return "connection aborted";
+    case kInternetConnectionReset:
+      return "connection reset";
+    case kInternetCertDateInvalid:
+      return "certificate expired or not yet valid";
+    case kInternetCertNameInvalid:
+      return "certificate for another host";
+    case kInternetInvalidCa:
+      return "certificate from an untrusted authority";
+    case kInternetInvalidServerResponse:
+      return "invalid server response";
+    case kInternetRedirectFailed:
+      return "redirect failed";
+    case kInternetSecurityChannelError:
+      return "secure channel error";
+    case kInternetDisconnected:
+      return "disconnected";
+    case kInternetInvalidCertificate:
+      return "invalid certificate";
+    case kInternetCertRevoked:
+      return "certificate revoked";
+    default:
+      return "error";
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,283 @@
+#include "platform/posix/curl_transfer.h"
+
+#include <cstring>
+
+#include "platform/posix/curl_codes.h"
+
+namespace ov {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
+                           std::string verb, std::string url)
+    : multi_(multi), options_(options), endpoint_(endpoint), verb_(std::move(verb)), url_(std::move(url)) {
+  easy_ = curl_easy_init();
+}
+
+CurlTransfer::~CurlTransfer() {
+  if (easy_) {
+    // Removing a transfer that has not ended closes its connection.
+    if (added_) curl_multi_remove_handle(multi_, easy_);
+    curl_easy_cleanup(easy_);
+  }
+  if (headerList_) curl_slist_free_all(headerList_);
+}
+
+// Runs the transfer until `ready` holds or it ends.  The no-data time-out
+// counts only while the caller waits here, and only once connected
+// (connecting has its own time-out inside libcurl).
+template <typename Ready>
+void CurlTransfer::Drive(Ready ready) {
+  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
+  while (!ready() && !done_) {
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      Finish(kInternetInternalError);
+      break;
+    }
+    CollectDone();
+    if (ready() || done_) break;
+    int waitMs = 1000;
+    if (connected_) {
+      const auto idle = SteadyClock::now() - lastActivity_;
+      if (idle >= receive) {
+        Finish(kInternetTimeout);
+        break;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
+      if (left < waitMs) waitMs = static_cast<int>(left);
+    }
+    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+  }
+}
+
+uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
+  if (!easy_ || !Configure(extraHeaders)) return kInternetInternalError;
+  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
+  added_ = true;
+  Touch();
+  Drive([this] { return finalHeaders_; });
+  if (finalHeaders_) return 0;
+  return doneResult_ ? doneResult_ : static_cast<uint32_t>(kInternetInternalError);
+}
+
+uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
+  *read = 0;
+  if (!finalHeaders_) return kInternetInternalError;
+  char* out = static_cast<char*>(buffer);
+  uint32_t got = 0;
+  while (got < size) {
+    if (PieceLeft()) {
+      const size_t n = std::min<size_t>(size - got, piece_.size() - piecePos_);
+      std::memcpy(out + got, piece_.data() + piecePos_, n);
+      piecePos_ += n;
+      got += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (done_) break;
+    if (paused_) {
+      // The piece is used up: take the one libcurl held back.
+      paused_ = false;
+      curl_easy_pause(easy_, CURLPAUSE_CONT);
+      if (PieceLeft()) continue;
+    }
+    Drive([this] { return PieceLeft(); });
+  }
+  *read = got;
+  // A failure is reported once the data before it has been read.
+  if (got == 0 && done_) return doneResult_;
+  return 0;
+}
+
+// A header block is final unless libcurl goes on after it: a redirect it
+// follows, or a challenge it answers with the login.  Taking a final block
+// for one that is not only means waiting for the first body byte or the end.
+bool CurlTransfer::IsFinalBlock(uint32_t code) {
+  if (code >= 300 && code < 400) {
+    for (const auto& h : blockHeaders_) {
+      if (SameHeaderName(h.first, "Location")) {
+        authTried_ = false;  // the new URL may challenge again
+        return false;
+      }
+    }
+    return true;
+  }
+  if (code == 401 && !endpoint_.login.empty() && !authTried_) {
+    authTried_ = true;
+    return false;
+  }
+  return true;
+}
+
+void CurlTransfer::OnHeaderLine(std::string_view line) {
+  Touch();
+  line = Trim(line);
+  if (line.substr(0, 5) == "HTTP/") {
+    sawAnswer_ = true;
+    blockHeaders_.clear();
+    blockStatus_ = 0;
+    const size_t sp = line.find(' ');
+    if (sp != std::string_view::npos) {
+      for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        blockStatus_ = blockStatus_ * 10 + static_cast<uint32_t>(line[i] - '0');
+    }
+    return;
+  }
+  if (line.empty()) {
+    if (blockStatus_ >= 200 && !finalHeaders_ && IsFinalBlock(blockStatus_)) {
+      finalHeaders_ = true;
+      status_ = blockStatus_;
+      headers_ = std::move(blockHeaders_);
+    }
+    blockHeaders_.clear();
+    return;
+  }
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  blockHeaders_.emplace_back(std::string(Trim(line.substr(0, colon))),
+                             std::string(Trim(line.substr(colon + 1))));
+}
+
+size_t CurlTransfer::OnBody(const char* data, size_t len) {
+  Touch();
+  if (!finalHeaders_) {
+    // libcurl passes on only the body of an answer it goes no further than.
+    finalHeaders_ = true;
+    status_ = blockStatus_;
+    headers_ = blockHeaders_;
+  }
+  if (PieceLeft()) {
+    paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  piece_.assign(data, len);
+  piecePos_ = 0;
+  return len;
+}
+
+void CurlTransfer::Finish(uint32_t result) {
+  done_ = true;
+  doneResult_ = result;
+  if (added_) {
+    curl_multi_remove_handle(multi_, easy_);
+    added_ = false;
+  }
+}
+
+void CurlTransfer::CollectDone() {
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+    if (msg->msg != CURLMSG_DONE || msg->easy_handle != easy_) continue;
+    const CURLcode code = msg->data.result;
+    if (code == CURLE_OK) {
+      if (!finalHeaders_) {
+        long httpCode = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &httpCode);
+        finalHeaders_ = true;
+        status_ = static_cast<uint32_t>(httpCode);
+        headers_ = blockHeaders_;
+      }
+      Finish(0);
+    } else {
+      long verify = 0;
+      curl_easy_getinfo(easy_, CURLINFO_SSL_VERIFYRESULT, &verify);
+      Finish(InternetErrorFromCurl(code, verify, sawAnswer_));
+    }
+  }
+}
+
+size_t CurlTransfer::HeaderCallback(char* data, size_t size, size_t n, void* self) {
+  static_cast<CurlTransfer*>(self)->OnHeaderLine(std::string_view(data, size * n));
+  return size * n;
+}
+
+size_t CurlTransfer::WriteCallback(char* data, size_t size, size_t n, void* self) {
+  return static_cast<CurlTransfer*>(self)->OnBody(data, size * n);
+}
+
+int CurlTransfer::ProgressCallback(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+  CurlTransfer* t = static_cast<CurlTransfer*>(self);
+  if (down != t->lastDown_ || up != t->lastUp_) {
+    t->lastDown_ = down;
+    t->lastUp_ = up;
+    t->Touch();
+  }
+  return 0;
+}
+
+int CurlTransfer::ConnectedCallback(void* self, char*, char*, int, int) {
+  CurlTransfer* t = static_cast<CurlTransfer*>(self);
+  t->connected_ = true;
+  t->Touch();
+  return CURL_PREREQFUNC_OK;
+}
+
+bool CurlTransfer::Configure(std::string_view extraHeaders) {
+  for (size_t start = 0; start < extraHeaders.size();) {
+    size_t end = extraHeaders.find("\r\n", start);
+    if (end == std::string_view::npos) end = extraHeaders.size();
+    const std::string line(extraHeaders.substr(start, end - start));
+    if (!line.empty()) {
+      curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+      if (!grown) return false;
+      headerList_ = grown;
+    }
+    start = end + 2;
+  }
+  const HttpSessionOptions& o = options_;
+  const HttpEndpoint& e = endpoint_;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
+  set(CURLOPT_URL, url_.c_str());
+  set(CURLOPT_ERRORBUFFER, errorText_);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_USERAGENT, o.agent.c_str());
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_PATH_AS_IS, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_UNRESTRICTED_AUTH, 0L);  // the login goes to this host only
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeouts.connectMs));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!o.caFile.empty()) set(CURLOPT_CAINFO, o.caFile.c_str());
+  if (!o.proxy.empty()) {
+    set(CURLOPT_PROXY, o.proxy.c_str());
+    set(CURLOPT_NOPROXY, "");  // everything through it, whatever no_proxy says
+  }
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (!e.login.empty()) {
+    set(CURLOPT_USERNAME, e.login.c_str());
+    if (!e.password.empty()) set(CURLOPT_PASSWORD, e.password.c_str());
+    // With more than one method allowed libcurl waits for the server's challenge.
+    set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+  }
+  if (verb_ == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (verb_ != "GET") {
+    set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
+  }
+  if (headerList_) set(CURLOPT_HTTPHEADER, headerList_);
+  set(CURLOPT_HEADERFUNCTION, &HeaderCallback);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEFUNCTION, &WriteCallback);
+  set(CURLOPT_WRITEDATA, this);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
+  set(CURLOPT_XFERINFODATA, this);
+  set(CURLOPT_PREREQFUNCTION, &ConnectedCallback);
+  set(CURLOPT_PREREQDATA, this);
+  return ok;
+}
+
+}  // namespace ov

@@ -1,0 +1,106 @@
+// One HTTP transfer over libcurl's multi interface, for the Linux HTTP seam
+// (http_curl.cpp).
+//
+// The transfer runs only while its caller waits in Start or Read, which
+// drive curl_multi_perform.  The body comes through a buffer of one libcurl
+// write (at most CURLOPT_BUFFERSIZE bytes): while that buffer still holds
+// data the write callback pauses the transfer, and Read resumes it once the
+// buffer is empty, so no more than one piece of a body is ever held.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/http.h"
+
+namespace ov {
+
+// Header names compare without regard to ASCII case.
+inline bool SameHeaderName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+class CurlTransfer {
+ public:
+  using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+  // `multi` serves this transfer alone while it lives; options and endpoint
+  // outlive it.
+  CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
+               std::string verb, std::string url);
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  bool Created() const { return easy_ != nullptr; }
+  // Sends the request and waits for the headers of the final answer: 0, or
+  // the WinINet code of the failure.
+  uint32_t Start(std::string_view extraHeaders);
+  // As HttpRequest::Read.
+  uint32_t Read(void* buffer, uint32_t size, uint32_t* read);
+
+  bool Answered() const { return finalHeaders_; }
+  uint32_t Status() const { return status_; }
+  const HeaderList& Headers() const { return headers_; }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+
+  bool Configure(std::string_view extraHeaders);
+  bool IsFinalBlock(uint32_t code);
+  void OnHeaderLine(std::string_view line);
+  size_t OnBody(const char* data, size_t len);
+  void Finish(uint32_t result);
+  void CollectDone();
+  template <typename Ready>
+  void Drive(Ready ready);
+  void Touch() { lastActivity_ = SteadyClock::now(); }
+  bool PieceLeft() const { return piecePos_ < piece_.size(); }
+
+  static size_t HeaderCallback(char* data, size_t size, size_t n, void* self);
+  static size_t WriteCallback(char* data, size_t size, size_t n, void* self);
+  static int ProgressCallback(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up);
+  static int ConnectedCallback(void* self, char*, char*, int, int);
+
+  CURLM* const multi_;
+  const HttpSessionOptions& options_;
+  const HttpEndpoint& endpoint_;
+  const std::string verb_, url_;
+  CURL* easy_ = nullptr;
+  curl_slist* headerList_ = nullptr;
+  bool added_ = false;  // easy_ is in multi_
+
+  // Transfer state, written by the callbacks while we drive.
+  bool finalHeaders_ = false;  // the headers of the final answer are in
+  bool done_ = false;          // the transfer has ended (doneResult_ says how)
+  uint32_t doneResult_ = 0;    // 0 or a WinINet code
+  bool connected_ = false;     // a connection was made; the no-data timer runs
+  bool authTried_ = false;     // a 401 was answered with the login
+  bool sawAnswer_ = false;     // a status line arrived
+  uint32_t blockStatus_ = 0;   // status of the header block being read
+  uint32_t status_ = 0;        // of the final answer
+  HeaderList blockHeaders_, headers_;
+  curl_off_t lastDown_ = 0, lastUp_ = 0;
+  SteadyClock::time_point lastActivity_;
+
+  // The body piece libcurl gave last, and how much of it was read.
+  std::string piece_;
+  size_t piecePos_ = 0;
+  bool paused_ = false;
+  char errorText_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace ov

@@ -1,0 +1,146 @@
+// Local files on Linux.  "Without sharing" is an exclusive flock taken at
+// open without waiting: flock locks belong to the open file, so a second
+// LocalFile on the same path is refused even within this process, as a
+// second handle would be on Windows.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "platform/files.h"
+
+namespace ov {
+namespace {
+
+int OpenLocked(const char* path, int flags) {
+  if (!path || !*path) return -1;
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+FILETIME FromTimespec(const timespec& ts) {
+  uint64_t v = FileTimeToU64(UnixSecondsToFileTime(ts.tv_sec));
+  v += static_cast<uint64_t>(ts.tv_nsec) / 100;
+  return U64ToFileTime(v);
+}
+
+}  // namespace
+
+LocalFile::~LocalFile() {
+  Close();
+}
+
+bool LocalFile::OpenForWriting(const char* path) {
+  Close();
+  fd_ = OpenLocked(path, O_WRONLY | O_CREAT);
+  return fd_ >= 0;
+}
+
+bool LocalFile::OpenForReading(const char* path) {
+  Close();
+  fd_ = OpenLocked(path, O_RDONLY);
+  return fd_ >= 0;
+}
+
+bool LocalFile::IsOpen() const {
+  return fd_ >= 0;
+}
+
+void LocalFile::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // releases the lock
+    fd_ = -1;
+  }
+}
+
+bool LocalFile::Seek(uint64_t offset) {
+  if (fd_ < 0 || offset > static_cast<uint64_t>(LLONG_MAX)) return false;
+  return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool LocalFile::Write(const void* data, uint32_t size) {
+  if (fd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool LocalFile::Read(void* data, uint32_t size, uint32_t* read) {
+  *read = 0;
+  if (fd_ < 0) return false;
+  ssize_t n;
+  do {
+    n = ::read(fd_, data, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return false;
+  *read = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool LocalFile::TruncateHere() {
+  if (fd_ < 0) return false;
+  const off_t here = lseek(fd_, 0, SEEK_CUR);
+  return here >= 0 && ftruncate(fd_, here) == 0;
+}
+
+bool LocalFile::Size(uint64_t* size) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+bool LocalFile::LastWriteTime(FILETIME* utc) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
+  *utc = FromTimespec(st.st_mtim);
+  return true;
+}
+
+bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
+  if (fd_ < 0) return false;
+  const uint64_t v = FileTimeToU64(utc);
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // access time stays
+  times[1].tv_sec = static_cast<time_t>(FileTimeToUnixSeconds(utc));
+  times[1].tv_nsec = static_cast<long>((v % kFileTimeSecond) * 100);
+  return futimens(fd_, times) == 0;
+}
+
+bool DeleteLocalFile(const char* path) {
+  return path && ::unlink(path) == 0;
+}
+
+bool LocalPathExists(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0;
+}
+
+FolderResult CreateFolder(const char* path) {
+  if (!path) return FolderResult::Failed;
+  if (::mkdir(path, 0755) == 0) return FolderResult::Created;
+  return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
+}
+
+}  // namespace ov

@@ -1,0 +1,206 @@
+// The HTTP seam on Linux, over libcurl's multi interface.  A request is one
+// CurlTransfer (curl_transfer.h), which the caller drives from Send and Read.
+//
+// A connection keeps a few multi handles; each owns a connection cache, so
+// requests made one after another on a connection reuse its keep-alive TCP
+// connection, and requests made at once by several threads each take a multi
+// handle of their own.
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/http.h"
+#include "platform/posix/curl_transfer.h"
+
+namespace ov {
+namespace {
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Bytes that libcurl does not take as they are in a URL path are escaped;
+// everything else is sent as given.
+std::string EscapePath(const char* path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  if (!path || *path != '/') out.push_back('/');
+  for (const char* p = path ? path : ""; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c <= 0x20 || c >= 0x7F || c == '#') {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- Session -----------------------------------------------------------------
+
+struct HttpSession::Impl {
+  HttpSessionOptions options;
+};
+
+HttpSession::HttpSession(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpSession::~HttpSession() = default;
+
+std::unique_ptr<HttpSession> HttpSession::Open(const HttpSessionOptions& options) {
+  InitCurlOnce();
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  return std::unique_ptr<HttpSession>(new HttpSession(std::move(impl)));
+}
+
+std::unique_ptr<HttpSession> HttpSession::OpenWithProxy(const char* proxyServer) const {
+  if (!proxyServer || !*proxyServer) return nullptr;
+  HttpSessionOptions options = impl_->options;
+  options.proxy = proxyServer;
+  return Open(options);
+}
+
+const HttpSessionOptions& HttpSession::options() const {
+  return impl_->options;
+}
+
+// --- Connection --------------------------------------------------------------
+
+struct HttpConnection::Impl {
+  const HttpSessionOptions* options = nullptr;  // the session's; it outlives us
+  HttpEndpoint endpoint;
+  std::string origin;  // "http://host:port"
+
+  std::mutex lock;
+  std::vector<CURLM*> idle;  // guarded by lock: multi handles no request uses
+
+  ~Impl() {
+    for (CURLM* m : idle) curl_multi_cleanup(m);
+  }
+  CURLM* TakeMulti() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (!idle.empty()) {
+        CURLM* m = idle.back();
+        idle.pop_back();
+        return m;
+      }
+    }
+    return curl_multi_init();
+  }
+  void GiveBack(CURLM* m) {
+    std::lock_guard<std::mutex> g(lock);
+    idle.push_back(m);
+  }
+};
+
+HttpConnection::HttpConnection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpConnection::~HttpConnection() = default;
+
+std::unique_ptr<HttpConnection> HttpSession::Connect(const HttpEndpoint& endpoint) {
+  if (endpoint.host.empty()) return nullptr;
+  auto impl = std::make_unique<HttpConnection::Impl>();
+  impl->options = &impl_->options;
+  impl->endpoint = endpoint;
+  if (impl->endpoint.port == 0) impl->endpoint.port = endpoint.secure ? 443 : 80;
+  const bool ipv6 = endpoint.host.find(':') != std::string::npos;
+  impl->origin = std::string(endpoint.secure ? "https://" : "http://") + (ipv6 ? "[" : "") + endpoint.host +
+                 (ipv6 ? "]" : "") + ":" + std::to_string(impl->endpoint.port);
+  return std::unique_ptr<HttpConnection>(new HttpConnection(std::move(impl)));
+}
+
+const HttpEndpoint& HttpConnection::endpoint() const {
+  return impl_->endpoint;
+}
+
+// --- Request -----------------------------------------------------------------
+
+struct HttpRequest::Impl {
+  HttpConnection::Impl* connection = nullptr;
+  CURLM* multi = nullptr;
+  std::unique_ptr<CurlTransfer> transfer;
+  bool sent = false;
+
+  ~Impl() {
+    transfer.reset();  // leaves the multi handle before it goes back
+    if (multi) connection->GiveBack(multi);
+  }
+};
+
+HttpRequest::HttpRequest(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpRequest::~HttpRequest() = default;
+
+std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const char* path) {
+  if (!verb || !*verb) return nullptr;
+  auto r = std::make_unique<HttpRequest::Impl>();
+  r->connection = impl_.get();
+  r->multi = impl_->TakeMulti();
+  if (!r->multi) return nullptr;
+  r->transfer = std::make_unique<CurlTransfer>(r->multi, *impl_->options, impl_->endpoint, verb,
+                                               impl_->origin + EscapePath(path));
+  if (!r->transfer->Created()) return nullptr;
+  return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
+}
+
+uint32_t HttpRequest::Send(std::string_view headers) {
+  if (impl_->sent) return kInternetInternalError;
+  impl_->sent = true;
+  return impl_->transfer->Start(headers);
+}
+
+uint32_t HttpRequest::Status() const {
+  return impl_->transfer->Answered() ? impl_->transfer->Status() : 0;
+}
+
+bool HttpRequest::Header(const char* name, std::string* value) const {
+  if (!impl_->transfer->Answered() || !name) return false;
+  for (const auto& h : impl_->transfer->Headers()) {
+    if (SameHeaderName(h.first, name)) {
+      *value = h.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool HttpRequest::ContentLength(uint32_t* value) const {
+  std::string text;
+  if (!Header("Content-Length", &text) || text.empty()) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFull) return false;
+  }
+  *value = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool HttpRequest::LastModified(SYSTEMTIME* value) const {
+  std::string text;
+  if (!Header("Last-Modified", &text)) return false;
+  const time_t t = curl_getdate(text.c_str(), nullptr);
+  if (t == static_cast<time_t>(-1)) return false;
+  return FileTimeToSystemTime(UnixSecondsToFileTime(t), value);
+}
+
+bool HttpRequest::ContentType(char* buffer, uint32_t capacity) const {
+  std::string text;
+  if (!Header("Content-Type", &text) || text.size() + 1 > capacity) return false;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return true;
+}
+
+uint32_t HttpRequest::Read(void* buffer, uint32_t size, uint32_t* read) {
+  *read = 0;
+  if (!impl_->sent) return kInternetInternalError;
+  return impl_->transfer->Read(buffer, size, read);
+}
+
+}  // namespace ov

@@ -1,0 +1,423 @@
+// Task control end to end: whole runs of a small site on the loopback
+// server, handled by the controller on a message pump, with a recording
+// user interface and a real settings file.
+#include "app/task_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/worker.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/message_pump.h"
+#include "platform/path.h"
+#include "scheduler/scheduler.h"
+#include "tasks/settings_file.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+
+namespace ov {
+namespace {
+
+using testing::TestPage;
+using testing::TestPort;
+using testing::TestResource;
+using testing::TestSite;
+
+class RecordingUi : public TaskUi {
+ public:
+  void TaskRowAdded(Task* t) override { Note([&] { rows.push_back(t); }); }
+  void TaskRowRemoved(Task* t) override {
+    Note([&] { rows.erase(std::remove(rows.begin(), rows.end(), t), rows.end()); });
+  }
+  void TaskImageChanged(Task* t, int32_t image) override { Note([&] { images[t].push_back(image); }); }
+  void UpdateThreadRow(const FetchRecord&, int32_t, int) override { Note([&] { ++threadRows; }); }
+  void UpdateAllRows(Task*) override {}
+  void ShowPriority(int, int32_t) override {}
+  void ShowThreadActive(int, bool) override {}
+  void RefreshCommandStates() override {}
+  bool AskYesNo(const char*, const char*) override { return yes; }
+  bool EditTaskSettings(Task* task, const char* caption) override {
+    Note([&] { sheets.push_back(caption); });
+    if (!fix) return false;
+    task->EditSettings([this](TaskSettings& s, RunTexts&) { fix(s); });
+    return true;
+  }
+  void LogLineAdded(Task*, const char* line) override { Note([&] { lines.push_back(line); }); }
+  void RunEnded(Task*) override { Note([&] { ++runsEnded; }); }
+
+  template <typename F>
+  void Note(F f) {
+    std::lock_guard<std::mutex> g(lock);
+    f();
+  }
+  int RunsEnded() {
+    std::lock_guard<std::mutex> g(lock);
+    return runsEnded;
+  }
+  int LastImage(Task* t) {
+    std::lock_guard<std::mutex> g(lock);
+    return images[t].empty() ? 0 : images[t].back();
+  }
+
+  std::mutex lock;
+  std::vector<Task*> rows;
+  std::map<Task*, std::vector<int>> images;
+  std::vector<std::string> lines, sheets;
+  int runsEnded = 0, threadRows = 0;
+  bool yes = true;
+  std::function<void(TaskSettings&)> fix;
+};
+
+// Hands the pump's messages to the controller made after it.
+struct Forward : MessageHandler {
+  TaskController* to = nullptr;
+  intptr_t HandleMessage(uint32_t m, uintptr_t w, intptr_t l) override { return to->HandleMessage(m, w, l); }
+};
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  template <typename F>
+  auto Locked(F f) {
+    auto hold = pump_->Lock();
+    return f();
+  }
+
+  void SetUp() override {
+    std::string why;
+    site_ = TestSite::Open(TestSite::kPlain, &why);
+    if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
+    ASSERT_TRUE(site_) << why;
+    session_ = HttpSession::Open(site_->SessionOptions(5000));
+    WorkerEnvironment env;
+    env.idleTimeoutMs = 5000;
+    SetWorkerEnvironment(env);
+    SettingsFileOptions options;
+    options.exportFolder = scratch_.path();
+    settings_ = std::make_unique<SettingsFile>(scratch_.File("storage.cfg").c_str(), options);
+    ASSERT_TRUE(settings_->IsOpen());
+    pump_ = std::make_unique<MessagePump>(&forward_);
+    scheduler_ = std::make_unique<Scheduler>(clock_);
+    scheduler_->SetTarget(pump_.get());
+    ControllerServices services;
+    services.ui = &ui_;
+    services.window = pump_.get();
+    services.settings = settings_.get();
+    services.scheduler = scheduler_.get();
+    services.session = session_.get();
+    services.clock = &clock_;
+    control_ = std::make_unique<TaskController>(services);
+    forward_.to = control_.get();
+    receiver_ = std::thread([this] { pump_->Run(); });
+    clock_.SetUtc(SystemClock().NowUtc());
+    PutSite();
+  }
+  void TearDown() override {
+    if (!pump_) return;
+    for (int i = 0; i < 500 && Locked([&] { return control_->AnyRunning(); }); ++i) SleepMs(10);
+    pump_->Quit();
+    receiver_.join();
+    control_.reset();
+    scheduler_.reset();
+    SetWorkerEnvironment(WorkerEnvironment{});
+  }
+
+  std::string Url(const std::string& path) { return site_->Origin(TestPort::Http) + path; }
+  std::string Local(const std::string& rel) {
+    std::string p = store_.path() + kPathSeparatorText + rel;
+    for (char& c : p)
+      if (c == '/') c = kPathSeparator;
+    return p;
+  }
+
+  // A small site under /site/ with links in and out of range.
+  void PutSite() {
+    TestResource index = TestPage(
+        "<html><title>Home</title>"
+        "<a href=\"a.htm\">a</a> <a href=\"" + Url("/site/sub/b.htm") + "\">b</a>"
+        "<img src=\"pic.gif\"> <a href=\"/outside.htm\">out</a> <a href=\"mailto:x@example.org\">m</a>"
+        "<a href=\"missing.htm\">gone</a> <a href=\"data.bin\">data</a></html>");
+    TestResource a = TestPage("<html><a href=\"index.htm\">home</a> <a href=\"sub/b.htm?x=1\">q</a></html>");
+    TestResource b = TestPage("<html><img src=\"../pic.gif\"></html>");
+    TestResource pic = TestPage("GIF89a-picture", "image/gif");
+    TestResource data = TestPage(std::string(3000, 'd'), "application/octet-stream");
+    for (TestResource* r : {&index, &a, &b, &pic, &data}) r->lastModified = 1600000000;
+    indexSize_ = index.body.size();
+    site_->Put("/site/index.htm", index);
+    site_->Put("/site/a.htm", a);
+    site_->Put("/site/sub/b.htm", b);
+    site_->Put("/site/pic.gif", pic);
+    site_->Put("/site/data.bin", data);
+    site_->Put("/outside.htm", TestPage("<html>out</html>"));
+  }
+
+  Task* AddTask(int32_t schedule = 0, int threads = 2) {
+    auto task = control_->NewTask();
+    task->EditSettings([&](TaskSettings& s, RunTexts&) {
+      CopyField(s.startUrl, Url("/site/index.htm"));
+      CopyField(s.topUrl, Url("/site/"));
+      CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+      s.scheduleFlags = schedule;
+      s.threadCount = threads;
+    });
+    return Locked([&] { return control_->ValidateAndAddTask(std::move(task), TaskOrigin::New); });
+  }
+
+  // Waits until `runs` runs have ended in all.
+  void WaitForRuns(int runs, int seconds = 60) {
+    for (int i = 0; i < seconds * 100 && ui_.RunsEnded() < runs; ++i) SleepMs(10);
+    ASSERT_EQ(ui_.RunsEnded(), runs) << "the run did not end";
+    for (int i = 0; i < 500 && Locked([&] { return control_->AnyRunning(); }); ++i) SleepMs(10);
+  }
+
+  std::vector<std::string> Methods(const std::string& target) {
+    std::vector<std::string> out;
+    for (const auto& r : site_->Requests())
+      if (r.target == target) out.push_back(r.method);
+    return out;
+  }
+
+  size_t indexSize_ = 0;
+  testing::ScratchFolder scratch_;
+  testing::TempFolder store_;
+  testing::FakeClock clock_{60};
+  std::unique_ptr<TestSite> site_;
+  std::unique_ptr<HttpSession> session_;
+  std::unique_ptr<SettingsFile> settings_;
+  RecordingUi ui_;
+  Forward forward_;
+  std::unique_ptr<MessagePump> pump_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<TaskController> control_;
+  std::thread receiver_;
+};
+
+TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
+  Task* task = AddTask(kScheduleOnceThisRun);
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->state.load(), kStateWaiting);
+  EXPECT_EQ(ui_.LastImage(task), kImageWaiting);
+  // The task was saved as it entered the list.
+  std::vector<TaskSettings> mission;
+  EXPECT_EQ(settings_->LoadMission(&mission), 1);
+
+  // Once on this run: due "soon", posted by the scheduler's walk.
+  clock_.Advance(3000);
+  Locked([&] { return scheduler_->RunOnce(); });
+  WaitForRuns(1);
+
+  for (const char* f : {"index.htm", "a.htm", "sub/b.htm", "sub/b.htm_&q&_x=1", "pic.gif", "data.bin"})
+    EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
+  EXPECT_FALSE(LocalPathExists(Local("missing.htm").c_str()));
+  // Links now point at the local files; the out-of-range link is as it was.
+  const std::string index = testing::ReadTextFile(Local("index.htm"));
+  EXPECT_NE(index.find(std::string("href=\"sub") + kPathSeparatorText + "b.htm\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"/outside.htm\""), std::string::npos) << index;
+  Locked([&] {
+    EXPECT_GE(task->filteredList->FindPath("127.0.0.1/outside.htm"), 0);
+    EXPECT_EQ(task->downloadedList->Count(), 6);
+    return 0;
+  });
+
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(ui_.LastImage(task), kImageFinished);
+  EXPECT_TRUE(task->settings().HasSucceeded());
+  std::vector<TaskSettings> history;
+  EXPECT_EQ(settings_->LoadHistory(&history), 1);
+
+  const auto& lines = ui_.lines;
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines.front().rfind("The request " + Url("/site/index.htm") + " was started at the ", 0), 0u);
+  EXPECT_EQ(lines.front().back(), ' ');
+  EXPECT_EQ(lines.front().find("GMT"), std::string::npos);
+  EXPECT_EQ(lines[1], "/site/index.htm was stored in " + Local("index.htm") + ", size=" + std::to_string(indexSize_));
+  EXPECT_EQ(lines[lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished at the ", 0), 0u);
+  EXPECT_EQ(lines.back(), std::string(63, '-'));
+}
+
+TEST_F(ControllerTest, UpdateRunSkipsUnchangedFetchesChangedAndResumesPartialFiles) {
+  Task* task = AddTask();
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  const std::string firstIndex = testing::ReadTextFile(Local("index.htm"));
+
+  // The picture changes on the server; the data file is cut short by hand.
+  TestResource pic = TestPage("GIF89a-a-new-picture", "image/gif");
+  pic.lastModified = 4000000000;
+  site_->Put("/site/pic.gif", pic);
+  ASSERT_TRUE(testing::WriteTextFile(Local("data.bin"), std::string(1000, 'd')));
+  site_->ClearLog();
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+
+  EXPECT_EQ(Methods("/site/index.htm"), (std::vector<std::string>{"HEAD"}));
+  EXPECT_EQ(Methods("/site/a.htm"), (std::vector<std::string>{"HEAD"}));
+  EXPECT_EQ(Methods("/site/pic.gif"), (std::vector<std::string>{"HEAD", "GET"}));
+  EXPECT_EQ(testing::ReadTextFile(Local("pic.gif")), "GIF89a-a-new-picture");
+  std::vector<std::string> ranges;
+  for (const auto& r : site_->Requests())
+    for (const std::string& l : r.Lines("Range")) ranges.push_back(r.target + " " + l);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"/site/data.bin Range: bytes=1000-"}));
+  EXPECT_EQ(testing::ReadTextFile(Local("data.bin")), std::string(3000, 'd'));
+  // The rewritten page is as the first run left it.
+  EXPECT_EQ(testing::ReadTextFile(Local("index.htm")), firstIndex);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+}
+
+TEST_F(ControllerTest, AUrlRefusedBeforeItsFetchKeepsAnEarlierRunsCopy) {
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  ASSERT_TRUE(LocalPathExists(Local("pic.gif").c_str()));
+  // A lower file-count limit refuses most URLs of the update run.
+  Locked([&] {
+    task->EditSettings([](TaskSettings& s, RunTexts&) { s.maxFileCount = 1; });
+    control_->RunTask(task);
+    return 0;
+  });
+  WaitForRuns(2);
+  EXPECT_GT(task->filteredList->Count(), 0);
+  for (const char* f : {"pic.gif", "a.htm", "data.bin"}) EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
+}
+
+TEST_F(ControllerTest, StopEmptiesTheQueueAndSuspendKeepsIt) {
+  for (int i = 0; i < 12; ++i) {
+    TestResource slow = TestPage("x", "image/gif");
+    slow.delayMs = 150;
+    site_->Put("/site/s" + std::to_string(i) + ".gif", slow);
+  }
+  std::string page = "<html>";
+  for (int i = 0; i < 12; ++i) page += "<img src=\"s" + std::to_string(i) + ".gif\">";
+  site_->Put("/site/index.htm", TestPage(page + "</html>"));
+
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  Locked([&] { control_->SuspendTask(task); return 0; });
+  WaitForRuns(1);
+  EXPECT_EQ(ui_.LastImage(task), kImageSuspended);
+  const int left = Locked([&] { return task->fileQueue->Count(); });
+  EXPECT_GT(left, 0);
+
+  // Run again: the queued URLs are fetched.
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(Locked([&] { return task->fileQueue->Count(); }), 0);
+  EXPECT_TRUE(LocalPathExists(Local("s11.gif").c_str()));
+
+  // Stop: nothing stays queued.
+  for (int i = 0; i < 12; ++i) DeleteLocalFile(Local("s" + std::to_string(i) + ".gif").c_str());
+  Locked([&] { control_->RunTask(task); return 0; });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  Locked([&] { control_->StopTask(task); return 0; });
+  WaitForRuns(3);
+  EXPECT_EQ(ui_.LastImage(task), kImageStopped);
+  EXPECT_EQ(Locked([&] { return task->fileQueue->Count(); }), 0);
+  EXPECT_EQ(ui_.lines.back(), std::string(63, '-'));
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
+}
+
+TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
+  TestResource reset = TestPage(std::string(4000, 'r'), "application/octet-stream");
+  reset.fault = testing::TestFault::ResetInBody;
+  reset.faultAfter = 1000;
+  site_->Put("/site/data.bin", reset);
+  Task* task = AddTask(0, 1);
+  Locked([&] {
+    task->EditSettings([](TaskSettings& s, RunTexts&) {
+      s.redialEnabled = 1;
+      s.redialIntervalSec = 60;
+    });
+    control_->RunTask(task);
+    return 0;
+  });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateWaiting);
+  EXPECT_EQ(ui_.LastImage(task), kImageWaiting);
+  EXPECT_NE(task->timerEntryId, 0u);
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
+
+  // The server is well again; 60 s later the retry is due.
+  PutSite();
+  clock_.Advance(61000);
+  Locked([&] { return scheduler_->RunOnce(); });
+  WaitForRuns(2);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(ui_.LastImage(task), kImageFinished);
+}
+
+TEST_F(ControllerTest, ConnectionTimeLimitEndsTheRunAsFinished) {
+  for (int i = 0; i < 20; ++i) {
+    TestResource slow = TestPage("x", "image/gif");
+    slow.delayMs = 200;
+    site_->Put("/site/s" + std::to_string(i) + ".gif", slow);
+  }
+  std::string page = "<html>";
+  for (int i = 0; i < 20; ++i) page += "<img src=\"s" + std::to_string(i) + ".gif\">";
+  site_->Put("/site/index.htm", TestPage(page + "</html>"));
+  Task* task = AddTask(0, 1);
+  Locked([&] {
+    task->EditSettings([](TaskSettings& s, RunTexts&) {
+      s.connectTimeLimitEnabled = 1;
+      s.connectTimeLimitMin = 30;
+    });
+    control_->RunTask(task);
+    return 0;
+  });
+  for (int i = 0; i < 500 && task->timerEntryId == 0; ++i) SleepMs(10);
+  ASSERT_NE(task->timerEntryId, 0u);
+  clock_.Advance(30 * 60 * 1000 + 1000);
+  Locked([&] { return scheduler_->RunOnce(); });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished", 0), 0u);
+  EXPECT_GT(Locked([&] { return 20 - task->downloadedList->Count(); }), 0);  // not everything was fetched
+}
+
+TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
+  // A start URL outside the top URL's range opens the sheet.
+  auto task = control_->NewTask();
+  task->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, "http://Other.example/A/");
+    CopyField(s.topUrl, "http://other.example/a");
+    s.scheduleFlags = 0;
+  });
+  Task* ok = Locked([&] { return control_->ValidateAndAddTask(std::move(task), TaskOrigin::Loaded); });
+  ASSERT_NE(ok, nullptr);  // the comparison ignores case
+  EXPECT_TRUE(ui_.sheets.empty());
+  EXPECT_STREQ(ok->texts().hostName, "Other.example");
+
+  auto bad = control_->NewTask();
+  bad->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, "http://one.example");
+    CopyField(s.topUrl, "http://two.example/");
+  });
+  EXPECT_EQ(Locked([&] { return control_->ValidateAndAddTask(std::move(bad), TaskOrigin::New); }), nullptr);
+  ASSERT_EQ(ui_.sheets.size(), 1u);
+  EXPECT_EQ(ui_.sheets[0], "Correct task's settings");
+
+  ui_.fix = [](TaskSettings& s) { CopyField(s.topUrl, "http://one.example"); };
+  auto fixed = control_->NewTask();
+  fixed->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, "http://one.example");
+    CopyField(s.topUrl, "http://two.example/");
+  });
+  Task* added = Locked([&] { return control_->ValidateAndAddTask(std::move(fixed), TaskOrigin::New); });
+  ASSERT_NE(added, nullptr);
+  EXPECT_STREQ(added->settings().startUrl, "http://one.example/");  // "/" appended
+  EXPECT_STREQ(added->settings().topUrl, "http://one.example/");
+  EXPECT_EQ(control_->tasks().size(), 2u);
+}
+
+}  // namespace
+}  // namespace ov

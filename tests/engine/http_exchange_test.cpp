@@ -1,0 +1,431 @@
+// Probe, Fetch, GetLocalFileInfo and CreateFolders against the loopback test
+// server, checking the files on disk, the reports the window got and the
+// header lines the server received.  Natively and under Wine.
+#include "engine/http_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/report.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/message_pump.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+
+namespace ov {
+namespace {
+
+using testing::FakeClock;
+using testing::LoggedRequest;
+using testing::ReadTextFile;
+using testing::TempFolder;
+using testing::TestFault;
+using testing::TestPage;
+using testing::TestPort;
+using testing::TestResource;
+using testing::TestSite;
+using testing::TestStatus;
+using testing::WriteTextFile;
+
+std::string Pattern(size_t size, char base = 'a') {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>(base + (i * 7 + i / 26) % 26);
+  return s;
+}
+
+// The window: keeps every report and answers by a rule of the test.
+class Window : public MessageHandler {
+ public:
+  struct Seen {
+    uint32_t message;
+    uint32_t bytesReceived, bytesPerSecond, contentLength;
+  };
+  // Answer for the index-th report of this message (from 0); 1 by default.
+  std::function<intptr_t(uint32_t message, int index)> answer;
+  // Runs on every progress report, after it is recorded.
+  std::function<void()> onProgress;
+
+  intptr_t HandleMessage(uint32_t message, uintptr_t, intptr_t lParam) override {
+    ReportRecord r = TakeReportRecord(lParam);
+    int index = 0;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      for (const Seen& s : seen_) index += s.message == message;
+      seen_.push_back({message, r->bytesReceived, r->bytesPerSecond, r->contentLength});
+    }
+    if (message == WM_TASK_PROGRESS && onProgress) onProgress();
+    return answer ? answer(message, index) : 1;
+  }
+  std::vector<Seen> Seen_() {
+    std::lock_guard<std::mutex> g(lock_);
+    return seen_;
+  }
+  std::vector<uint32_t> Messages() {
+    std::vector<uint32_t> out;
+    for (const Seen& s : Seen_()) out.push_back(s.message);
+    return out;
+  }
+  std::vector<uint32_t> ProgressBytes() {
+    std::vector<uint32_t> out;
+    for (const Seen& s : Seen_())
+      if (s.message == WM_TASK_PROGRESS) out.push_back(s.bytesReceived);
+    return out;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<Seen> seen_;
+};
+
+class Exchange : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenSite(TestSite::kPlain); }
+
+  void OpenSite(int flags, TestPort port = TestPort::Http) {
+    std::string why;
+    site_ = TestSite::Open(flags, &why);
+    if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
+    ASSERT_TRUE(site_) << why;
+    ASSERT_FALSE(tmp_.path().empty());
+    Connect(port, 60000);
+  }
+
+  void Connect(TestPort port, uint32_t receiveMs) {
+    connection_.reset();
+    session_ = HttpSession::Open(site_->SessionOptions(receiveMs));
+    ASSERT_TRUE(session_);
+    connection_ = session_->Connect(site_->Endpoint(port));
+    ASSERT_TRUE(connection_);
+    record_.window = &pump_;
+    record_.threadId = 7;
+    record_.connection = connection_.get();
+    CopyField(record_.host, TestSite::Host(port));
+  }
+
+  // As the worker does for each URL.
+  void Aim(const char* path, const std::string& localName = "site/file.htm") {
+    record_.contentLength = record_.bytesReceived = 0;
+    record_.contentClass = kContentUnknown;
+    CopyField(record_.path, path);
+    local_ = tmp_.Sub(localName);
+    CopyField(record_.localPath, local_);
+  }
+
+  // The only request the server got.
+  LoggedRequest OnlyRequest() {
+    const std::vector<LoggedRequest> log = site_->Requests();
+    EXPECT_EQ(log.size(), 1u);
+    return log.empty() ? LoggedRequest{} : log[0];
+  }
+
+  static void ExpectBasicLines(const LoggedRequest& r, const std::string& host) {
+    EXPECT_EQ(r.Lines("Host"), (std::vector<std::string>{"Host: " + host}));
+    EXPECT_EQ(r.Lines("Accept"), (std::vector<std::string>{"Accept: */*"}));
+  }
+
+  TempFolder tmp_;
+  std::unique_ptr<TestSite> site_;
+  std::unique_ptr<HttpSession> session_;
+  std::unique_ptr<HttpConnection> connection_;
+  Window window_;
+  MessagePump pump_{&window_};
+  FetchRecord record_;
+  std::string local_;
+};
+
+TEST_F(Exchange, ProbeReadsLengthDateAndClassFromAHead) {
+  TestResource page = TestPage(Pattern(2345), "text/html; charset=iso-8859-1");
+  page.lastModified = 1700000000;  // Tue, 14 Nov 2023 22:13:20 GMT
+  site_->Put("/p.htm", page);
+  Aim("/p.htm");
+  EXPECT_EQ(Probe(&record_, nullptr), 200u);
+  EXPECT_EQ(record_.contentLength, 2345u);
+  EXPECT_EQ(record_.contentClass, kContentPage);
+  const SYSTEMTIME& m = record_.lastModified;
+  EXPECT_EQ(m.wYear, 2023);
+  EXPECT_EQ(m.wMonth, 11);
+  EXPECT_EQ(m.wDayOfWeek, 2);
+  EXPECT_EQ(m.wDay, 14);
+  EXPECT_EQ(m.wHour, 22);
+  EXPECT_EQ(m.wMinute, 13);
+  EXPECT_EQ(m.wSecond, 20);
+  const LoggedRequest r = OnlyRequest();
+  EXPECT_EQ(r.requestLine, "HEAD /p.htm HTTP/1.1");
+  ExpectBasicLines(r, "127.0.0.1");
+  EXPECT_TRUE(r.Lines("Range").empty());
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+TEST_F(Exchange, ProbeOfAFailureStatusLeavesTheFields) {
+  site_->Put("/gone", TestStatus(500));
+  for (const char* path : {"/missing", "/gone"}) {
+    Aim(path);
+    record_.contentLength = 77;
+    record_.lastModified = SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0};
+    record_.contentClass = kContentImage;
+    EXPECT_EQ(Probe(&record_, nullptr), std::string(path) == "/gone" ? 500u : 404u);
+    EXPECT_EQ(record_.contentLength, 77u);
+    EXPECT_EQ(record_.lastModified.wYear, 2001);
+    EXPECT_EQ(record_.lastModified.wSecond, 6);
+    EXPECT_EQ(record_.contentClass, kContentImage);
+  }
+}
+
+TEST_F(Exchange, ProbeAnswersWithoutLengthDateOrTypeGiveZeros) {
+  site_->Put("/bare", TestPage("", ""));
+  Aim("/bare");
+  record_.contentLength = 9;
+  record_.lastModified.wYear = 1999;
+  record_.contentClass = kContentImage;
+  EXPECT_EQ(Probe(&record_, nullptr), 200u);
+  EXPECT_EQ(record_.contentLength, 0u);
+  EXPECT_EQ(record_.lastModified.wYear, 0);
+  EXPECT_EQ(record_.contentClass, kContentUnknown);
+}
+
+TEST_F(Exchange, ContentClassesComeFromTheTypeOfTheProbe) {
+  const struct {
+    const char* type;
+    uint32_t expected;
+  } cases[] = {
+      {"text/html; charset=iso-8859-1", kContentPage},
+      {"text/html; charset=windows-1252", kContentPage},      // 31 characters: fits
+      {"text/html;  charset=windows-1252", kContentUnknown},  // 32: treated as absent
+      {"TEXT/XML", kContentPage},
+      {"text/sgml", kContentPage},
+      {"image/gif", kContentImage},
+      {"application/x-zip", kContentApplication},
+      {"audio/x-wav", kContentMedia},
+      {"video/mpeg", kContentMedia},
+      {"text/plain", kContentUnknown},
+      {"", kContentUnknown},  // no Content-Type line
+  };
+  for (const auto& c : cases) {
+    site_->Put("/k", TestPage("x", c.type));
+    Aim("/k");
+    record_.contentClass = 99;
+    ASSERT_EQ(Probe(&record_, nullptr), 200u) << c.type;
+    EXPECT_EQ(record_.contentClass, c.expected) << "'" << c.type << "'";
+  }
+}
+
+TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsEveryRead) {
+  const std::string body = Pattern(1300);
+  site_->Put("/f.htm", TestPage(body));
+  Aim("/f.htm", "download/a/b/f.htm");
+  record_.contentLength = 1300;  // from the probe
+  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  EXPECT_EQ(ReadTextFile(local_), body);
+  EXPECT_EQ(record_.contentLength, 1300u);
+  EXPECT_EQ(record_.bytesReceived, 1300u);
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS, WM_TASK_PROGRESS,
+                                                       WM_TASK_PROGRESS, WM_TASK_PROGRESS}));
+  EXPECT_EQ(window_.ProgressBytes(), (std::vector<uint32_t>{512, 1024, 1300, 1300}));
+  const LoggedRequest r = OnlyRequest();
+  EXPECT_EQ(r.requestLine, "GET /f.htm HTTP/1.1");
+  ExpectBasicLines(r, "127.0.0.1");
+  EXPECT_TRUE(r.Lines("Range").empty());
+}
+
+TEST_F(Exchange, AResumedFetchAnswered206WritesFromItsStart) {
+  const std::string body = Pattern(3000);
+  site_->Put("/big.zip", TestPage(body, "application/zip"));
+  Aim("/big.zip", "big.zip");
+  ASSERT_TRUE(WriteTextFile(local_, std::string(1000, 'X')));
+  record_.rangeStart = 1000;
+  EXPECT_EQ(Fetch(&record_, nullptr), 206u);
+  EXPECT_EQ(ReadTextFile(local_), std::string(1000, 'X') + body.substr(1000));
+  EXPECT_EQ(record_.contentLength, 2000u);  // only this transfer's bytes
+  const LoggedRequest r = OnlyRequest();
+  EXPECT_EQ(r.Lines("Range"), (std::vector<std::string>{"Range: bytes=1000-"}));
+  ExpectBasicLines(r, "127.0.0.1");
+}
+
+TEST_F(Exchange, AResumedFetchAnswered200RewritesTheFileFromZero) {
+  TestResource whole = TestPage(Pattern(1500), "application/zip");
+  whole.ranges = false;
+  site_->Put("/big.zip", whole);
+  Aim("/big.zip", "big.zip");
+  ASSERT_TRUE(WriteTextFile(local_, std::string(4000, 'X')));  // longer than the new copy
+  record_.rangeStart = 1000;
+  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  EXPECT_EQ(ReadTextFile(local_), whole.body);
+  EXPECT_EQ(record_.contentLength, 1500u);
+  EXPECT_EQ(OnlyRequest().Lines("Range"), (std::vector<std::string>{"Range: bytes=1000-"}));
+}
+
+TEST_F(Exchange, AZeroAnswerToTheFirstProgressAbandonsAfterTheFirstPiece) {
+  site_->Put("/f", TestPage(Pattern(2000)));
+  Aim("/f");
+  window_.answer = [](uint32_t message, int) { return message == WM_TASK_PROGRESS ? 0 : 1; };
+  EXPECT_EQ(Fetch(&record_, nullptr), kFetchAbandoned);
+  EXPECT_EQ(ReadTextFile(local_), Pattern(2000).substr(0, 512));
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS}));
+  EXPECT_EQ(record_.contentLength, 512u);
+}
+
+TEST_F(Exchange, AZeroAnswerToTheRequestReportSendsNothing) {
+  site_->Put("/f", TestPage("never"));
+  Aim("/f");
+  window_.answer = [](uint32_t message, int) { return message == WM_TASK_REQUEST ? 0 : 1; };
+  EXPECT_EQ(Fetch(&record_, nullptr), kFetchAbandoned);
+  EXPECT_TRUE(site_->Requests().empty());
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST}));
+}
+
+TEST_F(Exchange, AFileHeldOpenElsewhereFailsBeforeAnyRequest) {
+  site_->Put("/f", TestPage("content"));
+  Aim("/f", "held.htm");
+  LocalFile other;
+  ASSERT_TRUE(other.OpenForWriting(local_.c_str()));
+  EXPECT_EQ(Fetch(&record_, nullptr), kFetchFileFailed);
+  EXPECT_TRUE(site_->Requests().empty());
+  EXPECT_TRUE(window_.Messages().empty());
+}
+
+TEST_F(Exchange, AnEmptyBodyGivesOneProgressReportOfNothing) {
+  site_->Put("/empty", TestPage(""));
+  Aim("/empty");
+  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS}));
+  EXPECT_EQ(window_.ProgressBytes(), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(ReadTextFile(local_), "");
+}
+
+TEST_F(Exchange, TheRateCountsWholeSecondsAndIsZeroInTheFirst) {
+  site_->Put("/f", TestPage(Pattern(5 * 512)));
+  Aim("/f");
+  FakeClock clock;
+  window_.onProgress = [&clock] { clock.Advance(600); };
+  EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+  // Reads at 0, 600, 1200, 1800, 2400 and 3000 ms after the start.
+  std::vector<uint32_t> rates;
+  for (const Window::Seen& s : window_.Seen_())
+    if (s.message == WM_TASK_PROGRESS) rates.push_back(s.bytesPerSecond);
+  EXPECT_EQ(rates, (std::vector<uint32_t>{0, 0, 1536, 2048, 1280, 2560 / 3}));
+}
+
+TEST_F(Exchange, AFailureStatusOfAFetchIsItsResult) {
+  Aim("/missing", "m/missing.htm");
+  record_.bytesReceived = 0;
+  EXPECT_EQ(Fetch(&record_, nullptr), 404u);
+  EXPECT_EQ(record_.contentLength, 0u);
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST}));
+  EXPECT_EQ(ReadTextFile(local_), "");  // the file was made before the request
+}
+
+TEST_F(Exchange, AStalledBodyTimesOutAndAResetLosesTheConnection) {
+  TestResource stall = TestPage(Pattern(3000));
+  stall.fault = TestFault::StallInBody;
+  stall.faultAfter = 600;
+  TestResource reset = stall;
+  reset.fault = TestFault::ResetInBody;
+  site_->Put("/stall", stall);
+  site_->Put("/reset", reset);
+  Connect(TestPort::Http, 300);
+
+  Aim("/stall", "stall.htm");
+  EXPECT_EQ(Fetch(&record_, nullptr), kInternetTimeout);
+  EXPECT_EQ(ReadTextFile(local_), stall.body.substr(0, 600));
+  EXPECT_EQ(record_.contentLength, 600u);
+
+  Aim("/reset", "reset.htm");
+  const uint32_t result = Fetch(&record_, nullptr);
+  EXPECT_TRUE(result == kInternetConnectionAborted || result == kInternetConnectionReset) << result;
+  EXPECT_EQ(ReadTextFile(local_), reset.body.substr(0, record_.contentLength));
+  // Data not yet read when the reset arrives may be dropped by the system.
+  EXPECT_LE(record_.contentLength, 600u);
+}
+
+TEST_F(Exchange, AGivenConnectionIsUsedInsteadOfTheRecordsOwn) {
+  site_->Put("/other", TestPage("other host"));
+  Aim("/other");
+  std::unique_ptr<HttpConnection> other = session_->Connect(site_->Endpoint(TestPort::Http));
+  HttpEndpoint nowhere = site_->Endpoint(TestPort::Http);
+  nowhere.port = testing::UnusedLoopbackPort();
+  std::unique_ptr<HttpConnection> dead = session_->Connect(nowhere);
+  record_.connection = dead.get();
+  EXPECT_EQ(Probe(&record_, other.get()), 200u);
+  EXPECT_EQ(Fetch(&record_, other.get()), 200u);
+  EXPECT_EQ(ReadTextFile(local_), "other host");
+  record_.connection = nullptr;
+  EXPECT_EQ(Probe(&record_, nullptr), 0u);  // no connection: no request
+}
+
+TEST_F(Exchange, LocalFileInfoGivesSizeAndUtcDate) {
+  const std::string path = tmp_.Sub("info.htm");
+  ASSERT_TRUE(WriteTextFile(path, Pattern(4321)));
+  {
+    LocalFile f;
+    ASSERT_TRUE(f.OpenForWriting(path.c_str()));
+    ASSERT_TRUE(f.SetLastWriteTime(UnixSecondsToFileTime(1700000000)));
+  }
+  uint32_t size = 0;
+  SYSTEMTIME when;
+  ASSERT_TRUE(GetLocalFileInfo(path.c_str(), &size, &when));
+  EXPECT_EQ(size, 4321u);
+  EXPECT_EQ(when.wYear, 2023);
+  EXPECT_EQ(when.wMonth, 11);
+  EXPECT_EQ(when.wDay, 14);
+  EXPECT_EQ(when.wHour, 22);
+  EXPECT_EQ(when.wMinute, 13);
+
+  when.wYear = 5;
+  EXPECT_FALSE(GetLocalFileInfo(tmp_.Sub("none.htm").c_str(), &size, &when));
+  EXPECT_EQ(when.wYear, 0);
+  LocalFile holder;
+  ASSERT_TRUE(holder.OpenForWriting(path.c_str()));
+  EXPECT_FALSE(GetLocalFileInfo(path.c_str(), &size, &when));
+}
+
+TEST_F(Exchange, CreateFoldersMakesEveryFolderButTheFileName) {
+  const std::string file = tmp_.Sub("download/a/b/c.htm");
+  EXPECT_TRUE(CreateFolders(file.c_str()));
+  EXPECT_TRUE(LocalPathExists(tmp_.Sub("download").c_str()));
+  EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a").c_str()));
+  EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a/b").c_str()));
+  EXPECT_FALSE(LocalPathExists(file.c_str()));
+  EXPECT_TRUE(CreateFolders(file.c_str()));  // all there already
+
+  ASSERT_TRUE(WriteTextFile(tmp_.Sub("plain"), "a file, not a folder"));
+  EXPECT_FALSE(CreateFolders(tmp_.Sub("plain/x/y.htm").c_str()));
+  EXPECT_FALSE(LocalPathExists(tmp_.Sub("plain/x").c_str()));
+}
+
+class SecureExchange : public Exchange {
+ protected:
+  void SetUp() override { OpenSite(TestSite::kWithTls, TestPort::Https); }
+};
+
+TEST_F(SecureExchange, AFetchOverHttpsIsVerifiedAndStored) {
+  const std::string body = Pattern(1800);
+  site_->Put("/s.htm", TestPage(body));
+  Aim("/s.htm");
+  EXPECT_EQ(Probe(&record_, nullptr), 200u);
+  EXPECT_EQ(record_.contentClass, kContentPage);
+  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  EXPECT_EQ(ReadTextFile(local_), body);
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1].requestLine, "GET /s.htm HTTP/1.1");
+  ExpectBasicLines(log[1], "localhost");
+}
+
+TEST_F(SecureExchange, AnUntrustedCertificateFailsTheFetch) {
+  site_->Put("/s.htm", TestPage("never"));
+  Connect(TestPort::HttpsUntrusted, 60000);
+  Aim("/s.htm");
+  EXPECT_EQ(Probe(&record_, nullptr), kInternetInvalidCa);
+  EXPECT_EQ(Fetch(&record_, nullptr), kInternetInvalidCa);
+  EXPECT_EQ(ReadTextFile(local_), "");
+  EXPECT_TRUE(site_->Requests().empty());
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,470 @@
+// The download threads against the loopback server, with a receiver that
+// answers like the window: it keeps the downloaded and filtered lists, and
+// records every report of every thread.
+#include "engine/worker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/page_scanner.h"
+#include "engine/report.h"
+#include "platform/http.h"
+#include "platform/message_pump.h"
+#include "platform/path.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+
+namespace ov {
+namespace {
+
+using testing::TempFolder;
+using testing::TestPage;
+using testing::TestPort;
+using testing::TestResource;
+using testing::TestSite;
+
+class TestWindow : public MessageHandler {
+ public:
+  struct Seen {
+    uint32_t message;
+    uint32_t threadId;
+    std::string path;
+  };
+
+  intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
+    const uint32_t threadId = static_cast<uint32_t>(wParam);
+    if (message == WM_TASK_WORKER_ENDED) {
+      std::lock_guard<std::mutex> g(lock);
+      seen.push_back({message, threadId, ""});
+      ended.push_back(reinterpret_cast<TaskWorker*>(lParam));
+      endedAt = std::chrono::steady_clock::now();
+      return 1;
+    }
+    ReportRecord rec = TakeReportRecord(lParam);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      seen.push_back({message, threadId, rec->path});
+    }
+    if (message == WM_TASK_STORED && storedDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(storedDelayMs));
+    Task* task = rec->task;
+    if (message == WM_TASK_STORED || message == WM_TASK_UNCHANGED) {
+      if (task->downloadedList->FindPath(rec->path) < 0)
+        task->downloadedList->Add(rec->path, rec->localPath, rec->host, rec->contentLength, 0);
+      if (scan && message == WM_TASK_STORED && rec->contentClass == kContentPage)
+        ScanPage(task->settings().topUrl, task->settings().storeFolder, rec->path, rec->localPath, task, false);
+    } else if (message == WM_TASK_FILTERED) {
+      task->filteredList->Add((std::string(rec->host) + rec->path).c_str(), rec->localPath, rec->host, 0, 0);
+    } else if (message == WM_TASK_PROGRESS) {
+      if (++progress == zeroOnProgress) return 0;
+    }
+    if (IsFinalReport(message)) {
+      std::lock_guard<std::mutex> g(lock);
+      lastFinalHandledAt = std::chrono::steady_clock::now();
+    }
+    return 1;
+  }
+
+  std::vector<Seen> Reports() {
+    std::lock_guard<std::mutex> g(lock);
+    return seen;
+  }
+  std::vector<std::string> PathsOf(uint32_t message) {
+    std::vector<std::string> out;
+    for (const Seen& s : Reports())
+      if (s.message == message) out.push_back(s.path);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::mutex lock;
+  std::vector<Seen> seen;
+  std::vector<TaskWorker*> ended;
+  std::chrono::steady_clock::time_point endedAt, lastFinalHandledAt;
+  uint32_t storedDelayMs = 0;
+  int progress = 0;
+  int zeroOnProgress = -1;  // answer 0 to this progress report
+  bool scan = false;
+};
+
+// One task against one site, run to its end.
+class WorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    site_ = TestSite::Open(TestSite::kPlain, &why);
+    if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
+    ASSERT_TRUE(site_) << why;
+    session_ = HttpSession::Open(site_->SessionOptions(5000));
+    ASSERT_TRUE(session_);
+    WorkerEnvironment env;
+    env.idleTimeoutMs = 3000;
+    env.reportTimeoutMs = 5000;
+    SetWorkerEnvironment(env);
+    pump_ = std::make_unique<MessagePump>(&window_);
+    receiver_ = std::thread([this] { pump_->Run(); });
+  }
+  void TearDown() override {
+    if (pump_) {
+      pump_->Quit();
+      receiver_.join();
+    }
+    // Extra records are the receiver's to free once their thread ended.
+    for (TaskWorker* w : window_.ended)
+      if (w != task_.get()) {
+        task_->UnlinkFromChain(w);
+        delete w;
+      }
+    SetWorkerEnvironment(WorkerEnvironment{});
+  }
+
+  std::string Url(const std::string& path) { return site_->Origin(TestPort::Http) + path; }
+
+  // A task whose start page is `startPath` under top `topPath`.
+  void MakeTask(const std::string& startPath, const std::string& topPath = "/", int threads = 1) {
+    task_ = std::make_unique<Task>();
+    task_->EditSettings([&](TaskSettings& s, RunTexts& t) {
+      CopyField(s.startUrl, Url(startPath));
+      CopyField(s.topUrl, Url(topPath));
+      CopyField(s.storeFolder, folder_.path() + kPathSeparatorText);
+      CopyField(t.hostName, "127.0.0.1");
+      s.threadCount = threads;
+    });
+    task_->notifyWindow = pump_.get();
+    task_->session = session_.get();
+  }
+  std::string Local(const std::string& name) { return folder_.Sub(name); }
+  void Queue(const std::string& path, const std::string& local, uint32_t flags = 0) {
+    task_->fileQueue->Add(path.c_str(), Local(local).c_str(), "127.0.0.1", 0, flags, UrlScheme::Http,
+                          site_->Port(TestPort::Http));
+  }
+
+  // Starts the task's threads and waits until all of them reported their end.
+  void Run(int threads = 1, uint32_t timeoutMs = 60000) {
+    ASSERT_TRUE(StartHeadThread(task_.get()));
+    for (int i = 1; i < threads; ++i) ASSERT_NE(AddWorker(task_.get()), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard<std::mutex> g(window_.lock);
+        if (static_cast<int>(window_.ended.size()) == threads) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> g(window_.lock);
+    ASSERT_EQ(static_cast<int>(window_.ended.size()), threads) << "the run did not end";
+    for (TaskWorker* w = task_.get(); w; w = w->next)
+      if (w->thread) w->thread->Join();
+  }
+
+  std::vector<std::string> RequestLines() {
+    std::vector<std::string> out;
+    for (const auto& r : site_->Requests()) out.push_back(r.requestLine);
+    return out;
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<TestSite> site_;
+  std::unique_ptr<HttpSession> session_;
+  TestWindow window_;
+  std::unique_ptr<MessagePump> pump_;
+  std::thread receiver_;
+  std::unique_ptr<Task> task_;
+};
+
+TEST_F(WorkerTest, AddWorkerStopsAtFourRecordsSharingTheLists) {
+  MakeTask("/a.htm");
+  task_->fileQueue->SignalStop();  // the threads end at once
+  ASSERT_TRUE(StartHeadThread(task_.get()));
+  task_->fileQueue->SignalStop();
+  TaskWorker* second = AddWorker(task_.get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->fileQueue, task_->fileQueue);
+  EXPECT_EQ(second->downloadedList, task_->downloadedList);
+  EXPECT_STREQ(second->settings().storageName, "");
+  ASSERT_NE(AddWorker(task_.get()), nullptr);
+  ASSERT_NE(AddWorker(task_.get()), nullptr);
+  EXPECT_EQ(AddWorker(task_.get()), nullptr);
+  EXPECT_EQ(task_->ChainLength(), 4);
+  for (TaskWorker* w = task_.get(); w; w = w->next) w->thread->Join();
+}
+
+TEST_F(WorkerTest, ReportsInOrderAndEndsSoonAfterTheLastReport) {
+  site_->Put("/a.htm", TestPage("<html>a</html>"));
+  site_->Put("/b.gif", TestPage("GIF89a", "image/gif"));
+  MakeTask("/a.htm");
+  Queue("/a.htm", "a.htm");
+  Queue("/b.gif", "b.gif");
+  const auto start = std::chrono::steady_clock::now();
+  Run();
+  const auto reports = window_.Reports();
+  ASSERT_GE(reports.size(), 2u);
+  EXPECT_EQ(reports.front().message, WM_TASK_CONNECTED);
+  EXPECT_EQ(reports.back().message, WM_TASK_WORKER_ENDED);
+  // For each URL: request, progress..., stored.
+  std::vector<uint32_t> kinds;
+  for (const auto& r : reports)
+    if (r.message != WM_TASK_PROGRESS) kinds.push_back(r.message);
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{WM_TASK_CONNECTED, WM_TASK_REQUEST, WM_TASK_STORED, WM_TASK_REQUEST,
+                                          WM_TASK_STORED, WM_TASK_WORKER_ENDED}));
+  EXPECT_EQ(testing::ReadTextFile(Local("a.htm")), "<html>a</html>");
+  // Not the idle time-out (3 s here, 25 s in the program): the run ended
+  // as soon as nothing was queued or in flight.
+  EXPECT_LT(window_.endedAt - window_.lastFinalHandledAt, std::chrono::milliseconds(1000));
+  EXPECT_LT(window_.endedAt - start, std::chrono::milliseconds(2500));
+  EXPECT_EQ(task_->state.load(), kStateRunning);  // the window sets Finished
+}
+
+TEST_F(WorkerTest, ALateWindowStillSeesEveryReportBeforeTheRunEnds) {
+  for (int i = 0; i < 3; ++i) site_->Put("/p" + std::to_string(i) + ".gif", TestPage("x", "image/gif"));
+  MakeTask("/p0.gif");
+  for (int i = 0; i < 3; ++i) Queue("/p" + std::to_string(i) + ".gif", "p" + std::to_string(i) + ".gif");
+  window_.storedDelayMs = 3000;  // each stored report takes the window 3 s
+  Run(2);
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/p0.gif", "/p1.gif", "/p2.gif"}));
+  EXPECT_GE(window_.endedAt, window_.lastFinalHandledAt);
+}
+
+TEST_F(WorkerTest, LimitsAndExtensionListsFilterBeforeAnyRequest) {
+  for (int i = 0; i < 13; ++i) site_->Put("/f" + std::to_string(i) + ".gif", TestPage("x", "image/gif"));
+  site_->Put("/keep.zip", TestPage("z", "application/zip"));
+  site_->Put("/skip.zip", TestPage("z", "application/zip"));
+  MakeTask("/f0.gif");
+  task_->EditSettings([](TaskSettings& s, RunTexts&) {
+    s.maxFileCount = 10;
+    CopyField(s.alwaysDownloadExts, "zip");
+    CopyField(s.alwaysSkipExts, "zip");  // in both lists: always wins
+  });
+  for (int i = 0; i < 11; ++i) Queue("/f" + std::to_string(i) + ".gif", "f" + std::to_string(i) + ".gif");
+  Queue("/f11.gif", "f11.gif", kItemForced);
+  Queue("/keep.zip", "keep.zip");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_FILTERED), (std::vector<std::string>{"/f10.gif"}));
+  const auto stored = window_.PathsOf(WM_TASK_STORED);
+  EXPECT_EQ(stored.size(), 12u);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "/f11.gif"), stored.end());
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "/keep.zip"), stored.end());
+  for (const std::string& line : RequestLines()) EXPECT_EQ(line.find("/f10.gif"), std::string::npos) << line;
+}
+
+TEST_F(WorkerTest, KindAndSizeFilterRefusesABigPictureButNotABigPage) {
+  const std::string big(3u << 20, 'x');
+  site_->Put("/big.gif", TestPage(big, "image/gif"));
+  site_->Put("/big.htm", TestPage(big));
+  MakeTask("/big.htm", "/sub/");  // the picture lies outside the range
+  task_->EditSettings([](TaskSettings& s, RunTexts&) { s.maxFileSizeMb = 1; });
+  Queue("/big.gif", "big.gif");
+  Queue("/big.htm", "big.htm");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_FILTERED), (std::vector<std::string>{"/big.gif"}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/big.htm"}));
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{"HEAD /big.gif HTTP/1.1", "HEAD /big.htm HTTP/1.1",
+                                                       "GET /big.htm HTTP/1.1"}));
+}
+
+TEST_F(WorkerTest, UpToDateCheckSkipsResumesOrFetchesWhole) {
+  TestResource dated = TestPage("0123456789", "image/gif");
+  dated.lastModified = 1600000000;  // 2020: older than any file written today
+  site_->Put("/same.gif", dated);
+  site_->Put("/short.gif", dated);
+  TestResource undated = TestPage("abcdef", "application/octet-stream");
+  undated.chunked = true;  // no Content-Length, no Last-Modified
+  site_->Put("/undated.bin", undated);
+  MakeTask("/same.gif");
+  ASSERT_TRUE(testing::WriteTextFile(Local("same.gif"), "0123456789"));
+  ASSERT_TRUE(testing::WriteTextFile(Local("short.gif"), "0123"));
+  ASSERT_TRUE(testing::WriteTextFile(Local("undated.bin"), "abcdefgh-longer-than-the-server-copy"));
+  Queue("/same.gif", "same.gif");
+  Queue("/short.gif", "short.gif");
+  Queue("/undated.bin", "undated.bin");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_UNCHANGED), (std::vector<std::string>{"/same.gif"}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/short.gif", "/undated.bin"}));
+  EXPECT_EQ(testing::ReadTextFile(Local("short.gif")), "0123456789");
+  EXPECT_EQ(testing::ReadTextFile(Local("undated.bin")), "abcdef");
+  std::vector<std::string> ranges;
+  for (const auto& r : site_->Requests())
+    for (const std::string& line : r.Lines("Range")) ranges.push_back(r.target + " " + line);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"/short.gif Range: bytes=4-"}));
+  // The unchanged file: HEAD only.
+  for (const auto& r : site_->Requests())
+    if (r.target == "/same.gif") {
+      EXPECT_EQ(r.method, "HEAD");
+    }
+}
+
+TEST_F(WorkerTest, ARewrittenPageMirroredTwiceStaysAsTheFirstRunLeftIt) {
+  // Absolute links get shorter when rewritten, so the page on disk is
+  // shorter than the server's; a second run must not "resume" it.
+  const std::string page = "<html><a href=\"" + Url("/dir/p2.htm") + "\">next</a> tail text</html>";
+  TestResource p = TestPage(page);
+  p.lastModified = 1600000000;
+  site_->Put("/dir/p.htm", p);
+  site_->Put("/dir/p2.htm", TestPage("<html>2</html>"));
+  window_.scan = true;
+  MakeTask("/dir/p.htm", "/dir/");
+  Queue("/dir/p.htm", "p.htm");
+  Run();
+  const std::string first = testing::ReadTextFile(Local("p.htm"));
+  ASSERT_NE(first, page);  // the link was rewritten
+  ASSERT_LT(first.size(), page.size());
+
+  window_.ended.clear();
+  window_.seen.clear();
+  site_->ClearLog();
+  task_->downloadedList->Clear();
+  Queue("/dir/p.htm", "p.htm");
+  Run();
+  EXPECT_EQ(testing::ReadTextFile(Local("p.htm")), first);
+  for (const auto& r : site_->Requests()) EXPECT_TRUE(r.Lines("Range").empty()) << r.requestLine;
+}
+
+TEST_F(WorkerTest, ServersThatRefuseHeadAreProbedWithGet) {
+  TestResource r = TestPage("<html>ok</html>");
+  r.headStatus = 405;
+  site_->Put("/nohead.htm", r);
+  MakeTask("/nohead.htm");
+  Queue("/nohead.htm", "nohead.htm");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/nohead.htm"}));
+  EXPECT_EQ(testing::ReadTextFile(Local("nohead.htm")), "<html>ok</html>");
+}
+
+TEST_F(WorkerTest, ProbeStatusDropsSilentlyAndFetchFailureFailsTheRun) {
+  site_->Put("/gone.htm", testing::TestStatus(404));
+  MakeTask("/gone.htm");
+  Queue("/gone.htm", "gone.htm");
+  Run();
+  for (const auto& r : window_.Reports())
+    EXPECT_TRUE(r.message == WM_TASK_CONNECTED || r.message == WM_TASK_WORKER_ENDED) << r.message;
+  EXPECT_EQ(task_->state.load(), kStateRunning);
+
+  // HEAD answers 200, GET 404: the fetch fails and so does the run.
+  TestResource odd = testing::TestStatus(404);
+  odd.headStatus = 200;
+  site_->Put("/odd.htm", odd);
+  window_.ended.clear();
+  Queue("/odd.htm", "odd.htm");
+  Run(2);
+  EXPECT_EQ(task_->state.load(), kStateFailed);
+  for (TaskWorker* w = task_.get(); w; w = w->next) EXPECT_EQ(w->state.load(), kStateFailed);
+}
+
+TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
+  site_->Put("/long.bin", TestPage(std::string(5000, 'q'), "application/octet-stream"));
+  MakeTask("/long.bin");
+  window_.zeroOnProgress = 3;
+  Queue("/long.bin", "long.bin");
+  Run();
+  EXPECT_EQ(task_->state.load(), kStateFailed);
+  EXPECT_EQ(testing::ReadTextFile(Local("long.bin")), std::string(1536, 'q'));
+}
+
+TEST_F(WorkerTest, UnreachableStartHostEndsOnlyThatRecord) {
+  MakeTask("/a.htm");
+  const uint16_t closed = testing::UnusedLoopbackPort();
+  task_->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, "http://127.0.0.1:" + std::to_string(closed) + "/a.htm");
+  });
+  task_->fileQueue->Add("/a.htm", Local("a.htm").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, closed);
+  Run();
+  EXPECT_EQ(task_->state.load(), kStateConnectFailed);
+  EXPECT_FALSE(task_->fileQueue->stopEvent()->IsSet());  // the task itself was not stopped
+  const auto reports = window_.Reports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().message, WM_TASK_WORKER_ENDED);
+}
+
+TEST_F(WorkerTest, EveryThreadEndsWithItsEndReportAlsoWithoutConnecting) {
+  MakeTask("/a.htm");
+  task_->EditSettings([](TaskSettings&, RunTexts& t) { t.hostName[0] = '\0'; });  // nothing to connect to
+  task_->EditSettings([](TaskSettings& s, RunTexts&) { CopyField(s.startUrl, "http:///a.htm"); });
+  Run(2);
+  std::map<uint32_t, std::vector<uint32_t>> byThread;
+  for (const auto& r : window_.Reports()) byThread[r.threadId].push_back(r.message);
+  ASSERT_EQ(byThread.size(), 2u);
+  for (const auto& [id, messages] : byThread) EXPECT_EQ(messages, (std::vector<uint32_t>{WM_TASK_WORKER_ENDED}));
+}
+
+TEST_F(WorkerTest, AnErrorInAnExtraThreadMarksTheTask) {
+  TestResource reset = TestPage(std::string(4000, 'r'), "application/octet-stream");
+  reset.fault = testing::TestFault::ResetInBody;
+  reset.faultAfter = 1000;
+  reset.delayMs = 300;  // lets the Task's own thread take the slow good file first
+  site_->Put("/reset.bin", reset);
+  TestResource slow = TestPage("ok", "image/gif");
+  slow.delayMs = 1500;
+  site_->Put("/slow.gif", slow);
+  MakeTask("/slow.gif");
+  Queue("/slow.gif", "slow.gif");
+  Queue("/reset.bin", "reset.bin");
+  Run(2);
+  EXPECT_EQ(task_->state.load(), kStateConnectionLost);
+}
+
+TEST_F(WorkerTest, FourThreadsFetchInParallel) {
+  for (int i = 0; i < 40; ++i) {
+    TestResource r = TestPage("x", "image/gif");
+    r.delayMs = 200;
+    site_->Put("/d" + std::to_string(i) + ".gif", r);
+  }
+  auto timeRun = [&](int threads) {
+    MakeTask("/d0.gif");
+    window_.ended.clear();
+    for (int i = 0; i < 40; ++i) Queue("/d" + std::to_string(i) + ".gif", "t" + std::to_string(threads) + "d" + std::to_string(i) + ".gif");
+    const auto start = std::chrono::steady_clock::now();
+    Run(threads, 120000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    for (TaskWorker* w : window_.ended)
+      if (w != task_.get()) {
+        task_->UnlinkFromChain(w);
+        delete w;
+      }
+    window_.ended.clear();
+    return took;
+  };
+  const auto one = timeRun(1);
+  const auto four = timeRun(4);
+  EXPECT_LE(four * 2, one) << "1 thread: " << std::chrono::duration_cast<std::chrono::milliseconds>(one).count()
+                            << " ms, 4 threads: " << std::chrono::duration_cast<std::chrono::milliseconds>(four).count() << " ms";
+}
+
+TEST_F(WorkerTest, GarbageFromTheServerGivesAnOutcomeNeverAHang) {
+  struct Case {
+    const char* path;
+    TestResource r;
+  };
+  TestResource garbage = TestPage("x");
+  garbage.fault = testing::TestFault::Garbage;
+  TestResource shortBody = TestPage(std::string(2000, 's'), "image/gif");
+  shortBody.fault = testing::TestFault::CloseInBody;
+  shortBody.faultAfter = 500;
+  TestResource hugeHeader = TestPage("h", "image/gif");
+  hugeHeader.extraHeaders.push_back("X-Big: " + std::string(200000, 'b'));
+  const Case cases[] = {{"/garbage.htm", garbage}, {"/short.gif", shortBody}, {"/huge.gif", hugeHeader}};
+  for (const Case& c : cases) {
+    site_->Put(c.path, c.r);
+    MakeTask(c.path);
+    window_.ended.clear();
+    Queue(c.path, std::string(c.path + 1));
+    Run(1, 30000);
+    // The run ended (Run checks it) with one of the outcomes: the URL
+    // reported, dropped after its probe, or a failed run; nothing is left
+    // in flight either way.
+    EXPECT_EQ(task_->fileQueue->InFlight(), 0) << c.path;
+    const int32_t state = task_->state.load();
+    EXPECT_TRUE(state == kStateRunning || state == kStateFailed || state == kStateConnectionLost ||
+                state == kStateConnectionTimedOut)
+        << c.path << " state " << state;
+  }
+}
+
+}  // namespace
+}  // namespace ov

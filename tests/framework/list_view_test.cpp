@@ -1,0 +1,235 @@
+#include "framework/list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/url_list.h"
+#include "tests/framework/gui_test.h"
+
+namespace ov::testing {
+namespace {
+
+class ListViewTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(top.Open(500, 300));
+    // Multiple selection, so that ranges can be seen.
+    const RECT r{0, 0, 500, 300};
+    ASSERT_TRUE(list.Create(&top, &r, WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS, WC_LISTVIEWA,
+                            nullptr, reinterpret_cast<HMENU>(1)));
+  }
+  std::string Cell(int item, int sub) {
+    char text[256];
+    EXPECT_TRUE(list.GetItemText(text, item, sub, 255));
+    return text;
+  }
+  bool Selected(int item) { return list.Send(LVM_GETITEMSTATE, item, LVIS_SELECTED) != 0; }
+  int Image(int item) {
+    LVITEMA it{};
+    it.mask = LVIF_IMAGE;
+    it.iItem = item;
+    list.Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    return it.iImage;
+  }
+  int Width(int column) { return static_cast<int>(list.Send(LVM_GETCOLUMNWIDTH, column)); }
+  int TitleWidth(const char* title) {
+    return static_cast<int>(list.Send(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(title)));
+  }
+
+  TestHost top;
+  VListView list;
+};
+
+TEST_F(ListViewTest, ColumnsGetTheirTitlesFormatsAndWidths) {
+  EXPECT_TRUE(GetWindowLongA(list.hwnd(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  EXPECT_EQ(list.GetColumnCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Width(i), TitleWidth(titles[i]) + 15) << titles[i];
+  char text[64];
+  ASSERT_TRUE(list.GetColumnText(text, 1, 0));
+  EXPECT_STREQ(text, "Local file");
+  ASSERT_TRUE(list.GetColumnText(text, 1, 5));
+  EXPECT_STREQ(text, "Local");
+  EXPECT_FALSE(list.GetColumnText(text, 3, 0));
+
+  // No title and width -1: 15 pixels.  A given format and index are kept.
+  LVCOLUMNA untitled{};
+  untitled.fmt = -1;
+  untitled.cx = -1;
+  EXPECT_EQ(list.InsertColumn(untitled, -1), 3);
+  EXPECT_EQ(Width(3), 15);
+  LVCOLUMNA right{};
+  right.fmt = LVCFMT_RIGHT;
+  right.cx = 70;
+  right.pszText = const_cast<char*>("Bytes");
+  EXPECT_EQ(list.InsertColumn(right, 0), 0);
+  ASSERT_TRUE(list.GetColumnText(text, 0, 0));
+  EXPECT_STREQ(text, "Bytes");
+  LVCOLUMNA got{};
+  got.mask = LVCF_FMT;
+  list.Send(LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_RIGHT);
+  EXPECT_EQ(Width(0), 70);
+  const char* more[] = {"A", "B", nullptr};
+  ASSERT_TRUE(list.InsertColumns(more, -1, 1, 40));  // at 1 and 2
+  ASSERT_TRUE(list.GetColumnText(text, 2, 0));
+  EXPECT_STREQ(text, "B");
+  ASSERT_TRUE(list.GetColumnText(text, 3, 0));
+  EXPECT_STREQ(text, "Path");
+  EXPECT_EQ(list.GetColumnCount(), 7);
+}
+
+TEST_F(ListViewTest, RowsCarryCellsImagesAndDataAndAreFoundAndDeletedByData) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  EXPECT_EQ(list.GetSelectedIndex(), -1);  // empty
+  EXPECT_EQ(list.FindByData(11), -1);
+  EXPECT_EQ(list.AddRow("/a.html", "a.html", "120", 2, 11), 0);
+  EXPECT_EQ(list.AddRow("/b.html", nullptr, "7", 1, 22), 1);
+  EXPECT_EQ(list.AddRow("/c.html", "c.html", nullptr, 0, 11), 2);  // the same data again
+  EXPECT_EQ(Cell(0, 0), "/a.html");
+  EXPECT_EQ(Cell(0, 1), "a.html");
+  EXPECT_EQ(Cell(0, 2), "120");
+  EXPECT_EQ(Cell(1, 1), "");
+  EXPECT_EQ(Cell(2, 2), "");
+  EXPECT_EQ(Image(0), 2);
+  EXPECT_EQ(Image(1), 1);
+  EXPECT_EQ(list.GetItemData(1), 22);
+  EXPECT_EQ(list.GetItemData(3), -1);
+  EXPECT_EQ(list.GetItemData(-1), -1);
+  char text[8];
+  EXPECT_FALSE(list.GetItemText(text, 3, 0, 7));
+
+  EXPECT_EQ(list.FindByData(11), 0);  // the lowest
+  EXPECT_EQ(list.FindByData(33), -1);
+  list.DeleteByData(11);
+  EXPECT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(Cell(0, 0), "/b.html");
+  EXPECT_EQ(list.FindByData(11), 1);
+  list.DeleteByData(33);  // none: nothing happens
+  EXPECT_EQ(list.GetItemCount(), 2);
+
+  // Text only when the record has one; -1 appends.
+  LVITEMA noText{};
+  noText.mask = LVIF_TEXT | LVIF_PARAM;
+  noText.iItem = -1;
+  noText.lParam = 44;
+  EXPECT_EQ(list.InsertItem(noText), 2);
+  EXPECT_EQ(list.GetItemData(2), 44);
+}
+
+TEST_F(ListViewTest, SelectRangeSelectsTheRangeOnlyAndWithSelectFalseClearsEverything) {
+  for (int i = 0; i < 5; ++i) list.AddRow("row", nullptr, nullptr, 0, i);
+  EXPECT_EQ(list.GetSelectedIndex(), -1);
+  list.SelectRange(1, 3, true);
+  EXPECT_EQ((std::vector<bool>{Selected(0), Selected(1), Selected(2), Selected(3), Selected(4)}),
+            (std::vector<bool>{false, true, true, true, false}));
+  EXPECT_EQ(list.GetSelectedIndex(), 1);
+  list.SelectRange(4, 4, true);
+  EXPECT_EQ(list.GetSelectedIndex(), 4);
+  EXPECT_FALSE(Selected(1));
+  list.SelectRange(0, 4, true);
+  list.SelectRange(2, 2, false);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(Selected(i)) << i;
+  EXPECT_EQ(list.GetSelectedIndex(), -1);
+}
+
+TEST_F(ListViewTest, MovingARowKeepsItsCellsImageDataAndState) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  list.AddRow("/a", "a", "1", 1, 1);
+  list.AddRow("/b", "b", "2", 2, 2);
+  list.AddRow("/c", "c", "3", 3, 3);
+  list.SelectRange(0, 0, true);
+  list.MoveRow(0, 2);
+  EXPECT_EQ(Cell(0, 0), "/b");
+  EXPECT_EQ(Cell(2, 0), "/a");
+  EXPECT_EQ(Cell(2, 1), "a");
+  EXPECT_EQ(Cell(2, 2), "1");
+  EXPECT_EQ(Image(2), 1);
+  EXPECT_EQ(list.GetItemData(2), 1);
+  EXPECT_TRUE(Selected(2));
+  EXPECT_EQ(list.GetSelectedIndex(), 2);
+  list.MoveRow(2, 0);
+  EXPECT_EQ(Cell(0, 2), "1");
+  EXPECT_EQ(list.GetItemCount(), 3);
+}
+
+// A URL list mirrors itself into the view: rows as it adds, moves and
+// removes items, also when a download thread takes them.
+TEST_F(ListViewTest, AUrlListMirrorsItselfIntoTheViewFromAnyThread) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  UrlList queue;
+  queue.BindView(list.boundView());
+  queue.Add("/index.html", "index.html", "example.org", 1234, 0x21);
+  queue.Add("/logo.png", "logo.png", "example.org", 99, 0x02);
+  queue.Add("/about.html", "about.html", "example.org", 7, 0x01);
+  ASSERT_EQ(list.GetItemCount(), 3);
+  EXPECT_EQ(Cell(0, 0), "/index.html");
+  EXPECT_EQ(Cell(0, 1), "index.html");
+  EXPECT_EQ(Cell(0, 2), "1234");
+  EXPECT_EQ(Image(0), 1);  // flags & 15
+  EXPECT_EQ(Image(1), 2);
+
+  list.SelectRange(2, 2, true);
+  EXPECT_EQ(queue.SelectedIndex(), 2);
+  QueueItem* about = queue.ItemAt(2);
+  ASSERT_NE(about, nullptr);
+  EXPECT_STREQ(about->path, "/about.html");
+  EXPECT_EQ(queue.ItemAt(5), nullptr);
+  queue.MoveToTop(about);
+  EXPECT_EQ(Cell(0, 0), "/about.html");
+  EXPECT_EQ(Cell(0, 2), "7");
+  EXPECT_EQ(queue.SelectedIndex(), 0);  // the selection moved with it
+
+  // Many rows; a download thread takes from the head while this thread
+  // removes from the tail, both through DeleteByData.
+  for (int i = 0; i < 100; ++i) {
+    const std::string path = "/page" + std::to_string(i) + ".html";
+    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint32_t>(i), 1);
+  }
+  ASSERT_EQ(list.GetItemCount(), 103);
+  std::vector<QueueItem> items = queue.Snapshot();
+  std::atomic<bool> done{false};
+  std::vector<QueueItem*> taken;
+  std::thread worker([&] {
+    while (QueueItem* item = queue.TakeFirst()) taken.push_back(item);
+    done = true;
+  });
+  int removedHere = 0;
+  for (size_t i = items.size(); i-- > 50;) {
+    if (QueueItem* item = queue.TakeById(items[i].id, true)) {
+      ++removedHere;
+      delete item;
+    }
+    PumpMessages();
+  }
+  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+  worker.join();
+  EXPECT_EQ(static_cast<int>(taken.size()) + removedHere, 103);
+  EXPECT_GT(removedHere, 0);
+  EXPECT_FALSE(taken.empty());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  for (QueueItem* item : taken) delete item;
+
+  queue.Add("/again.html", "again.html", "example.org", 1, 1);
+  queue.Clear();
+  EXPECT_EQ(list.GetItemCount(), 0);
+  queue.Add("/refill.html", "refill.html", "example.org", 5, 3);
+  list.Send(LVM_DELETEALLITEMS);
+  queue.RefillView();
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(Image(0), 3);
+  queue.BindView(nullptr);
+}
+
+}  // namespace
+}  // namespace ov::testing

@@ -1,0 +1,433 @@
+// The HTTP seam against the loopback test server: what the stack sends, what
+// it reports, and the codes of its failures.  The same tests run natively
+// (libcurl) and under Wine (WinINet).
+#include "platform/http.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/support/test_site.h"
+
+namespace ov {
+namespace {
+
+using testing::LoggedRequest;
+using testing::TestFault;
+using testing::TestPage;
+using testing::TestPort;
+using testing::TestRedirect;
+using testing::TestResource;
+using testing::TestSite;
+
+const char kBasicHeaders[] = "Host: 127.0.0.1\r\nAccept: */*";
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+  return s;
+}
+
+// What one request gave.
+struct Outcome {
+  uint32_t sent = 0;  // result of Send
+  uint32_t status = 0;
+  uint32_t readResult = 0;  // 0, or the failure that ended the reads
+  std::string body;
+  std::vector<uint32_t> reads;  // size of every successful read, the final 0 included
+};
+
+Outcome Exchange(HttpConnection& c, const char* verb, const char* path, const char* headers = kBasicHeaders,
+                 uint32_t piece = 512) {
+  Outcome o;
+  std::unique_ptr<HttpRequest> r = c.OpenRequest(verb, path);
+  if (!r) {
+    ADD_FAILURE() << "no request";
+    return o;
+  }
+  o.sent = r->Send(headers);
+  if (o.sent) return o;
+  o.status = r->Status();
+  std::vector<char> buf(piece);
+  for (;;) {
+    uint32_t n = 0;
+    o.readResult = r->Read(buf.data(), piece, &n);
+    if (o.readResult) break;
+    o.reads.push_back(n);
+    if (n == 0) break;
+    o.body.append(buf.data(), n);
+  }
+  return o;
+}
+
+class HttpSeam : public ::testing::Test {
+ protected:
+  void SetUp() override { OpenSite(TestSite::kPlain); }
+
+  void OpenSite(int flags) {
+    std::string why;
+    site_ = TestSite::Open(flags, &why);
+    if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
+    ASSERT_TRUE(site_) << why;
+  }
+
+  // A session with `receiveMs` as no-data time-out, connected to `which`.
+  std::unique_ptr<HttpConnection> Connect(TestPort which = TestPort::Http, uint32_t receiveMs = 60000) {
+    session_ = HttpSession::Open(site_->SessionOptions(receiveMs));
+    if (!session_) return nullptr;
+    return session_->Connect(site_->Endpoint(which));
+  }
+
+  std::vector<LoggedRequest> RequestsFor(const std::string& target) {
+    std::vector<LoggedRequest> out;
+    for (const LoggedRequest& r : site_->Requests())
+      if (r.target == target) out.push_back(r);
+    return out;
+  }
+
+  std::unique_ptr<TestSite> site_;
+  std::unique_ptr<HttpSession> session_;
+};
+
+TEST_F(HttpSeam, GetSendsTheGivenLinesAndReportsTheAnswer) {
+  TestResource page = TestPage(Pattern(1300), "text/html; charset=utf-8");
+  page.lastModified = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+  site_->Put("/a.htm", page);
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  std::unique_ptr<HttpRequest> r = c->OpenRequest("GET", "/a.htm");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->Send(kBasicHeaders), 0u);
+  EXPECT_EQ(r->Status(), 200u);
+  uint32_t length = 0;
+  ASSERT_TRUE(r->ContentLength(&length));
+  EXPECT_EQ(length, 1300u);
+  SYSTEMTIME st;
+  ASSERT_TRUE(r->LastModified(&st));
+  EXPECT_EQ(st.wYear, 1994);
+  EXPECT_EQ(st.wMonth, 11);
+  EXPECT_EQ(st.wDay, 6);
+  EXPECT_EQ(st.wDayOfWeek, 0);
+  EXPECT_EQ(st.wHour, 8);
+  EXPECT_EQ(st.wMinute, 49);
+  EXPECT_EQ(st.wSecond, 37);
+  char type[32];
+  ASSERT_TRUE(r->ContentType(type, sizeof type));
+  EXPECT_STREQ(type, "text/html; charset=utf-8");
+
+  std::string body;
+  std::vector<uint32_t> reads;
+  char buf[512];
+  uint32_t n = 0;
+  do {
+    ASSERT_EQ(r->Read(buf, sizeof buf, &n), 0u);
+    reads.push_back(n);
+    body.append(buf, n);
+  } while (n > 0);
+  EXPECT_EQ(body, page.body);
+  EXPECT_EQ(reads, (std::vector<uint32_t>{512, 512, 276, 0}));
+
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].requestLine, "GET /a.htm HTTP/1.1");
+  EXPECT_EQ(log[0].Lines("Host"), (std::vector<std::string>{"Host: 127.0.0.1"}));
+  EXPECT_EQ(log[0].Lines("Accept"), (std::vector<std::string>{"Accept: */*"}));
+  EXPECT_EQ(log[0].Lines("User-Agent"),
+            (std::vector<std::string>{"User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95/NT)"}));
+  EXPECT_TRUE(log[0].Lines("Authorization").empty());
+  EXPECT_TRUE(log[0].Lines("Range").empty());
+}
+
+TEST_F(HttpSeam, HeadersThatAreAbsentOrTooLongAreNotReported) {
+  TestResource bare = TestPage("x", "");
+  site_->Put("/bare", bare);
+  site_->Put("/fits", TestPage("x", std::string(31, 't')));
+  site_->Put("/long", TestPage("x", std::string(32, 't')));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const char* path : {"/bare", "/fits", "/long"}) {
+    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", path);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Send(kBasicHeaders), 0u) << path;
+    char type[32] = "untouched";
+    const bool got = r->ContentType(type, sizeof type);
+    SYSTEMTIME st;
+    EXPECT_FALSE(r->LastModified(&st)) << path;
+    if (std::strcmp(path, "/fits") == 0) {
+      EXPECT_TRUE(got);
+      EXPECT_EQ(std::string(type), std::string(31, 't'));
+    } else {
+      EXPECT_FALSE(got) << path;
+      EXPECT_STREQ(type, "untouched") << path;
+    }
+  }
+}
+
+TEST_F(HttpSeam, LongBodiesComeInFullPiecesWithLengthOrChunked) {
+  TestResource plain = TestPage(Pattern(100000), "application/octet-stream");
+  TestResource chunked = plain;
+  chunked.chunked = true;
+  site_->Put("/plain", plain);
+  site_->Put("/chunked", chunked);
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const char* path : {"/plain", "/chunked"}) {
+    const Outcome o = Exchange(*c, "GET", path);
+    ASSERT_EQ(o.sent, 0u) << path;
+    EXPECT_EQ(o.status, 200u);
+    EXPECT_EQ(o.readResult, 0u);
+    EXPECT_EQ(o.body, plain.body) << path;
+    // Every read but the last two is full: 195 * 512 + 160 = 100000.
+    ASSERT_EQ(o.reads.size(), 197u) << path;
+    EXPECT_EQ(o.reads[195], 160u);
+    EXPECT_EQ(o.reads[196], 0u);
+    for (size_t i = 0; i < 195; ++i) ASSERT_EQ(o.reads[i], 512u) << path << " read " << i;
+  }
+}
+
+TEST_F(HttpSeam, HeadAndGetOnOneConnectionShareTheServerConnection) {
+  site_->Put("/a", TestPage(Pattern(3000)));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const Outcome head = Exchange(*c, "HEAD", "/a");
+  ASSERT_EQ(head.sent, 0u);
+  EXPECT_EQ(head.status, 200u);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.reads, (std::vector<uint32_t>{0}));
+  const Outcome get = Exchange(*c, "GET", "/a");
+  ASSERT_EQ(get.sent, 0u);
+  EXPECT_EQ(get.body.size(), 3000u);
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].requestLine, "HEAD /a HTTP/1.1");
+  EXPECT_EQ(log[1].requestLine, "GET /a HTTP/1.1");
+  EXPECT_EQ(log[0].connection, log[1].connection);
+}
+
+TEST_F(HttpSeam, RedirectsAreFollowedAtMostTenTimes) {
+  // /r0 -> /r1 -> ... -> /r10 -> /end: eleven redirects from /r0, ten from /r1.
+  for (int i = 0; i <= 10; ++i) {
+    const std::string next = i == 10 ? "/end" : "/r" + std::to_string(i + 1);
+    site_->Put("/r" + std::to_string(i),
+               TestRedirect(i % 2 ? 301 : 302, site_->Origin(TestPort::Http) + next));
+  }
+  site_->Put("/end", TestPage("arrived"));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const Outcome ten = Exchange(*c, "GET", "/r1");
+  ASSERT_EQ(ten.sent, 0u);
+  EXPECT_EQ(ten.status, 200u);
+  EXPECT_EQ(ten.body, "arrived");
+  EXPECT_EQ(site_->Requests().size(), 11u);
+
+  const Outcome eleven = Exchange(*c, "GET", "/r0");
+  EXPECT_EQ(eleven.sent, kInternetRedirectFailed);
+  EXPECT_TRUE(RequestsFor("/end").size() == 1u) << "the eleventh redirect was followed";
+}
+
+TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
+  TestResource secret = TestPage("secret");
+  secret.login = "user";
+  secret.password = "pw";
+  site_->Put("/secret", secret);
+  // A redirect from 127.0.0.1 to the same server under another name.
+  site_->Put(
+      "/elsewhere",
+      TestRedirect(302, "http://localhost:" + std::to_string(site_->Port(TestPort::Http)) + "/secret"));
+  session_ = HttpSession::Open(site_->SessionOptions());
+  ASSERT_TRUE(session_);
+  HttpEndpoint e = site_->Endpoint(TestPort::Http);
+  auto anonymous = session_->Connect(e);
+  e.login = "user";
+  e.password = "pw";
+  auto withLogin = session_->Connect(e);
+  ASSERT_TRUE(anonymous && withLogin);
+
+  EXPECT_EQ(Exchange(*anonymous, "GET", "/secret").status, 401u);
+  site_->ClearLog();
+  const Outcome o = Exchange(*withLogin, "GET", "/secret");
+  ASSERT_EQ(o.sent, 0u);
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_EQ(o.body, "secret");
+  std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(log.back().Lines("Authorization"),
+            (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw=="}));
+
+  site_->ClearLog();
+  const Outcome away = Exchange(*withLogin, "GET", "/elsewhere");
+  ASSERT_EQ(away.sent, 0u);
+  EXPECT_EQ(away.status, 401u);
+  log = site_->Requests();
+  ASSERT_GE(log.size(), 2u);
+  for (const LoggedRequest& r : log) {
+    if (r.target != "/secret") continue;
+    EXPECT_EQ(r.Lines("Host"),
+              (std::vector<std::string>{"Host: localhost:" + std::to_string(site_->Port(TestPort::Http))}));
+    EXPECT_TRUE(r.Lines("Authorization").empty()) << "the login went to another host";
+  }
+}
+
+TEST_F(HttpSeam, NoListenerGivesCannotConnect) {
+  session_ = HttpSession::Open(site_->SessionOptions());
+  HttpEndpoint e = site_->Endpoint(TestPort::Http);
+  e.port = testing::UnusedLoopbackPort();
+  auto c = session_->Connect(e);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(Exchange(*c, "GET", "/").sent, kInternetCannotConnect);
+}
+
+TEST_F(HttpSeam, AServerThatSendsNothingTimesOut) {
+  TestResource stall = TestPage("never");
+  stall.fault = TestFault::StallBeforeAnswer;
+  site_->Put("/stall", stall);
+  auto c = Connect(TestPort::Http, 300);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(Exchange(*c, "GET", "/stall").sent, kInternetTimeout);
+}
+
+TEST_F(HttpSeam, ABodyThatStopsTimesOutAfterItsData) {
+  TestResource stall = TestPage(Pattern(2000));
+  stall.fault = TestFault::StallInBody;
+  stall.faultAfter = 600;
+  site_->Put("/stall", stall);
+  auto c = Connect(TestPort::Http, 300);
+  ASSERT_TRUE(c);
+  const Outcome o = Exchange(*c, "GET", "/stall");
+  ASSERT_EQ(o.sent, 0u);
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_EQ(o.body, stall.body.substr(0, 600));
+  EXPECT_EQ(o.readResult, kInternetTimeout);
+}
+
+TEST_F(HttpSeam, AResetInTheBodyIsAConnectionFailureAfterItsData) {
+  TestResource reset = TestPage(Pattern(5000));
+  reset.fault = TestFault::ResetInBody;
+  reset.faultAfter = 1024;
+  site_->Put("/reset", reset);
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const Outcome o = Exchange(*c, "GET", "/reset");
+  ASSERT_EQ(o.sent, 0u);
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_LE(o.body.size(), 1024u);
+  EXPECT_EQ(o.body, reset.body.substr(0, o.body.size()));
+  EXPECT_TRUE(o.readResult == kInternetConnectionAborted || o.readResult == kInternetConnectionReset)
+      << o.readResult;
+}
+
+TEST_F(HttpSeam, BrokenAnswersGiveTheirCodes) {
+  TestResource nothing = TestPage("x");
+  nothing.fault = TestFault::CloseWithoutAnswer;
+  TestResource cut = TestPage(Pattern(3000));
+  cut.fault = TestFault::CloseInBody;  // an orderly close before Content-Length is reached
+  cut.faultAfter = 1000;
+  TestResource silent = TestPage(Pattern(3000));
+  silent.fault = TestFault::StallAfterHeaders;
+  site_->Put("/nothing", nothing);
+  site_->Put("/cut", cut);
+  site_->Put("/silent", silent);
+  site_->Put("/loop", TestRedirect(302, "/loop"));
+  const struct {
+    const char* path;
+    uint32_t sent, status, readResult;
+    size_t maxBody;
+  } cases[] = {
+      {"/nothing", kInternetInvalidServerResponse, 0, 0, 0},
+      {"/loop", kInternetRedirectFailed, 0, 0, 0},
+      {"/cut", 0, 200, kInternetConnectionAborted, 1000},
+      {"/silent", 0, 200, kInternetTimeout, 0},
+  };
+  for (const auto& k : cases) {
+    auto c = Connect(TestPort::Http, 300);
+    ASSERT_TRUE(c);
+    const Outcome o = Exchange(*c, "GET", k.path);
+    EXPECT_EQ(o.sent, k.sent) << k.path;
+    EXPECT_EQ(o.status, k.status) << k.path;
+    EXPECT_EQ(o.readResult, k.readResult) << k.path;
+    EXPECT_LE(o.body.size(), k.maxBody) << k.path;
+  }
+  EXPECT_EQ(RequestsFor("/loop").size(), 11u);
+}
+
+TEST_F(HttpSeam, AProxySessionSendsEverythingThroughItsProxy) {
+  site_->Put("/via", TestPage("proxied"));
+  auto base = HttpSession::Open(site_->SessionOptions());
+  ASSERT_TRUE(base);
+  const std::string proxy = "127.0.0.1:" + std::to_string(site_->Port(TestPort::Http));
+  auto viaProxy = base->OpenWithProxy(proxy.c_str());
+  ASSERT_TRUE(viaProxy);
+  // The origin has no listener: only the proxy can answer.
+  HttpEndpoint origin = site_->Endpoint(TestPort::Http);
+  origin.port = testing::UnusedLoopbackPort();
+  auto c = viaProxy->Connect(origin);
+  ASSERT_TRUE(c);
+  const Outcome o = Exchange(*c, "GET", "/via");
+  ASSERT_EQ(o.sent, 0u);
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_EQ(o.body, "proxied");
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].requestLine, "GET http://127.0.0.1:" + std::to_string(origin.port) + "/via HTTP/1.1");
+}
+
+#ifndef _WIN32
+TEST_F(HttpSeam, TheSharedSessionFollowsTheProxyOfTheEnvironment) {
+  site_->Put("/via", TestPage("proxied"));
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(site_->Port(TestPort::Http));
+  setenv("http_proxy", proxy.c_str(), 1);
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  session_ = HttpSession::Open(site_->SessionOptions());
+  HttpEndpoint origin = site_->Endpoint(TestPort::Http);
+  origin.port = testing::UnusedLoopbackPort();
+  auto c = session_->Connect(origin);
+  const Outcome o = Exchange(*c, "GET", "/via");
+  unsetenv("http_proxy");
+  ASSERT_EQ(o.sent, 0u);
+  EXPECT_EQ(o.body, "proxied");
+  ASSERT_EQ(site_->Requests().size(), 1u);
+  EXPECT_EQ(site_->Requests()[0].requestLine,
+            "GET http://127.0.0.1:" + std::to_string(origin.port) + "/via HTTP/1.1");
+}
+#endif
+
+class HttpsSeam : public HttpSeam {
+ protected:
+  void SetUp() override { OpenSite(TestSite::kWithTls); }
+};
+
+TEST_F(HttpsSeam, ACertificateOfTheTrustedAuthorityIsAccepted) {
+  site_->Put("/s.htm", TestPage(Pattern(1500)));
+  auto c = Connect(TestPort::Https);
+  ASSERT_TRUE(c);
+  const Outcome o = Exchange(*c, "GET", "/s.htm", "Host: localhost\r\nAccept: */*");
+  ASSERT_EQ(o.sent, 0u) << InternetErrorText(o.sent);
+  EXPECT_EQ(o.status, 200u);
+  EXPECT_EQ(o.body, Pattern(1500));
+  ASSERT_EQ(site_->Requests().size(), 1u);
+  EXPECT_EQ(site_->Requests()[0].port, site_->Port(TestPort::Https));
+}
+
+TEST_F(HttpsSeam, BadCertificatesFailWithTheirCodes) {
+  site_->Put("/s.htm", TestPage("never"));
+  const struct {
+    TestPort port;
+    uint32_t expected;
+  } cases[] = {
+      {TestPort::HttpsUntrusted, kInternetInvalidCa},
+      {TestPort::HttpsWrongName, kInternetCertNameInvalid},
+      {TestPort::HttpsExpired, kInternetCertDateInvalid},
+  };
+  for (const auto& k : cases) {
+    auto c = Connect(k.port);
+    ASSERT_TRUE(c);
+    const Outcome o = Exchange(*c, "GET", "/s.htm", "Host: localhost\r\nAccept: */*");
+    EXPECT_EQ(o.sent, k.expected) << "port " << static_cast<int>(k.port) << ": " << InternetErrorText(o.sent);
+  }
+  EXPECT_TRUE(site_->Requests().empty()) << "a request went over an unverified connection";
+}
+
+}  // namespace
+}  // namespace ov

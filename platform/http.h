@@ -12,16 +12,22 @@
 //   }
 //
 // Windows implements it with WinINet, Linux with libcurl; both give the same
-// results for the same server behaviour.  Redirects are followed by the
-// stack (at most 10, between http and https too) and the final answer is
-// what a request reports.  A login is given only in answer to an
-// authentication challenge (Basic or Digest) of the endpoint's own host,
-// never to a host a redirect leads to.  Certificates are always verified.
-// Answers never come from a cache and no cookies are kept.
+// results for the same server behaviour.  Redirects are followed within Send
+// (at most 10, between http and https too; the 11th fails with 12156) and
+// the final answer is what a request reports.  A login is given only in
+// answer to an authentication challenge (Basic or Digest) of the endpoint's
+// own server, never to a server a redirect leads to.  Certificates are
+// always verified.  Answers never come from a cache and no cookies are kept.
+// A body that ends before its Content-Length fails with 12030.
 //
 // Results of Send and Read are 0 for success or one of the WinINet error
 // codes below.  On Linux the failures of libcurl are turned into these codes
 // by one table (posix/curl_codes.cpp).
+//
+// Where WinINet cannot tell (seen with Wine's): a chunked body cut short
+// ends as if complete; an answer that is not HTTP at all counts as a bare
+// HTTP/0.9 answer with status 200 (libcurl: 12152); and Wine does not apply
+// the connect time-out (its system's, about two minutes, then 12029).
 //
 // Threads: a session and a connection may be used by several threads at
 // once; a request belongs to the thread that uses it.  A session outlives
@@ -127,7 +133,7 @@ class HttpConnection {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   // A request with `verb` ("HEAD", "GET") for `path` (path and query, sent
-  // as given; spaces are escaped).  Null when it cannot be made.
+  // as RequestTarget gives it).  Null when it cannot be made.
   std::unique_ptr<HttpRequest> OpenRequest(const char* verb, const char* path);
 
   const HttpEndpoint& endpoint() const;
@@ -174,6 +180,11 @@ class HttpRequest {
   explicit HttpRequest(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The request target as both stacks send it: with a leading "/", and with
+// the bytes that may not stand in one (controls, space, "#", 0x7F and up)
+// %-escaped.  Dot segments are then removed by the stack.
+std::string RequestTarget(const char* path);
 
 // Text of an error code for logs ("time-out", "connection reset", ...).
 const char* InternetErrorText(uint32_t code);

@@ -241,7 +241,6 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_USERAGENT, o.agent.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  set(CURLOPT_PATH_AS_IS, 1L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, 10L);

@@ -22,25 +22,6 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Bytes that libcurl does not take as they are in a URL path are escaped;
-// everything else is sent as given.
-std::string EscapePath(const char* path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  if (!path || *path != '/') out.push_back('/');
-  for (const char* p = path ? path : ""; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c <= 0x20 || c >= 0x7F || c == '#') {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // --- Session -----------------------------------------------------------------
@@ -143,7 +124,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   r->multi = impl_->TakeMulti();
   if (!r->multi) return nullptr;
   r->transfer = std::make_unique<CurlTransfer>(r->multi, *impl_->options, impl_->endpoint, verb,
-                                               impl_->origin + EscapePath(path));
+                                               impl_->origin + RequestTarget(path));
   if (!r->transfer->Created()) return nullptr;
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }

@@ -287,7 +287,7 @@ HttpRequest::~HttpRequest() = default;
 std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const char* path) {
   if (!verb || !*verb) return nullptr;
   const HttpEndpoint& e = impl_->endpoint;
-  const std::string target = path && *path ? path : "/";
+  const std::string target = RequestTarget(path);
   HINTERNET h = impl_->OpenOn(impl_->connection.get(), verb, target, e.secure);
   if (!h) return nullptr;
   auto r = std::make_unique<HttpRequest::Impl>();

@@ -245,14 +245,15 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
 }
 
 TEST_F(ControllerTest, UpdateRunSkipsUnchangedFetchesChangedAndResumesPartialFiles) {
-  Task* task = AddTask();
+  // One thread, so that no URL is in flight while another page links it.
+  Task* task = AddTask(0, 1);
   Locked([&] { control_->RunTask(task); return 0; });
   WaitForRuns(1);
   const std::string firstIndex = testing::ReadTextFile(Local("index.htm"));
 
   // The picture changes on the server; the data file is cut short by hand.
   TestResource pic = TestPage("GIF89a-a-new-picture", "image/gif");
-  pic.lastModified = 4000000000;
+  pic.lastModified = 1900000000;  // newer than the local copy (2030)
   site_->Put("/site/pic.gif", pic);
   ASSERT_TRUE(testing::WriteTextFile(Local("data.bin"), std::string(1000, 'd')));
   site_->ClearLog();
@@ -374,8 +375,8 @@ TEST_F(ControllerTest, ConnectionTimeLimitEndsTheRunAsFinished) {
     control_->RunTask(task);
     return 0;
   });
-  for (int i = 0; i < 500 && task->timerEntryId == 0; ++i) SleepMs(10);
-  ASSERT_NE(task->timerEntryId, 0u);
+  for (int i = 0; i < 500 && Locked([&] { return task->timerEntryId; }) == 0; ++i) SleepMs(10);
+  ASSERT_NE(Locked([&] { return task->timerEntryId; }), 0u);
   clock_.Advance(30 * 60 * 1000 + 1000);
   Locked([&] { return scheduler_->RunOnce(); });
   WaitForRuns(1);

@@ -186,6 +186,29 @@ TEST_F(HttpSeam, LongBodiesComeInFullPiecesWithLengthOrChunked) {
   }
 }
 
+TEST_F(HttpSeam, PathsAreSentAlikeByBothStacks) {
+  const struct {
+    const char* path;
+    const char* requestLine;
+  } cases[] = {
+      {"/a b/\xc3\xa9.htm?q=1 2", "GET /a%20b/%C3%A9.htm?q=1%202 HTTP/1.1"},
+      {"/x#frag", "GET /x%23frag HTTP/1.1"},
+      {"/a/../b/./c.htm", "GET /b/c.htm HTTP/1.1"},
+      {"/%41%20b", "GET /%41%20b HTTP/1.1"},
+      {"noslash", "GET /noslash HTTP/1.1"},
+      {"/q?a=b&c=%zz", "GET /q?a=b&c=%zz HTTP/1.1"},
+  };
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const auto& k : cases) {
+    site_->ClearLog();
+    EXPECT_EQ(Exchange(*c, "GET", k.path).status, 404u) << k.path;
+    const std::vector<LoggedRequest> log = site_->Requests();
+    ASSERT_EQ(log.size(), 1u) << k.path;
+    EXPECT_EQ(log[0].requestLine, k.requestLine);
+  }
+}
+
 TEST_F(HttpSeam, HeadAndGetOnOneConnectionShareTheServerConnection) {
   site_->Put("/a", TestPage(Pattern(3000)));
   auto c = Connect();
@@ -278,6 +301,23 @@ TEST_F(HttpSeam, NoListenerGivesCannotConnect) {
   EXPECT_EQ(Exchange(*c, "GET", "/").sent, kInternetCannotConnect);
 }
 
+#ifndef _WIN32
+// Wine's WinINet does not apply the connect time-out: it waits for the
+// system's own (about two minutes) and then reports 12029.
+TEST_F(HttpSeam, AConnectionThatIsNeverMadeTimesOut) {
+  testing::UnansweredPort unanswered;
+  ASSERT_NE(unanswered.port(), 0);
+  HttpSessionOptions options = site_->SessionOptions();
+  options.timeouts.connectMs = 300;
+  session_ = HttpSession::Open(options);
+  HttpEndpoint e = site_->Endpoint(TestPort::Http);
+  e.port = unanswered.port();
+  auto c = session_->Connect(e);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(Exchange(*c, "GET", "/").sent, kInternetTimeout);
+}
+#endif
+
 TEST_F(HttpSeam, AServerThatSendsNothingTimesOut) {
   TestResource stall = TestPage("never");
   stall.fault = TestFault::StallBeforeAnswer;
@@ -309,12 +349,11 @@ TEST_F(HttpSeam, AResetInTheBodyIsAConnectionFailureAfterItsData) {
   auto c = Connect();
   ASSERT_TRUE(c);
   const Outcome o = Exchange(*c, "GET", "/reset");
-  ASSERT_EQ(o.sent, 0u);
-  EXPECT_EQ(o.status, 200u);
+  // A reset can overtake data not yet read, the answer's head included.
+  const uint32_t failure = o.sent ? o.sent : o.readResult;
+  EXPECT_TRUE(failure == kInternetConnectionAborted || failure == kInternetConnectionReset) << failure;
   EXPECT_LE(o.body.size(), 1024u);
   EXPECT_EQ(o.body, reset.body.substr(0, o.body.size()));
-  EXPECT_TRUE(o.readResult == kInternetConnectionAborted || o.readResult == kInternetConnectionReset)
-      << o.readResult;
 }
 
 TEST_F(HttpSeam, BrokenAnswersGiveTheirCodes) {

@@ -21,7 +21,7 @@ enum class TestFault : uint8_t {
   StallBeforeAnswer,   // read the request, then send nothing until the server stops
   StallAfterHeaders,   // send the headers, then nothing
   StallInBody,         // send `faultAfter` bytes of the body, then nothing
-  ResetInBody,         // send `faultAfter` bytes of the body, then reset the connection
+  ResetInBody,         // send `faultAfter` bytes of the body, wait a moment, reset the connection
   CloseInBody,         // send `faultAfter` bytes of the body, then close it normally
   CloseWithoutAnswer,  // close the connection after reading the request
   Garbage,             // answer with bytes that are not HTTP, then close

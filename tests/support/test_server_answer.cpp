@@ -250,7 +250,12 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
   }
   if (bodyFault) {
     if (r.fault == TestFault::StallInBody) Pause(0xFFFFFFFFu);
-    if (r.fault == TestFault::ResetInBody) c->reset = true;
+    if (r.fault == TestFault::ResetInBody) {
+      // A reset may take data the client has not read yet with it; the
+      // moment lets the client read what was sent first, most of the time.
+      Pause(100);
+      c->reset = true;
+    }
     return false;
   }
   if (r.chunked && !c->SendAll("0\r\n\r\n", 5)) return false;

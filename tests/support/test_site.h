@@ -42,6 +42,21 @@ inline constexpr char kNoTestServer[] = "the loopback test server is not running
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 uint16_t UnusedLoopbackPort();
 
+// A port on 127.0.0.1 whose listener never accepts and whose queue is full,
+// so that a connection to it is never made (for connect time-outs).
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+  uint16_t port() const { return port_; }
+
+ private:
+  uint16_t port_ = 0;
+  intptr_t listener_ = -1, filler_ = -1;  // sockets
+};
+
 class TestSite {
  public:
   enum Flags { kPlain = 0, kWithTls = 1 };

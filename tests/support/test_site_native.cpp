@@ -93,3 +93,34 @@ uint16_t UnusedLoopbackPort() {
 }
 
 }  // namespace ov::testing
+
+namespace ov::testing {
+
+UnansweredPort::UnansweredPort() {
+  // A backlog of 0 holds one connection; the filler takes it.
+  const int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (l < 0 || bind(l, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(l, 0) != 0 ||
+      getsockname(l, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (l >= 0) close(l);
+    return;
+  }
+  listener_ = l;
+  const int f = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (f >= 0 && connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    filler_ = f;
+    port_ = ntohs(addr.sin_port);
+  } else if (f >= 0) {
+    close(f);
+  }
+}
+
+UnansweredPort::~UnansweredPort() {
+  if (filler_ >= 0) close(static_cast<int>(filler_));
+  if (listener_ >= 0) close(static_cast<int>(listener_));
+}
+
+}  // namespace ov::testing

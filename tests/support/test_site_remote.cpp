@@ -164,4 +164,32 @@ uint16_t UnusedLoopbackPort() {
   return port;
 }
 
+UnansweredPort::UnansweredPort() {
+  StartWinsock();
+  // A backlog of 0 holds one connection; the filler takes it.
+  SOCKET l = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int len = sizeof addr;
+  if (l == INVALID_SOCKET || bind(l, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(l, 0) != 0 ||
+      getsockname(l, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (l != INVALID_SOCKET) closesocket(l);
+    return;
+  }
+  listener_ = static_cast<intptr_t>(l);
+  SOCKET f = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (f != INVALID_SOCKET && connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    filler_ = static_cast<intptr_t>(f);
+    port_ = ntohs(addr.sin_port);
+  } else if (f != INVALID_SOCKET) {
+    closesocket(f);
+  }
+}
+
+UnansweredPort::~UnansweredPort() {
+  if (filler_ != -1) closesocket(static_cast<SOCKET>(filler_));
+  if (listener_ != -1) closesocket(static_cast<SOCKET>(listener_));
+}
+
 }  // namespace ov::testing

@@ -10,6 +10,7 @@
 // Runs until SIGINT or SIGTERM, or for --exit-after seconds.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <time.h>
 
@@ -109,7 +110,10 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
+  // Request lines are echoed as they come.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   ov::testing::TestCertificates certs;
+  if (!certDir.empty()) mkdir(certDir.c_str(), 0755);
   if (!certDir.empty() && !certs.Make(certDir)) {
     std::fprintf(stderr, "ottervane-testserver: cannot make the test certificates in %s\n", certDir.c_str());
     return 1;

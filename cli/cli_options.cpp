@@ -281,21 +281,24 @@ bool TaskOptions::Any() const {
 
 bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
   std::string u(text);
-  if (u.find("://") == std::string::npos) u = "http://" + u;
+  if (u.find("://") == std::string::npos) u.insert(0, "http://");
+  // Built by appending: g++ 12 at -O3 warns wrongly about "x" + std::string.
+  std::string quoted = "'";
+  quoted.append(text);
+  quoted += "'";
   UrlParts parts;
-  if (!CrackUrl(u, &parts)) return Fail(error, "'" + std::string(text) + "' is not a URL");
+  if (!CrackUrl(u, &parts)) return Fail(error, quoted + " is not a URL");
   if (parts.kind == UrlScheme::Other)
-    return Fail(error, "'" + std::string(text) + "': only http:// and https:// URLs can be mirrored");
-  if (parts.host.empty()) return Fail(error, "'" + std::string(text) + "' has no host");
+    return Fail(error, quoted + ": only http:// and https:// URLs can be mirrored");
+  if (parts.host.empty()) return Fail(error, quoted + " has no host");
   if (!parts.user.empty() || !parts.password.empty())
-    return Fail(error, "'" + std::string(text) +
-                           "' holds a login: give it with --login and the password in OTTERVANE_PASSWORD");
+    return Fail(error,
+                quoted + " holds a login: give it with --login and the password in OTTERVANE_PASSWORD");
   // Nothing after the host (and port): the path is "/".
   const std::string_view rest = std::string_view(u).substr(u.find("://") + 3);
   if (rest.find_first_of("/?#") == std::string_view::npos) u += "/";
   if (u.size() >= static_cast<size_t>(kUrlCapacity))
-    return Fail(error, "'" + std::string(text) + "' is longer than " + std::to_string(kUrlCapacity - 1) +
-                           " characters");
+    return Fail(error, quoted + " is longer than " + std::to_string(kUrlCapacity - 1) + " characters");
   *url = u;
   return true;
 }

@@ -79,7 +79,9 @@ bool ParseSchedule(std::string_view text, ScheduleOption* out, std::string* erro
     s.flags |= kScheduleTimeGiven;
     return ParseClock(value.substr(at + 1), &s.time);
   };
-  const std::string what = "'" + std::string(text) + "'";
+  std::string what = "'";  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+  what.append(text);
+  what += "'";
   if (kind == "startup" || kind == "once" || kind == "none") {
     if (hasValue) return Fail(error, what + ": '" + std::string(kind) + "' takes no value");
     s.flags = kind == "startup" ? kScheduleAtStartup : kind == "once" ? kScheduleOnceThisRun : 0;

@@ -147,8 +147,14 @@ bool TerminalUi::Redraw(bool force) {
   std::string text;
   if (blockLines_ > 0) text += "\x1b[" + std::to_string(blockLines_) + "A";
   const int threads = ShownThreads(watched_);
-  for (int i = 0; i < threads; ++i) text += "\r" + ThreadLine(i + 1, rows_[i], width) + "\x1b[K\n";
-  text += "\r" + TotalsLine(totals_, ElapsedMs(), width) + "\x1b[K\n";
+  for (int i = 0; i < threads; ++i) {
+    text += '\r';
+    text += ThreadLine(i + 1, rows_[i], width);
+    text += "\x1b[K\n";
+  }
+  text += '\r';
+  text += TotalsLine(totals_, ElapsedMs(), width);
+  text += "\x1b[K\n";
   blockLines_ = threads + 1;
   std::fputs(text.c_str(), options_.out);
   std::fflush(options_.out);

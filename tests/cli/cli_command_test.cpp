@@ -259,8 +259,9 @@ TEST_F(CliCommand, AddRunAndRemove) {
 TEST_F(CliCommand, InterruptStopsTheRunKeepsTheTaskAndAnotherMirrorGoesOn) {
   std::string links;
   for (int i = 0; i < 30; ++i) {
-    const std::string name = "f" + std::to_string(i) + ".htm";
-    testing::TestResource r = TestPage("file " + std::to_string(i));
+    const std::string number = std::to_string(i);
+    const std::string name = "f" + number + ".htm";
+    testing::TestResource r = TestPage("file " + number);
     r.lastModified = kLongAgo;
     r.delayMs = 20;
     site_->Put("/slow/" + name, r);

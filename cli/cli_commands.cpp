@@ -1,0 +1,256 @@
+// The commands of the tool, from the parsed command line to the exit status.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "cli/cli_runs.h"
+#include "cli/console.h"
+#include "cli/task_texts.h"
+#include "common/text_helpers.h"
+#include "tasks/settings_file.h"
+
+#ifndef OV_VERSION
+#define OV_VERSION "0"
+#endif
+
+namespace ov::cli {
+
+namespace {
+
+constexpr const char* kPasswordVariable = "OTTERVANE_PASSWORD";
+
+int Fail(const CliStreams& io, const std::string& message, int status) {
+  std::fprintf(io.err, "ottervane: %s\n", message.c_str());
+  std::fflush(io.err);
+  return status;
+}
+
+bool GetPassword(const std::string& login, const CliStreams& io, std::string* password, std::string* error) {
+  if (const char* given = std::getenv(kPasswordVariable)) {
+    *password = given;
+  } else if (!io.interactive ||
+             !ReadPasswordFromTerminal(("Password for " + login + ": ").c_str(), password)) {
+    *error = std::string("--login needs a password: set ") + kPasswordVariable +
+             ", or run on a terminal to be asked";
+    return false;
+  }
+  if (password->size() >= static_cast<size_t>(kLoginCapacity)) {
+    *error = "the password is longer than " + std::to_string(kLoginCapacity - 1) + " characters";
+    return false;
+  }
+  return true;
+}
+
+// The task's log as stored; false when it has none.
+bool ReadLog(SettingsFile& settings, const char* storageName, std::string* log) {
+  StorageNode* storage = settings.OpenStorage(storageName, false);
+  if (!storage) return false;
+  StreamNode* stream = storage->OpenStream(kLogStreamName, false);
+  bool found = stream != nullptr;
+  if (found) {
+    char buffer[16384];
+    size_t got = 0;
+    while (stream->Read(buffer, sizeof buffer, &got) && got > 0) log->append(buffer, got);
+  }
+  storage->Close();
+  return found;
+}
+
+// `mirror` and `add`: the task of this URL and folder, found or new.
+int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
+  const bool add = cl.command == Command::Add;
+  std::string folder, password, error;
+  if (!PrepareFolder(cl.folder, &folder, &error)) return Fail(io, error, kExitFailed);
+  if (cl.task.login && !cl.task.login->empty() && !GetPassword(*cl.task.login, io, &password, &error))
+    return Fail(io, error, kExitUsage);
+  CliApp app(cl, io);
+  if (!app.Open(add ? CliApp::kWrite : CliApp::kForRuns, &error)) return Fail(io, error, kExitFailed);
+
+  Task* task = nullptr;
+  bool found = false;
+  {
+    auto lock = app.pump().Lock();
+    std::vector<TaskSettings> mission;
+    app.settings().LoadMission(&mission);
+    const TaskSettings* match = nullptr;
+    for (const TaskSettings& t : mission) {
+      if (EqualsNoCase(t.startUrl, cl.url) && folder == t.storeFolder) {
+        match = &t;
+        break;
+      }
+    }
+    std::unique_ptr<Task> made;
+    if (match) {
+      found = true;
+      made = std::make_unique<Task>();
+      made->EditSettings([&](TaskSettings& s, RunTexts&) {
+        s = *match;
+        ApplyTaskOptions(cl.task, password, &s);
+      });
+    } else {
+      made = app.control().NewTask();
+      made->EditSettings([&](TaskSettings& s, RunTexts&) {
+        CopyField(s.startUrl, cl.url);
+        CopyField(s.storeFolder, folder);
+        CopyField(s.topUrl, DefaultTopUrl(cl.url));
+        // A mirror runs now and has no schedule of its own; an added task
+        // waits for the daemon, once unless --schedule says otherwise.
+        s.scheduleFlags = add ? kScheduleOnceThisRun : 0;
+        ApplyTaskOptions(cl.task, password, &s);
+      });
+    }
+    task = app.control().ValidateAndAddTask(std::move(made), found ? TaskOrigin::Loaded : TaskOrigin::New);
+    if (!task) return kExitUsage;  // the UI said why
+    if (found && cl.task.Any()) app.control().SettingsConfirmed(task);
+  }
+  if (!add) return RunToEnd(app, task);
+
+  auto lock = app.pump().Lock();
+  if (!app.settings().Flush()) return Fail(io, "the settings file could not be written", kExitFailed);
+  if (!cl.quiet) {
+    std::fprintf(io.out, "%s task %s: %s -> %s, schedule %s\n", found ? "Changed" : "Added",
+                 task->settings().storageName, task->settings().startUrl, task->settings().storeFolder,
+                 DescribeSchedule(task->settings()).c_str());
+  }
+  return kExitOk;
+}
+
+int RunNamed(const CommandLine& cl, const CliStreams& io) {
+  std::string error;
+  CliApp app(cl, io);
+  if (!app.Open(CliApp::kForRuns, &error)) return Fail(io, error, kExitFailed);
+  Task* task = nullptr;
+  {
+    auto lock = app.pump().Lock();
+    TaskSettings stored;
+    if (!app.FindStoredTask(cl.name, &stored, &error)) return Fail(io, error, kExitUsage);
+    auto made = std::make_unique<Task>();
+    made->EditSettings([&stored](TaskSettings& s, RunTexts&) { s = stored; });
+    task = app.control().ValidateAndAddTask(std::move(made), TaskOrigin::Loaded);
+    if (!task) return kExitFailed;
+  }
+  return RunToEnd(app, task);
+}
+
+int ListTasks(const CommandLine& cl, const CliStreams& io) {
+  std::string error;
+  CliApp app(cl, io);
+  if (!app.Open(CliApp::kReadOnly, &error)) return Fail(io, error, kExitFailed);
+  auto lock = app.pump().Lock();
+  std::vector<TaskSettings> mission;
+  app.settings().LoadMission(&mission);
+  if (mission.empty()) {
+    std::fprintf(io.out, "No tasks in %s.\n", app.settings().path().c_str());
+    return kExitOk;
+  }
+  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
+               "SCHEDULE", "URL -> FOLDER");
+  int n = 0;
+  for (const TaskSettings& t : mission) {
+    std::string log;
+    (void)ReadLog(app.settings(), t.storageName, &log);
+    std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
+                 LastRunState(log, t.startUrl).c_str(),
+                 LocalTimeText(t.lastSuccessTime, SystemClock()).c_str(), DescribeSchedule(t).c_str(),
+                 t.startUrl, t.storeFolder);
+  }
+  return kExitOk;
+}
+
+int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
+  const bool remove = cl.command == Command::Remove;
+  std::string error;
+  CliApp app(cl, io);
+  if (!app.Open(remove ? CliApp::kWrite : CliApp::kReadOnly, &error)) return Fail(io, error, kExitFailed);
+  auto lock = app.pump().Lock();
+  TaskSettings stored;
+  if (!app.FindStoredTask(cl.name, &stored, &error)) return Fail(io, error, kExitUsage);
+  if (remove) {
+    if (!app.settings().RemoveTask(stored) || !app.settings().Flush())
+      return Fail(io, std::string("task ") + stored.storageName + " could not be removed", kExitFailed);
+    if (!cl.quiet)
+      std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName,
+                   stored.storeFolder);
+    return kExitOk;
+  }
+  std::string log;
+  if (!ReadLog(app.settings(), stored.storageName, &log) || log.empty()) {
+    if (!cl.quiet) std::fprintf(io.err, "Task %s has no log yet.\n", stored.storageName);
+    return kExitOk;
+  }
+  std::fputs(WithNewlines(log).c_str(), io.out);
+  return kExitOk;
+}
+
+int History(const CommandLine& cl, const CliStreams& io) {
+  std::string error;
+  CliApp app(cl, io);
+  if (!app.Open(cl.clearHistory ? CliApp::kWrite : CliApp::kReadOnly, &error))
+    return Fail(io, error, kExitFailed);
+  auto lock = app.pump().Lock();
+  std::vector<TaskSettings> entries;
+  app.settings().LoadHistory(&entries);
+  if (cl.clearHistory) {
+    app.settings().ClearHistory();
+    if (!app.settings().Flush()) return Fail(io, "the settings file could not be written", kExitFailed);
+    if (!cl.quiet) std::fprintf(io.out, "History cleared (%zu entries).\n", entries.size());
+    return kExitOk;
+  }
+  if (entries.empty()) {
+    std::fprintf(io.out, "No history in %s.\n", app.settings().path().c_str());
+    return kExitOk;
+  }
+  std::fprintf(io.out, "%3s  %-16s  %s\n", "#", "LAST SUCCESS", "URL -> FOLDER");
+  int n = 0;
+  for (const TaskSettings& e : entries) {
+    std::fprintf(io.out, "%3d  %-16s  %s -> %s\n", ++n,
+                 LocalTimeText(e.lastSuccessTime, SystemClock()).c_str(), e.startUrl, e.storeFolder);
+  }
+  return kExitOk;
+}
+
+int Daemon(const CommandLine& cl, const CliStreams& io) {
+  std::string error;
+  CliApp app(cl, io);
+  if (!app.Open(CliApp::kForRuns, &error)) return Fail(io, error, kExitFailed);
+  return RunDaemon(app);
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, const CliStreams& io) {
+  CommandLine cl;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &cl, &error)) return Fail(io, error, kExitUsage);
+  if (cl.version) {
+    std::fprintf(io.out, "ottervane %s\n", OV_VERSION);
+    return kExitOk;
+  }
+  if (cl.help) {
+    std::fputs(UsageText(cl.command).c_str(), io.out);
+    return kExitOk;
+  }
+  switch (cl.command) {
+    case Command::Mirror:
+    case Command::Add:
+      return MirrorOrAdd(cl, io);
+    case Command::Run:
+      return RunNamed(cl, io);
+    case Command::Tasks:
+      return ListTasks(cl, io);
+    case Command::Remove:
+    case Command::Log:
+      return RemoveOrLog(cl, io);
+    case Command::History:
+      return History(cl, io);
+    case Command::Daemon:
+      return Daemon(cl, io);
+    case Command::None:
+      break;
+  }
+  return Fail(io, "no command given (see ottervane --help)", kExitUsage);
+}
+
+}  // namespace ov::cli

@@ -1,0 +1,430 @@
+#include "cli/cli_options.h"
+
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "common/url_parts.h"
+
+namespace ov::cli {
+
+namespace {
+
+// Which commands take an option: one bit per Command.
+constexpr uint32_t Bit(Command c) {
+  return 1u << static_cast<uint32_t>(c);
+}
+constexpr uint32_t kTaskCommands = Bit(Command::Mirror) | Bit(Command::Add);
+constexpr uint32_t kEveryCommand = 0xFFFFFFFFu;
+
+enum class Opt {
+  Help,
+  Version,
+  Quiet,
+  Settings,
+  Top,
+  Depth,
+  Threads,
+  Priority,
+  MaxFiles,
+  MaxFileSize,
+  MaxMirrorSize,
+  AllFiles,
+  Applications,
+  Multimedia,
+  AllPictures,
+  SitePictures,
+  Keywords,
+  TitleWords,
+  TextWords,
+  UrlWords,
+  AlwaysDownload,
+  AlwaysSkip,
+  QueueTop,
+  QueueBottom,
+  Proxy,
+  Login,
+  Schedule,
+  Clear,
+};
+
+struct OptionSpec {
+  const char* name;
+  Opt id;
+  bool takesValue;
+  uint32_t commands;
+};
+
+// The limits have the ranges of the settings pages, so that what the tool
+// stores reads back the same in the settings sheet.
+constexpr int32_t kMaxLimit = 1024;
+
+const OptionSpec kOptions[] = {
+    {"--help", Opt::Help, false, kEveryCommand},
+    {"--version", Opt::Version, false, kEveryCommand},
+    {"--quiet", Opt::Quiet, false, kEveryCommand},
+    {"--settings", Opt::Settings, true, kEveryCommand},
+    {"--top", Opt::Top, true, kTaskCommands},
+    {"--depth", Opt::Depth, true, kTaskCommands},
+    {"--threads", Opt::Threads, true, kTaskCommands},
+    {"--priority", Opt::Priority, true, kTaskCommands},
+    {"--max-files", Opt::MaxFiles, true, kTaskCommands},
+    {"--max-file-size", Opt::MaxFileSize, true, kTaskCommands},
+    {"--max-mirror-size", Opt::MaxMirrorSize, true, kTaskCommands},
+    {"--all-files", Opt::AllFiles, false, kTaskCommands},
+    {"--applications", Opt::Applications, false, kTaskCommands},
+    {"--multimedia", Opt::Multimedia, false, kTaskCommands},
+    {"--all-pictures", Opt::AllPictures, false, kTaskCommands},
+    {"--site-pictures", Opt::SitePictures, false, kTaskCommands},
+    {"--keywords", Opt::Keywords, true, kTaskCommands},
+    {"--title-words", Opt::TitleWords, true, kTaskCommands},
+    {"--text-words", Opt::TextWords, true, kTaskCommands},
+    {"--url-words", Opt::UrlWords, true, kTaskCommands},
+    {"--always-download", Opt::AlwaysDownload, true, kTaskCommands},
+    {"--always-skip", Opt::AlwaysSkip, true, kTaskCommands},
+    {"--queue-top", Opt::QueueTop, true, kTaskCommands},
+    {"--queue-bottom", Opt::QueueBottom, true, kTaskCommands},
+    {"--proxy", Opt::Proxy, true, kTaskCommands},
+    {"--login", Opt::Login, true, kTaskCommands},
+    {"--schedule", Opt::Schedule, true, Bit(Command::Add)},
+    {"--clear", Opt::Clear, false, Bit(Command::History)},
+};
+
+struct CommandSpec {
+  const char* name;
+  Command command;
+  int operands;  // URL FOLDER: 2; NAME: 1
+};
+
+const CommandSpec kCommands[] = {
+    {"mirror", Command::Mirror, 2},   {"tasks", Command::Tasks, 0},   {"add", Command::Add, 2},
+    {"run", Command::Run, 1},         {"remove", Command::Remove, 1}, {"log", Command::Log, 1},
+    {"history", Command::History, 0}, {"daemon", Command::Daemon, 0},
+};
+
+const char* const kPriorityNames[kPriorityCount] = {"lowest", "low", "normal", "high", "highest"};
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+bool ParseRanged(std::string_view name, std::string_view text, int32_t lo, int32_t hi, int32_t* out,
+                 std::string* error) {
+  int32_t v = 0;
+  if (!ParseDecimal(text, &v) || v < lo || v > hi) {
+    return Fail(error, std::string(name) + ": expected a number from " + std::to_string(lo) + " to " +
+                           std::to_string(hi) + ", got '" + std::string(text) + "'");
+  }
+  *out = v;
+  return true;
+}
+
+bool ParseText(std::string_view name, std::string_view text, size_t capacity, std::optional<std::string>* out,
+               std::string* error) {
+  if (text.size() >= capacity)
+    return Fail(error, std::string(name) + ": longer than " + std::to_string(capacity - 1) + " characters");
+  *out = std::string(text);
+  return true;
+}
+
+// "host:port" with a host and a port from 1 to 65535.
+bool ValidProxy(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  int32_t port = 0;
+  return ParseDecimal(text.substr(colon + 1), &port) && port >= 1 && port <= 65535;
+}
+
+void SetList(const std::optional<std::string>& given, char* field, size_t capacity, int32_t bit,
+             int32_t* flags) {
+  if (!given) return;
+  CopyField(field, capacity, *given);
+  if (given->empty()) {
+    *flags &= ~bit;
+  } else {
+    *flags |= bit;
+  }
+}
+
+void SetExtensions(const std::optional<std::string>& given, char* field, size_t capacity, int32_t* enabled) {
+  if (!given) return;
+  CopyField(field, capacity, *given);
+  *enabled = given->empty() ? 0 : 1;
+}
+
+// Applies one option to the record.
+bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl, std::string* error) {
+  TaskOptions& t = cl->task;
+  const std::string_view name = spec.name;
+  int32_t n = 0;
+  switch (spec.id) {
+    case Opt::Help:
+      cl->help = true;
+      return true;
+    case Opt::Version:
+      cl->version = true;
+      return true;
+    case Opt::Quiet:
+      cl->quiet = true;
+      return true;
+    case Opt::Settings:
+      if (value.empty()) return Fail(error, "--settings: the file name is empty");
+      cl->settingsPath = std::string(value);
+      return true;
+    case Opt::Top: {
+      std::string url;
+      std::string why;
+      if (!NormalizeUrl(value, &url, &why)) return Fail(error, "--top: " + why);
+      t.topUrl = url;
+      return true;
+    }
+    case Opt::Depth:
+      if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
+      t.maxDepth = n;
+      return true;
+    case Opt::Threads:
+      if (!ParseRanged(name, value, 1, kMaxThreads, &n, error)) return false;
+      t.threadCount = n;
+      return true;
+    case Opt::Priority:
+      for (int i = 0; i < kPriorityCount; ++i) {
+        if (EqualsNoCase(value, kPriorityNames[i])) {
+          t.threadPriority = i;
+          return true;
+        }
+      }
+      return Fail(error, "--priority: expected lowest, low, normal, high or highest, got '" +
+                             std::string(value) + "'");
+    case Opt::MaxFiles:
+      if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
+      t.maxFileCount = n;
+      return true;
+    case Opt::MaxFileSize:
+      if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
+      t.maxFileSizeMb = n;
+      return true;
+    case Opt::MaxMirrorSize:
+      if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
+      t.maxMirrorSizeMb = n;
+      return true;
+    case Opt::AllFiles:
+      t.filterBitsOn |= kFilterAllFiles;
+      return true;
+    case Opt::Applications:
+      t.filterBitsOn |= kFilterApplications;
+      return true;
+    case Opt::Multimedia:
+      t.filterBitsOn |= kFilterMultimedia;
+      return true;
+    case Opt::AllPictures:
+      t.filterBitsOn |= kFilterAllPictures;
+      return true;
+    case Opt::SitePictures:
+      t.filterBitsOn |= kFilterSitePictures;
+      return true;
+    case Opt::Keywords:
+      return ParseText(name, value, kListCapacity, &t.keywords, error);
+    case Opt::TitleWords:
+      return ParseText(name, value, kListCapacity, &t.titleWords, error);
+    case Opt::TextWords:
+      return ParseText(name, value, kListCapacity, &t.textWords, error);
+    case Opt::UrlWords:
+      return ParseText(name, value, kListCapacity, &t.urlWords, error);
+    case Opt::AlwaysDownload:
+      return ParseText(name, value, kListCapacity, &t.alwaysDownloadExts, error);
+    case Opt::AlwaysSkip:
+      return ParseText(name, value, kListCapacity, &t.alwaysSkipExts, error);
+    case Opt::QueueTop:
+      return ParseText(name, value, kListCapacity, &t.queueTopExts, error);
+    case Opt::QueueBottom:
+      return ParseText(name, value, kListCapacity, &t.queueBottomExts, error);
+    case Opt::Proxy:
+      if (!value.empty() && !ValidProxy(value))
+        return Fail(error, "--proxy: expected HOST:PORT with a port from 1 to 65535, got '" +
+                               std::string(value) + "'");
+      return ParseText(name, value, kUrlCapacity, &t.proxy, error);
+    case Opt::Login:
+      return ParseText(name, value, kLoginCapacity, &t.login, error);
+    case Opt::Schedule: {
+      ScheduleOption s;
+      std::string why;
+      if (!ParseSchedule(value, &s, &why)) return Fail(error, "--schedule: " + why);
+      t.schedule = s;
+      return true;
+    }
+    case Opt::Clear:
+      cl->clearHistory = true;
+      return true;
+  }
+  return true;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* CommandName(Command command) {
+  for (const CommandSpec& c : kCommands)
+    if (c.command == command) return c.name;
+  return "";
+}
+
+bool TaskOptions::Any() const {
+  return topUrl || maxDepth || threadCount || threadPriority || maxFileCount || maxFileSizeMb ||
+         maxMirrorSizeMb || filterBitsOn != 0 || keywords || titleWords || textWords || urlWords ||
+         alwaysDownloadExts || alwaysSkipExts || queueTopExts || queueBottomExts || proxy || login ||
+         schedule;
+}
+
+bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
+  std::string u(text);
+  if (u.find("://") == std::string::npos) u.insert(0, "http://");
+  // Built by appending: g++ 12 at -O3 warns wrongly about "x" + std::string.
+  std::string quoted = "'";
+  quoted.append(text);
+  quoted += "'";
+  UrlParts parts;
+  if (!CrackUrl(u, &parts)) return Fail(error, quoted + " is not a URL");
+  if (parts.kind == UrlScheme::Other)
+    return Fail(error, quoted + ": only http:// and https:// URLs can be mirrored");
+  if (parts.host.empty()) return Fail(error, quoted + " has no host");
+  if (!parts.user.empty() || !parts.password.empty())
+    return Fail(error,
+                quoted + " holds a login: give it with --login and the password in OTTERVANE_PASSWORD");
+  // Nothing after the host (and port): the path is "/".
+  const std::string_view rest = std::string_view(u).substr(u.find("://") + 3);
+  if (rest.find_first_of("/?#") == std::string_view::npos) u += "/";
+  if (u.size() >= static_cast<size_t>(kUrlCapacity))
+    return Fail(error, quoted + " is longer than " + std::to_string(kUrlCapacity - 1) + " characters");
+  *url = u;
+  return true;
+}
+
+std::string DefaultTopUrl(const std::string& startUrl) {
+  const size_t hostStart = startUrl.find("://");
+  const size_t from = hostStart == std::string::npos ? 0 : hostStart + 3;
+  size_t end = startUrl.find_first_of("?#", from);
+  if (end == std::string::npos) end = startUrl.size();
+  const size_t slash = startUrl.rfind('/', end == 0 ? 0 : end - 1);
+  if (slash == std::string::npos || slash < from) return startUrl.substr(0, end) + "/";
+  return startUrl.substr(0, slash + 1);
+}
+
+void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSettings* s) {
+  if (o.topUrl) CopyField(s->topUrl, *o.topUrl);
+  if (o.maxDepth) s->maxDepth = *o.maxDepth;
+  if (o.threadCount) s->threadCount = *o.threadCount;
+  if (o.threadPriority) s->threadPriority = *o.threadPriority;
+  if (o.maxFileCount) s->maxFileCount = *o.maxFileCount;
+  if (o.maxFileSizeMb) s->maxFileSizeMb = *o.maxFileSizeMb;
+  if (o.maxMirrorSizeMb) s->maxMirrorSizeMb = *o.maxMirrorSizeMb;
+  s->filterFlags |= o.filterBitsOn;
+  SetList(o.keywords, s->keywords, sizeof s->keywords, kFilterKeywords, &s->filterFlags);
+  SetList(o.titleWords, s->titleWords, sizeof s->titleWords, kFilterTitleWords, &s->filterFlags);
+  SetList(o.textWords, s->textWords, sizeof s->textWords, kFilterTextWords, &s->filterFlags);
+  SetList(o.urlWords, s->urlWords, sizeof s->urlWords, kFilterUrlWords, &s->filterFlags);
+  SetList(o.alwaysDownloadExts, s->alwaysDownloadExts, sizeof s->alwaysDownloadExts, kFilterAlwaysDownload,
+          &s->filterFlags);
+  SetList(o.alwaysSkipExts, s->alwaysSkipExts, sizeof s->alwaysSkipExts, kFilterAlwaysSkip, &s->filterFlags);
+  SetExtensions(o.queueTopExts, s->queueTopExts, sizeof s->queueTopExts, &s->queueTopEnabled);
+  SetExtensions(o.queueBottomExts, s->queueBottomExts, sizeof s->queueBottomExts, &s->queueBottomEnabled);
+  if (o.proxy) {
+    CopyField(s->proxyServer, *o.proxy);
+    s->useProxy = o.proxy->empty() ? 0 : 1;
+  }
+  if (o.login) {
+    CopyField(s->login, *o.login);
+    CopyField(s->password, o.login->empty() ? std::string() : password);
+  }
+  if (o.schedule) {
+    s->scheduleFlags = o.schedule->flags;
+    s->scheduleTime = o.schedule->time;
+    s->scheduleDate = o.schedule->date;
+    s->scheduleWeekday = o.schedule->weekday;
+    s->scheduleMonthDay = o.schedule->monthDay;
+  }
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {
+  CommandLine cl;
+  std::vector<std::string_view> operands;
+  // Options are checked against the command once it is known.
+  std::vector<std::pair<const OptionSpec*, std::string_view>> given;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h") {
+      given.emplace_back(FindOption("--help"), std::string_view{});
+      continue;
+    }
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) return Fail(error, "unknown option '" + std::string(name) + "' (see ottervane --help)");
+    std::string_view value;
+    if (spec->takesValue) {
+      if (eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return Fail(error, std::string(name) + " needs a value");
+      }
+    } else if (eq != std::string_view::npos) {
+      return Fail(error, std::string(name) + " takes no value");
+    }
+    given.emplace_back(spec, value);
+  }
+
+  const CommandSpec* command = nullptr;
+  if (!operands.empty()) {
+    for (const CommandSpec& c : kCommands)
+      if (operands.front() == c.name) command = &c;
+    if (!command)
+      return Fail(error, "unknown command '" + std::string(operands.front()) + "' (see ottervane --help)");
+    cl.command = command->command;
+    operands.erase(operands.begin());
+  }
+  for (const auto& [spec, value] : given) {
+    if (cl.command != Command::None && !(spec->commands & Bit(cl.command)))
+      return Fail(error, std::string(spec->name) + " is not an option of '" + CommandName(cl.command) + "'");
+    if (cl.command == Command::None && spec->id != Opt::Help && spec->id != Opt::Version)
+      return Fail(error, std::string(spec->name) + " needs a command (see ottervane --help)");
+    if (!TakeOption(*spec, value, &cl, error)) return false;
+  }
+  if (cl.help || cl.version) {
+    *out = cl;
+    return true;
+  }
+  if (!command) return Fail(error, "no command given (see ottervane --help)");
+  if (static_cast<int>(operands.size()) != command->operands) {
+    const char* form = command->operands == 2 ? " URL FOLDER" : command->operands == 1 ? " NAME" : "";
+    return Fail(error,
+                std::string("usage: ottervane ") + command->name + form + " [options]" +
+                    (operands.size() > static_cast<size_t>(command->operands) ? " (too many operands)" : ""));
+  }
+  if (command->operands == 2) {
+    std::string why;
+    if (!NormalizeUrl(operands[0], &cl.url, &why)) return Fail(error, why);
+    if (operands[1].empty()) return Fail(error, "the folder is empty");
+    cl.folder = std::string(operands[1]);
+  } else if (command->operands == 1) {
+    if (operands[0].empty()) return Fail(error, "the task name is empty");
+    cl.name = std::string(operands[0]);
+  }
+  *out = cl;
+  return true;
+}
+
+}  // namespace ov::cli

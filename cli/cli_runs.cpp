@@ -1,0 +1,154 @@
+#include "cli/cli_runs.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/task_texts.h"
+#include "tasks/settings_file.h"
+
+namespace ov::cli {
+
+namespace {
+
+// What the main thread does between two pumps, under the pump's lock.
+void Housekeeping(CliApp& app) {
+  (void)app.settings().FlushIfDue();
+  app.ui().Redraw();
+}
+
+// The final save; false (and said) when the file could not be written.
+bool SaveEverything(CliApp& app) {
+  app.control().SaveAll();
+  if (app.settings().Flush()) return true;
+  app.ui().Error("the settings file " + app.settings().path() + " could not be written");
+  return false;
+}
+
+void Summary(CliApp& app, Task* task, const std::string& how) {
+  if (app.commandLine().quiet) return;
+  const RunTotals& t = app.ui().totals();
+  FILE* out = app.io().out;
+  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s) in %s.\n", how.c_str(), t.stored,
+               t.unchanged, t.filtered, SizeText(t.bytes).c_str(), ElapsedText(app.ui().ElapsedMs()).c_str());
+  std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
+  std::fprintf(out, "Start page: %s\n", task->texts().startLocalPath);
+  std::fprintf(out, "Task:       %s (in %s)\n", task->settings().storageName, app.settings().path().c_str());
+  std::fflush(out);
+}
+
+}  // namespace
+
+int RunToEnd(CliApp& app, Task* task) {
+  if (app.io().handleInterrupts) InstallInterruptHandler();
+  TerminalUi& ui = app.ui();
+  std::string name, host;
+  {
+    auto lock = app.pump().Lock();
+    name = task->settings().storageName;
+    host = task->texts().hostName;
+    ui.Watch(task);
+    ui.Say(std::string("Mirroring ") + task->settings().startUrl + " into " + task->settings().storeFolder +
+           " (task " + name + ")");
+    app.control().RunTask(task);
+    // Whether the head thread was made (its state may already say how it
+    // ends: the thread writes it without the lock).
+    if (!task->thread) {
+      ui.Error("the run of task " + name + " could not start: the start page has no local name in " +
+               task->settings().storeFolder + ", or no download thread could be made");
+      (void)SaveEverything(app);
+      return kExitFailed;
+    }
+  }
+
+  bool stopping = false;
+  int retriesSaid = 0;
+  for (;;) {
+    app.pump().PumpFor(kPumpWaitMs);
+    auto lock = app.pump().Lock();
+    if (InterruptCount() > 0 && !stopping) {
+      stopping = true;
+      ui.Say("Stopping the run (Ctrl-C again ends at once) ...");
+      app.control().StopTask(task);
+    }
+    const int ends = ui.RunsEnded(task);
+    // A lost connection with reconnection on: the task waits for its retry.
+    const bool retrying =
+        task->state.load(std::memory_order_relaxed) == kStateWaiting && task->timerEntryId != 0;
+    if (ends > 0 && !app.control().AnyRunning() && (stopping || !retrying)) break;
+    if (retrying && ends != retriesSaid) {
+      retriesSaid = ends;
+      ui.Say("The run was " + EndStateText(app.EndState(task), host) + "; trying again in " +
+             std::to_string(task->settings().redialIntervalSec) + " s (Ctrl-C stops)");
+    }
+    Housekeeping(app);
+  }
+
+  auto lock = app.pump().Lock();
+  ui.Redraw(true);
+  const bool finished = ui.ImageOf(task) == kImageFinished;
+  const bool saved = SaveEverything(app);
+  if (stopping) {
+    Summary(app, task, "Stopped");
+    ui.Error("the run of task " + name + " was stopped; its task and log are kept, and running it again " +
+             "goes on where it ended");
+    return kExitInterrupted;
+  }
+  if (!finished) {
+    Summary(app, task, "Failed");
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) + " (ottervane log " +
+             name + " tells more)");
+    return kExitFailed;
+  }
+  Summary(app, task, "Finished");
+  return saved ? kExitOk : kExitFailed;
+}
+
+int RunDaemon(CliApp& app) {
+  if (app.io().handleInterrupts) InstallInterruptHandler();
+  TerminalUi& ui = app.ui();
+  {
+    auto lock = app.pump().Lock();
+    std::vector<TaskSettings> mission;
+    app.settings().LoadMission(&mission);
+    for (const TaskSettings& stored : mission) {
+      auto task = std::make_unique<Task>();
+      task->EditSettings([&stored](TaskSettings& s, RunTexts&) { s = stored; });
+      (void)app.control().ValidateAndAddTask(std::move(task), TaskOrigin::Loaded);
+    }
+    ui.Say("ottervane daemon: " + std::to_string(app.control().tasks().size()) + " of " +
+           std::to_string(mission.size()) +
+           " tasks listed; each starts when its schedule says.  Ctrl-C ends.");
+  }
+
+  std::map<Task*, int> endsSaid;
+  bool stopping = false;
+  for (;;) {
+    app.pump().PumpFor(kPumpWaitMs);
+    auto lock = app.pump().Lock();
+    bool anyEnded = false;
+    for (Task* t : app.control().tasks()) {
+      const int ends = ui.RunsEnded(t);
+      if (ends == endsSaid[t]) continue;
+      endsSaid[t] = ends;
+      anyEnded = true;
+      ui.Say(std::string(t->settings().storageName) + ": the run " +
+             EndStateText(app.EndState(t), t->texts().hostName));
+    }
+    // Each run's end (its last success, a done once-only task) is saved at
+    // once, not only when the daemon ends.
+    if (anyEnded && !stopping) (void)SaveEverything(app);
+    if (InterruptCount() > 0 && !stopping) {
+      stopping = true;
+      ui.Say("Stopping the runs (Ctrl-C again ends at once) ...");
+      app.control().Exit();
+    }
+    if (stopping && !app.control().AnyRunning()) break;
+    Housekeeping(app);
+  }
+  auto lock = app.pump().Lock();
+  return SaveEverything(app) ? kExitOk : kExitFailed;
+}
+
+}  // namespace ov::cli

@@ -1,0 +1,129 @@
+// The help texts of the tool and of each command.
+#include <string>
+
+#include "cli/cli_options.h"
+
+namespace ov::cli {
+
+namespace {
+
+const char kTaskOptions[] =
+    "Task options:\n"
+    "  --top URL               follow links only below this URL (default: the start\n"
+    "                          URL's folder)\n"
+    "  --depth N               levels below the top URL to follow, 0-1024 (0: no limit)\n"
+    "  --threads N             download threads, 1-4\n"
+    "  --priority NAME         lowest, low, normal, high or highest\n"
+    "  --max-files N           most files a run downloads, 0-1024 (0: no limit)\n"
+    "  --max-file-size MB      largest single file, 0-1024 (0: no limit)\n"
+    "  --max-mirror-size MB    largest mirror, 0-1024 (0: no limit)\n"
+    "  --all-files             files of every kind\n"
+    "  --applications          application files (programs, archives)\n"
+    "  --multimedia            audio and video files\n"
+    "  --all-pictures          pictures wherever they are\n"
+    "  --site-pictures         pictures of the start host outside the top URL\n"
+    "  --keywords LIST         keep only pages with one of these words\n"
+    "  --title-words LIST      ... with one of these words in the title\n"
+    "  --text-words LIST       ... with one of these words in the main text\n"
+    "  --url-words LIST        ... whose URL holds one of these words\n"
+    "  --always-download EXTS  always download files with these extensions\n"
+    "  --always-skip EXTS      never download files with these extensions\n"
+    "  --queue-top EXTS        fetch files with these extensions first\n"
+    "  --queue-bottom EXTS     fetch files with these extensions last\n"
+    "  --proxy HOST:PORT       send every request through this proxy (\"\": none)\n"
+    "  --login NAME            log in to the start host as NAME; the password comes\n"
+    "                          from OTTERVANE_PASSWORD or is asked on the terminal\n"
+    "Lists are divided by commas; an empty list switches its filter off.  Options\n"
+    "given to a task that exists already change only what they name.\n";
+
+const char kCommonOptions[] =
+    "Common options:\n"
+    "  --settings FILE         the settings file (default: storage.cfg in\n"
+    "                          $XDG_CONFIG_HOME/ottervane or ~/.config/ottervane)\n"
+    "  --quiet                 print nothing but errors\n"
+    "  --help                  this text\n";
+
+const char kSchedule[] =
+    "  --schedule KIND         when the daemon starts the task:\n"
+    "                            startup            at every start of the daemon\n"
+    "                            once               once, at the next start (default)\n"
+    "                            at=YYYY-MM-DD[THH:MM]  once at that date\n"
+    "                            daily[=HH:MM]      every day\n"
+    "                            weekly[=DAY[@HH:MM]]   every week (DAY: sun..sat)\n"
+    "                            monthly[=N[@HH:MM]]    every month (N: 1-31)\n"
+    "                            none               only by 'ottervane run'\n";
+
+}  // namespace
+
+std::string UsageText(Command command) {
+  std::string t;
+  switch (command) {
+    case Command::None:
+      return "Usage: ottervane COMMAND [options]\n"
+             "Copies web sites into local folders as browsable mirrors.\n"
+             "\n"
+             "Commands:\n"
+             "  mirror URL FOLDER   mirror a site into FOLDER now (again: an update run)\n"
+             "  tasks               list the tasks with their state and last success\n"
+             "  add URL FOLDER      add a task for the daemon (see --schedule)\n"
+             "  run NAME            run a task now (NAME: its name or number in 'tasks')\n"
+             "  remove NAME         remove a task and its log\n"
+             "  log NAME            print a task's event log\n"
+             "  history [--clear]   list the ended runs, or forget them\n"
+             "  daemon              start tasks when their schedules say, until Ctrl-C\n"
+             "\n"
+             "ottervane COMMAND --help tells more; ottervane --version the version.\n"
+             "Exit status: 0 for success, 1 for a failed or aborted run, 2 for bad usage,\n"
+             "130 when interrupted.\n";
+    case Command::Mirror:
+      t = "Usage: ottervane mirror URL FOLDER [options]\n"
+          "Mirrors the site at URL into FOLDER and waits for the run to end.  A task\n"
+          "with the same URL and folder in the settings file is run again: files that\n"
+          "did not change are not fetched again, interrupted ones are resumed.\n"
+          "Ctrl-C stops the run (the task and its log are kept); twice ends at once.\n\n";
+      return t + kTaskOptions + kCommonOptions;
+    case Command::Add:
+      t = "Usage: ottervane add URL FOLDER [options]\n"
+          "Adds a task to the settings file without running it; 'ottervane daemon'\n"
+          "starts it when its schedule says, 'ottervane run' at once.\n\n";
+      return t + kTaskOptions + kSchedule + kCommonOptions;
+    case Command::Tasks:
+      return std::string(
+                 "Usage: ottervane tasks [options]\n"
+                 "Lists the tasks: number, name, state of the last run, last success,\n"
+                 "schedule, URL and folder.\n\n") +
+             kCommonOptions;
+    case Command::Run:
+      return std::string(
+                 "Usage: ottervane run NAME [options]\n"
+                 "Runs a task now and waits for the run to end.  NAME is the task's name or\n"
+                 "its number in 'ottervane tasks'.\n\n") +
+             kCommonOptions;
+    case Command::Remove:
+      return std::string(
+                 "Usage: ottervane remove NAME [options]\n"
+                 "Removes a task and its log from the settings file; the mirror stays.\n\n") +
+             kCommonOptions;
+    case Command::Log:
+      return std::string(
+                 "Usage: ottervane log NAME [options]\n"
+                 "Prints the event log of a task.\n\n") +
+             kCommonOptions;
+    case Command::History:
+      return std::string(
+                 "Usage: ottervane history [--clear] [options]\n"
+                 "Lists the ended runs of every task; --clear forgets them.\n\n") +
+             kCommonOptions;
+    case Command::Daemon:
+      return std::string(
+                 "Usage: ottervane daemon [options]\n"
+                 "Keeps the scheduler running and starts the tasks when their schedules\n"
+                 "say.  Ctrl-C (or SIGTERM) stops the runs, saves the tasks and ends.\n"
+                 "While it runs the settings file is in use: other commands cannot open it\n"
+                 "until the daemon ends.\n\n") +
+             kCommonOptions;
+  }
+  return t;
+}
+
+}  // namespace ov::cli

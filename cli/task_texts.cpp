@@ -1,0 +1,86 @@
+#include "cli/task_texts.h"
+
+#include <cstdio>
+
+#include "app/task_controller.h"
+#include "engine/task_state.h"
+
+namespace ov::cli {
+
+namespace {
+
+std::string Filled(const char* pattern, const std::string& text) {
+  std::string out(pattern);
+  const size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, text);
+  return out;
+}
+
+}  // namespace
+
+std::string EndStateText(int32_t state, const std::string& host) {
+  switch (state) {
+    case kStateRunning:
+    case kStateFinished:
+      return "finished";
+    case kStateStopRequested:
+      return "stopped";
+    case kStateSuspended:
+      return "suspended";
+    case kStateDeleteRequested:
+      return "deleted";
+    case kStateNoConnection:
+      return "failed: the computer is off line";
+    case kStateConnectFailed:
+      return "failed: could not connect to " + host;
+    case kStateConnectionLost:
+      return "aborted: the connection to " + host + " was lost";
+    case kStateConnectionTimedOut:
+      return "aborted: the connection to " + host + " timed out";
+    case kStateWaiting:
+      return "waiting to reconnect";
+    default:
+      return "failed";
+  }
+}
+
+std::string LastRunState(std::string_view log, const std::string& startUrl) {
+  const std::string finished = Filled(log_text::kFinished, startUrl);
+  const std::string aborted = Filled(log_text::kAborted, startUrl);
+  const std::string started = Filled(log_text::kStarted, startUrl);
+  // The last line that opens or closes a run decides.
+  size_t end = log.size();
+  while (end > 0) {
+    size_t start = log.rfind('\n', end - 1);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = log.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.rfind(finished, 0) == 0) return "finished";
+    if (line == aborted) return "aborted";
+    if (line.rfind(started, 0) == 0) return "interrupted";
+    end = start == 0 ? 0 : start - 1;
+  }
+  return "never run";
+}
+
+std::string LocalTimeText(const FILETIME& utc, Clock& clock) {
+  if (utc.dwLowDateTime == 0) return "never";
+  SYSTEMTIME st;
+  if (!FileTimeToSystemTime(clock.UtcToLocal(utc), &st)) return "?";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute);
+  return buf;
+}
+
+std::string WithNewlines(std::string_view log) {
+  std::string out;
+  out.reserve(log.size());
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i] == '\r' && i + 1 < log.size() && log[i + 1] == '\n') continue;
+    out += log[i];
+  }
+  return out;
+}
+
+}  // namespace ov::cli

@@ -1,0 +1,329 @@
+// The tool's commands end to end, in process, against the loopback test
+// server: the files on disk, the requests the server saw, what the tool
+// printed and its exit status.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "cli/cli_options.h"
+#include "cli/console.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_site.h"
+
+namespace ov::cli {
+namespace {
+
+using testing::ReadTextFile;
+using testing::TempFolder;
+using testing::TestPage;
+using testing::TestSite;
+
+constexpr int64_t kLongAgo = 1600000000;  // Last-Modified of every resource
+
+struct Ran {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+void SetPassword(const char* value) {
+#ifdef _WIN32
+  _putenv_s("OTTERVANE_PASSWORD", value ? value : "");
+#else
+  if (value) {
+    setenv("OTTERVANE_PASSWORD", value, 1);
+  } else {
+    unsetenv("OTTERVANE_PASSWORD");
+  }
+#endif
+}
+
+class CliCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetInterrupts();
+    SetPassword(nullptr);
+    std::string why;
+    site_ = TestSite::Open(TestSite::kPlain, &why);
+    if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
+    ASSERT_TRUE(site_) << why;
+    ASSERT_FALSE(temp_.path().empty());
+    settings_ = temp_.Sub("storage.cfg");
+    mirror_ = temp_.Sub("mirror");
+  }
+  void TearDown() override { ResetInterrupts(); }
+
+  // The tool with `args` (after "ottervane"); --settings is added.
+  Ran Tool(std::vector<std::string> args, FILE* err = nullptr) {
+    args.insert(args.begin(), "ottervane");
+    args.push_back("--settings");
+    args.push_back(settings_);
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    FILE* out = std::tmpfile();
+    FILE* errFile = err ? err : std::tmpfile();
+    CliStreams io;
+    io.out = out;
+    io.err = errFile;
+    io.in = nullptr;
+    Ran ran;
+    ran.status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), io);
+    ran.out = Slurp(out);
+    std::fclose(out);
+    if (!err) {
+      ran.err = Slurp(errFile);
+      std::fclose(errFile);
+    }
+    return ran;
+  }
+
+  std::string Url(const std::string& path) const { return site_->Origin(testing::TestPort::Http) + path; }
+
+  // A small site under /site/ with a page outside it.
+  void PutSite() {
+    auto page = [](const std::string& body) {
+      testing::TestResource r = TestPage(body);
+      r.lastModified = kLongAgo;
+      return r;
+    };
+    site_->Put("/site/index.htm",
+               page("<a href=\"a.htm\">a</a> <img src=\"pics/p.gif\"> <a href=\"../out.htm\">out</a>"));
+    site_->Put("/site/a.htm", page("<a href=\"b.htm\">b</a> <a href=\"index.htm\">home</a>"));
+    site_->Put("/site/b.htm", page("the end"));
+    testing::TestResource gif = TestPage("GIF89a-picture", "image/gif");
+    gif.lastModified = kLongAgo;
+    site_->Put("/site/pics/p.gif", gif);
+    site_->Put("/out.htm", page("outside"));
+  }
+
+  std::string Local(const std::string& name) const { return ReadTextFile(temp_.Sub("mirror/" + name)); }
+
+  std::unique_ptr<TestSite> site_;
+  TempFolder temp_;
+  std::string settings_, mirror_;
+};
+
+size_t Count(const std::vector<testing::LoggedRequest>& requests, const std::string& method) {
+  size_t n = 0;
+  for (const auto& r : requests) n += r.method == method;
+  return n;
+}
+
+TEST_F(CliCommand, MirrorStoresTheSiteAndASecondMirrorIsAnUpdateRun) {
+  PutSite();
+  Ran first = Tool({"mirror", Url("/site/index.htm"), mirror_, "--threads", "2"});
+  ASSERT_EQ(first.status, kExitOk) << first.out << first.err;
+  EXPECT_NE(first.out.find("Finished: 4 stored, 0 unchanged, 1 filtered"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("Start page: " + temp_.Sub("mirror/index.htm")), std::string::npos) << first.out;
+  // Without a terminal: one line per event.
+  EXPECT_NE(first.err.find("/site/b.htm was stored in "), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find("was successfully finished at the "), std::string::npos) << first.err;
+  EXPECT_EQ(Local("b.htm"), "the end");
+  EXPECT_EQ(Local("pics/p.gif"), "GIF89a-picture");
+  for (const auto& r : site_->Requests())
+    EXPECT_NE(r.target, "/out.htm") << r.method;  // listed, never fetched
+  EXPECT_NE(Local("index.htm").find("href=\"a.htm\""), std::string::npos);
+  EXPECT_NE(Local("index.htm").find("href=\"../out.htm\""), std::string::npos);  // out of range: as written
+
+  Ran tasks = Tool({"tasks"});
+  ASSERT_EQ(tasks.status, kExitOk) << tasks.err;
+  EXPECT_NE(tasks.out.find("  1  127.0.0.1"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("finished"), std::string::npos) << tasks.out;
+  EXPECT_EQ(tasks.out.find("never "), std::string::npos) << tasks.out;  // a last success is shown
+  EXPECT_NE(tasks.out.find(" none "), std::string::npos) << tasks.out;  // a mirror has no schedule
+
+  // Again: the same task, nothing fetched that did not change.
+  site_->ClearLog();
+  Ran second = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  ASSERT_EQ(second.status, kExitOk) << second.out << second.err;
+  EXPECT_NE(second.out.find("Finished: 0 stored, 4 unchanged, 1 filtered"), std::string::npos) << second.out;
+  const auto requests = site_->Requests();
+  EXPECT_EQ(Count(requests, "GET"), 0u);
+  EXPECT_EQ(Count(requests, "HEAD"), 4u);
+  EXPECT_EQ(Tool({"tasks"}).out.find("  2  "), std::string::npos);  // still one task
+
+  Ran log = Tool({"log", "1"});
+  ASSERT_EQ(log.status, kExitOk) << log.err;
+  EXPECT_NE(log.out.find("/site/index.htm was stored in "), std::string::npos) << log.out;
+  EXPECT_NE(log.out.find("/site/index.htm was not changed\n"), std::string::npos) << log.out;
+  EXPECT_EQ(log.out.find('\r'), std::string::npos);
+
+  Ran history = Tool({"history"});
+  EXPECT_NE(history.out.find("  2  "), std::string::npos) << history.out;  // one entry per run
+  EXPECT_EQ(Tool({"history", "--clear"}).status, kExitOk);
+  EXPECT_NE(Tool({"history"}).out.find("No history"), std::string::npos);
+}
+
+TEST_F(CliCommand, BadInputGetsAClearErrorAndANonZeroStatus) {
+  PutSite();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  std::string file = temp_.Sub("plain-file");
+  ASSERT_TRUE(testing::WriteTextFile(file, "x"));
+  const Case cases[] = {
+      {{"mirror", "http://", mirror_}, kExitUsage, "has no host"},
+      {{"mirror", Url("/site/index.htm"), mirror_, "--threads", "9"}, kExitUsage, "--threads: expected"},
+      {{"mirror", Url("/site/index.htm"), mirror_, "--top", Url("/other/")},
+       kExitUsage,
+       "does not lie inside the top URL"},
+      {{"mirror", Url("/site/index.htm"), temp_.Sub("plain-file/sub")},
+       kExitFailed,
+       "cannot create the folder"},
+      {{"mirror", Url("/site/index.htm"), mirror_, "--login", "ann"},
+       kExitUsage,
+       "--login needs a password: set OTTERVANE_PASSWORD"},
+      {{"run", "nosuch"}, kExitUsage, "no task 'nosuch'"},
+      {{"run", "1"}, kExitUsage, "no task '1'"},
+      {{"remove", "7"}, kExitUsage, "no task '7'"},
+      {{"frobnicate"}, kExitUsage, "unknown command"},
+  };
+  for (const Case& c : cases) {
+    Ran ran = Tool(c.args);
+    EXPECT_EQ(ran.status, c.status) << c.args[0] << " " << ran.err;
+    EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+  }
+  // Nothing was fetched and nothing listed by those.
+  EXPECT_EQ(Count(site_->Requests(), "GET"), 0u);
+  EXPECT_NE(Tool({"tasks"}).out.find("No tasks"), std::string::npos);
+
+  // A settings file in a folder that is not there.
+  std::vector<std::string> args = {"ottervane", "tasks", "--settings", temp_.Sub("none/storage.cfg")};
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  FILE* err = std::tmpfile();
+  CliStreams io;
+  io.err = err;
+  io.out = err;
+  EXPECT_EQ(RunCommandLine(static_cast<int>(argv.size()), argv.data(), io), kExitFailed);
+  EXPECT_NE(Slurp(err).find("does not exist"), std::string::npos);
+  std::fclose(err);
+}
+
+TEST_F(CliCommand, LoginPasswordComesFromTheEnvironmentAndIsNeverPrinted) {
+  testing::TestResource secret = TestPage("members only");
+  secret.login = "ann";
+  secret.password = "s3cret-word";
+  site_->Put("/club/index.htm", secret);
+  SetPassword("s3cret-word");
+  Ran ran = Tool({"mirror", Url("/club/index.htm"), mirror_, "--login", "ann"});
+  SetPassword(nullptr);
+  ASSERT_EQ(ran.status, kExitOk) << ran.out << ran.err;
+  EXPECT_EQ(Local("index.htm"), "members only");
+  EXPECT_EQ(ran.out.find("s3cret"), std::string::npos);
+  EXPECT_EQ(ran.err.find("s3cret"), std::string::npos);
+  EXPECT_EQ(Tool({"log", "1"}).out.find("s3cret"), std::string::npos);
+  // The settings file keeps the password protected, not as plain text.
+  EXPECT_EQ(ReadTextFile(settings_).find("s3cret-word"), std::string::npos);
+}
+
+TEST_F(CliCommand, AddRunAndRemove) {
+  PutSite();
+  Ran add = Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "daily=08:30", "--depth", "1"});
+  ASSERT_EQ(add.status, kExitOk) << add.err;
+  EXPECT_NE(add.out.find("Added task 127.0.0.1"), std::string::npos) << add.out;
+  EXPECT_NE(add.out.find("schedule daily=08:30"), std::string::npos) << add.out;
+  EXPECT_EQ(Count(site_->Requests(), "GET"), 0u);  // added, not run
+
+  Ran tasks = Tool({"tasks"});
+  EXPECT_NE(tasks.out.find("never run"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("daily=08:30"), std::string::npos) << tasks.out;
+
+  Ran run = Tool({"run", "1"});
+  ASSERT_EQ(run.status, kExitOk) << run.out << run.err;
+  EXPECT_EQ(Local("b.htm"), "the end");  // depth 1: every page of /site/ is level 1
+
+  Ran removed = Tool({"remove", "1"});
+  ASSERT_EQ(removed.status, kExitOk) << removed.err;
+  EXPECT_NE(removed.out.find("the mirror in " + mirror_), std::string::npos) << removed.out;
+  EXPECT_NE(Tool({"tasks"}).out.find("No tasks"), std::string::npos);
+  EXPECT_EQ(Local("b.htm"), "the end");
+}
+
+TEST_F(CliCommand, InterruptStopsTheRunKeepsTheTaskAndAnotherMirrorGoesOn) {
+  std::string links;
+  for (int i = 0; i < 30; ++i) {
+    const std::string number = std::to_string(i);
+    const std::string name = "f" + number + ".htm";
+    testing::TestResource r = TestPage("file " + number);
+    r.lastModified = kLongAgo;
+    r.delayMs = 20;
+    site_->Put("/slow/" + name, r);
+    links += "<a href=\"" + name + "\">" + name + "</a>\n";
+  }
+  testing::TestResource index = TestPage(links);
+  index.lastModified = kLongAgo;
+  site_->Put("/slow/index.htm", index);
+
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    // Once a few files have come, press Ctrl-C once.
+    while (!done && Count(site_->Requests(), "GET") < 4)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) RequestInterrupt();
+  });
+  Ran stopped = Tool({"mirror", Url("/slow/index.htm"), mirror_, "--threads", "1"});
+  done = true;
+  interrupter.join();
+  ASSERT_EQ(stopped.status, kExitInterrupted) << stopped.out << stopped.err;
+  EXPECT_NE(stopped.err.find("was stopped"), std::string::npos) << stopped.err;
+  EXPECT_NE(stopped.err.find("was aborted"), std::string::npos) << stopped.err;  // the log line
+  const size_t fetched = Count(site_->Requests(), "GET");
+  EXPECT_LT(fetched, 31u);
+
+  Ran tasks = Tool({"tasks"});
+  EXPECT_NE(tasks.out.find("aborted"), std::string::npos) << tasks.out;
+
+  ResetInterrupts();
+  site_->ClearLog();
+  Ran again = Tool({"mirror", Url("/slow/index.htm"), mirror_, "--threads", "4"});
+  ASSERT_EQ(again.status, kExitOk) << again.out << again.err;
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(Local("f" + std::to_string(i) + ".htm"), "file " + std::to_string(i));
+  // What the first run stored was not fetched again.
+  EXPECT_LE(Count(site_->Requests(), "GET"), 31u - fetched + 1);
+}
+
+TEST_F(CliCommand, DaemonStartsTasksByTheirScheduleAndSavesOnInterrupt) {
+  PutSite();
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "startup"}).status, kExitOk);
+  const std::string errPath = temp_.Sub("daemon.err");
+  FILE* err = std::fopen(errPath.c_str(), "w+");
+  ASSERT_NE(err, nullptr);
+  Ran daemon;
+  std::thread runner([&] { daemon = Tool({"daemon"}, err); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (ReadTextFile(errPath).find(": the run finished") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RequestInterrupt();
+  runner.join();
+  std::fclose(err);
+  const std::string said = ReadTextFile(errPath);
+  EXPECT_EQ(daemon.status, kExitOk) << said;
+  EXPECT_NE(said.find("1 of 1 tasks listed"), std::string::npos) << said;
+  EXPECT_NE(said.find(": /site/b.htm was stored in "), std::string::npos) << said;  // lines name their task
+  EXPECT_EQ(Local("b.htm"), "the end");
+  Ran tasks = Tool({"tasks"});
+  EXPECT_NE(tasks.out.find("finished"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("startup"), std::string::npos) << tasks.out;
+}
+
+}  // namespace
+}  // namespace ov::cli

@@ -1,0 +1,263 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/text_helpers.h"
+
+namespace ov::cli {
+namespace {
+
+bool Parse(std::vector<const char*> args, CommandLine* cl, std::string* error) {
+  args.insert(args.begin(), "ottervane");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), cl, error);
+}
+
+TEST(CliOptions, CommandsAndOperands) {
+  CommandLine cl;
+  std::string error;
+
+  ASSERT_TRUE(Parse({"mirror", "http://h/a/", "out"}, &cl, &error)) << error;
+  EXPECT_EQ(cl.command, Command::Mirror);
+  EXPECT_EQ(cl.url, "http://h/a/");
+  EXPECT_EQ(cl.folder, "out");
+  EXPECT_FALSE(cl.task.Any());
+
+  // A bare host gets a scheme and a path; options may precede the command.
+  ASSERT_TRUE(Parse({"--settings", "s.cfg", "add", "Example.org", "m", "--quiet"}, &cl, &error)) << error;
+  EXPECT_EQ(cl.command, Command::Add);
+  EXPECT_EQ(cl.url, "http://Example.org/");
+  EXPECT_EQ(cl.settingsPath, "s.cfg");
+  EXPECT_TRUE(cl.quiet);
+
+  ASSERT_TRUE(Parse({"run", "3"}, &cl, &error)) << error;
+  EXPECT_EQ(cl.command, Command::Run);
+  EXPECT_EQ(cl.name, "3");
+
+  ASSERT_TRUE(Parse({"history", "--clear"}, &cl, &error)) << error;
+  EXPECT_TRUE(cl.clearHistory);
+
+  // "--" lets a folder begin with "-".
+  ASSERT_TRUE(Parse({"mirror", "--", "h", "-odd"}, &cl, &error)) << error;
+  EXPECT_EQ(cl.folder, "-odd");
+
+  // --help and --version need no operands.
+  ASSERT_TRUE(Parse({"mirror", "--help"}, &cl, &error)) << error;
+  EXPECT_TRUE(cl.help);
+  EXPECT_EQ(cl.command, Command::Mirror);
+  ASSERT_TRUE(Parse({"--version"}, &cl, &error)) << error;
+  EXPECT_TRUE(cl.version);
+  ASSERT_TRUE(Parse({"-h"}, &cl, &error)) << error;
+  EXPECT_TRUE(cl.help);
+  EXPECT_EQ(cl.command, Command::None);
+}
+
+TEST(CliOptions, TaskOptionsInBothForms) {
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"mirror",
+                     "http://h/a/b.htm",
+                     "out",
+                     "--top=http://h/",
+                     "--depth",
+                     "3",
+                     "--threads=2",
+                     "--priority",
+                     "HIGH",
+                     "--max-files",
+                     "1024",
+                     "--max-file-size",
+                     "0",
+                     "--max-mirror-size=7",
+                     "--all-files",
+                     "--site-pictures",
+                     "--keywords",
+                     "otter,vole",
+                     "--url-words=",
+                     "--proxy",
+                     "proxy.local:3128",
+                     "--login",
+                     "ann",
+                     "--queue-top",
+                     "htm",
+                     "--always-skip",
+                     "zip"},
+                    &cl, &error))
+      << error;
+  const TaskOptions& t = cl.task;
+  EXPECT_EQ(t.topUrl, "http://h/");
+  EXPECT_EQ(t.maxDepth, 3);
+  EXPECT_EQ(t.threadCount, 2);
+  EXPECT_EQ(t.threadPriority, 3);
+  EXPECT_EQ(t.maxFileCount, 1024);
+  EXPECT_EQ(t.maxFileSizeMb, 0);
+  EXPECT_EQ(t.maxMirrorSizeMb, 7);
+  EXPECT_EQ(t.filterBitsOn, kFilterAllFiles | kFilterSitePictures);
+  EXPECT_EQ(t.keywords, "otter,vole");
+  EXPECT_EQ(t.urlWords, "");
+  EXPECT_FALSE(t.titleWords.has_value());
+  EXPECT_EQ(t.proxy, "proxy.local:3128");
+  EXPECT_EQ(t.login, "ann");
+  EXPECT_EQ(t.queueTopExts, "htm");
+  EXPECT_EQ(t.alwaysSkipExts, "zip");
+  EXPECT_FALSE(t.schedule.has_value());
+}
+
+TEST(CliOptions, BadUsageNamesTheFault) {
+  const std::string longLogin(64, 'a');
+  struct Case {
+    std::vector<const char*> args;
+    const char* message;  // a part of the error
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"mirror", "http://", "out"}, "has no host"},
+      {{"mirror", "http:///path", "out"}, "has no host"},
+      {{"mirror", "ftp://h/", "out"}, "only http:// and https://"},
+      {{"mirror", "http://ann:secret@h/", "out"}, "holds a login"},
+      {{"mirror", "http://h:0/", "out"}, "is not a URL"},
+      {{"mirror", "http://h/"}, "usage: ottervane mirror URL FOLDER"},
+      {{"mirror", "http://h/", "a", "b"}, "too many operands"},
+      {{"mirror", "http://h/", ""}, "the folder is empty"},
+      {{"run"}, "usage: ottervane run NAME"},
+      {{"tasks", "extra"}, "too many operands"},
+      {{"mirror", "h", "o", "--threads", "5"}, "--threads: expected a number from 1 to 4, got '5'"},
+      {{"mirror", "h", "o", "--threads", "0"}, "--threads: expected a number from 1 to 4"},
+      {{"mirror", "h", "o", "--threads", "two"}, "--threads: expected a number"},
+      {{"mirror", "h", "o", "--depth", "-1"}, "--depth: expected a number from 0 to 1024, got '-1'"},
+      {{"mirror", "h", "o", "--depth", "1025"}, "--depth: expected a number from 0 to 1024"},
+      {{"mirror", "h", "o", "--max-file-size", "99999999999"}, "--max-file-size: expected a number"},
+      {{"mirror", "h", "o", "--max-mirror-size", ""}, "--max-mirror-size: expected a number"},
+      {{"mirror", "h", "o", "--priority", "urgent"},
+       "--priority: expected lowest, low, normal, high or highest"},
+      {{"mirror", "h", "o", "--proxy", "nohost"}, "--proxy: expected HOST:PORT"},
+      {{"mirror", "h", "o", "--proxy", "p:70000"}, "--proxy: expected HOST:PORT"},
+      {{"mirror", "h", "o", "--top", "http://"}, "--top: 'http://' has no host"},
+      {{"mirror", "h", "o", "--login", longLogin.c_str()}, "--login: longer than 63 characters"},
+      {{"mirror", "h", "o", "--bogus"}, "unknown option '--bogus'"},
+      {{"mirror", "h", "o", "--threads"}, "--threads needs a value"},
+      {{"mirror", "h", "o", "--quiet=1"}, "--quiet takes no value"},
+      {{"mirror", "h", "o", "--schedule", "daily"}, "--schedule is not an option of 'mirror'"},
+      {{"tasks", "--depth", "2"}, "--depth is not an option of 'tasks'"},
+      {{"history", "--threads", "2"}, "--threads is not an option of 'history'"},
+      {{"run", "x", "--clear"}, "--clear is not an option of 'run'"},
+      {{"--quiet"}, "--quiet needs a command"},
+      {{"add", "h", "o", "--schedule", "hourly"}, "--schedule: 'hourly': expected startup"},
+      {{"mirror", "h", "o", "--settings", ""}, "--settings: the file name is empty"},
+  };
+  for (const Case& c : cases) {
+    CommandLine cl;
+    std::string error;
+    std::string shown;
+    for (const char* a : c.args) shown += std::string(a) + " ";
+    EXPECT_FALSE(Parse(c.args, &cl, &error)) << shown;
+    EXPECT_NE(error.find(c.message), std::string::npos) << shown << "gave: " << error;
+  }
+}
+
+TEST(CliOptions, UrlsAndTheirDefaultTop) {
+  struct Case {
+    const char* given;
+    const char* url;
+    const char* top;
+  };
+  const Case cases[] = {
+      {"example.org", "http://example.org/", "http://example.org/"},
+      {"https://EX.org:8443", "https://EX.org:8443/", "https://EX.org:8443/"},
+      {"http://h/guide/index.htm", "http://h/guide/index.htm", "http://h/guide/"},
+      {"http://h/guide/", "http://h/guide/", "http://h/guide/"},
+      {"http://h/a/b/?x=/y", "http://h/a/b/?x=/y", "http://h/a/b/"},
+      {"http://h:8080/index.htm#a/b", "http://h:8080/index.htm#a/b", "http://h:8080/"},
+      {"http://h?q=1", "http://h?q=1", "http://h/"},
+  };
+  for (const Case& c : cases) {
+    std::string url, error;
+    ASSERT_TRUE(NormalizeUrl(c.given, &url, &error)) << c.given << ": " << error;
+    EXPECT_EQ(url, c.url);
+    EXPECT_EQ(DefaultTopUrl(url), c.top) << c.given;
+  }
+  std::string url, error;
+  EXPECT_FALSE(NormalizeUrl("http://h/" + std::string(250, 'x'), &url, &error));
+  EXPECT_NE(error.find("longer than 255"), std::string::npos) << error;
+}
+
+TEST(CliOptions, ApplyChangesOnlyWhatWasGiven) {
+  TaskSettings s;
+  CopyField(s.keywords, "old");
+  s.filterFlags |= kFilterKeywords | kFilterTitleWords;
+  CopyField(s.titleWords, "kept");
+  s.maxDepth = 9;
+  s.threadCount = 3;
+  CopyField(s.login, "bob");
+  CopyField(s.password, "pw");
+
+  TaskOptions none;
+  TaskSettings same = s;
+  ApplyTaskOptions(none, "ignored", &same);
+  EXPECT_STREQ(same.keywords, "old");
+  EXPECT_EQ(same.filterFlags, s.filterFlags);
+  EXPECT_EQ(same.maxDepth, 9);
+  EXPECT_EQ(same.threadCount, 3);
+  EXPECT_STREQ(same.login, "bob");
+  EXPECT_STREQ(same.password, "pw");
+  EXPECT_EQ(same.scheduleFlags, s.scheduleFlags);
+
+  TaskOptions o;
+  o.keywords = "";       // switches the keyword filter off
+  o.urlWords = "river";  // and the URL filter on
+  o.alwaysDownloadExts = "zip";
+  o.queueBottomExts = "png";
+  o.filterBitsOn = kFilterMultimedia;
+  o.proxy = "p:8080";
+  o.login = "ann";
+  o.maxDepth = 0;
+  TaskSettings changed = s;
+  ApplyTaskOptions(o, "secret", &changed);
+  EXPECT_STREQ(changed.keywords, "");
+  EXPECT_EQ(changed.filterFlags & kFilterKeywords, 0);
+  EXPECT_NE(changed.filterFlags & kFilterTitleWords, 0);
+  EXPECT_STREQ(changed.titleWords, "kept");
+  EXPECT_STREQ(changed.urlWords, "river");
+  EXPECT_NE(changed.filterFlags & kFilterUrlWords, 0);
+  EXPECT_STREQ(changed.alwaysDownloadExts, "zip");
+  EXPECT_NE(changed.filterFlags & kFilterAlwaysDownload, 0);
+  EXPECT_EQ(changed.queueBottomEnabled, 1);
+  EXPECT_STREQ(changed.queueBottomExts, "png");
+  EXPECT_EQ(changed.queueTopEnabled, 0);
+  // The pictures of the range stay as every record has them.
+  EXPECT_EQ(changed.filterFlags & (kFilterMultimedia | kFilterRangePictures),
+            kFilterMultimedia | kFilterRangePictures);
+  EXPECT_EQ(changed.useProxy, 1);
+  EXPECT_STREQ(changed.proxyServer, "p:8080");
+  EXPECT_STREQ(changed.login, "ann");
+  EXPECT_STREQ(changed.password, "secret");
+  EXPECT_EQ(changed.maxDepth, 0);
+  EXPECT_EQ(changed.threadCount, 3);
+
+  // Empty values switch the proxy and the login off again.
+  TaskOptions off;
+  off.proxy = "";
+  off.login = "";
+  ApplyTaskOptions(off, "unused", &changed);
+  EXPECT_EQ(changed.useProxy, 0);
+  EXPECT_STREQ(changed.login, "");
+  EXPECT_STREQ(changed.password, "");
+}
+
+TEST(CliOptions, EveryCommandHasHelp) {
+  for (Command c : {Command::None, Command::Mirror, Command::Tasks, Command::Add, Command::Run,
+                    Command::Remove, Command::Log, Command::History, Command::Daemon}) {
+    const std::string text = UsageText(c);
+    EXPECT_EQ(text.rfind("Usage: ottervane ", 0), 0u) << CommandName(c);
+    if (c != Command::None) {
+      EXPECT_NE(text.find(CommandName(c)), std::string::npos);
+    }
+  }
+  EXPECT_NE(UsageText(Command::Add).find("--schedule"), std::string::npos);
+  EXPECT_EQ(UsageText(Command::Mirror).find("--schedule"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ov::cli

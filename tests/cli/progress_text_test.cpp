@@ -1,0 +1,138 @@
+#include "cli/progress_text.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::cli {
+namespace {
+
+TEST(ProgressText, SizesRatesPercentsAndTimes) {
+  const std::pair<uint64_t, const char*> sizes[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.00 K"},
+      {1536, "1.50 K"},
+      {1048575, "1024.00 K"},
+      {1048576, "1.00 M"},
+      {3221225472ULL, "3.00 G"},  // past 2^31: no negative size
+      {5ULL << 40, "5.00 T"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(SizeText(bytes), text) << bytes;
+
+  // The statistics window's rate texts.
+  const std::pair<uint32_t, const char*> rates[] = {
+      {0, "0 B/sec"},
+      {1023, "1023 B/sec"},
+      {1024, "1.00 K/sec"},
+      {1536, "1.50 K/sec"},
+      {1048575, "1024.00 K/sec"},
+      {1048576, "1.00 M/sec"},
+      {0xFFFFFFFFu, "4096.00 M/sec"},
+  };
+  for (const auto& [rate, text] : rates) EXPECT_EQ(RateText(rate), text) << rate;
+
+  struct Percent {
+    uint32_t received, expected;
+    uint64_t percent;
+  };
+  const Percent percents[] = {
+      {0, 0, 0},
+      {500, 0, 0},  // no length announced
+      {1, 3, 33},
+      {52428800, 104857600, 50},  // 100 MB half received, no wrap
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 100},
+      {0xFFFFFFFFu, 1, 429496729500u},
+  };
+  for (const Percent& p : percents) EXPECT_EQ(PercentOf(p.received, p.expected), p.percent);
+
+  const std::pair<uint64_t, const char*> times[] = {
+      {0, "0:00"},        {59999, "0:59"},      {60000, "1:00"},
+      {3599999, "59:59"}, {3600000, "1:00:00"}, {90061000, "25:01:01"},
+  };
+  for (const auto& [ms, text] : times) EXPECT_EQ(ElapsedText(ms), text) << ms;
+}
+
+TEST(ProgressText, LinesFitTheWidth) {
+  EXPECT_EQ(FitLeft("/guide/index.htm", 40), "/guide/index.htm");
+  EXPECT_EQ(FitLeft("/guide/birds/waders/index.htm", 13), ".../index.htm");
+  EXPECT_EQ(FitLeft("/guide/birds/waders/index.htm", 12), "...index.htm");
+  EXPECT_EQ(FitLeft("/abcdef", 3), "def");
+
+  EXPECT_EQ(ThreadLine(2, ThreadRow{}, 79), "  2 idle");
+
+  ThreadRow row;
+  row.active = true;
+  row.path = "/guide/index.htm";
+  row.bytesReceived = 1536;
+  row.contentLength = 3072;
+  row.bytesPerSecond = 1536;
+  const std::string line = ThreadLine(1, row, 79);
+  EXPECT_EQ(line.size(), 79u);
+  EXPECT_EQ(line.rfind("  1 /guide/index.htm ", 0), 0u) << line;
+  EXPECT_NE(line.find("    3.00 K   50 %     1.50 K/sec"), std::string::npos) << line;
+
+  // Without an announced length: the bytes so far, and 0 %.
+  row.contentLength = 0;
+  EXPECT_NE(ThreadLine(1, row, 79).find("    1.50 K    0 %"), std::string::npos);
+
+  // A long path keeps its end; the columns stay whole.
+  row.path = "/guide/" + std::string(100, 'x') + "/end.htm";
+  const std::string narrow = ThreadLine(4, row, 60);
+  EXPECT_EQ(narrow.size(), 60u);
+  EXPECT_EQ(narrow.rfind("  4 ...xxx", 0), 0u) << narrow;
+  EXPECT_NE(narrow.find("xxx/end.htm "), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("1.50 K/sec"), std::string::npos) << narrow;
+
+  RunTotals t;
+  t.stored = 52;
+  t.unchanged = 1;
+  t.filtered = 7;
+  t.queued = 3;
+  t.bytes = 30822;
+  EXPECT_EQ(TotalsLine(t, 4200, 200), "stored 52  unchanged 1  filtered 7  queued 3  30.10 K  0:04");
+  EXPECT_EQ(TotalsLine(t, 4200, 20).size(), 20u);
+}
+
+TEST(ProgressText, LogLinesCountAsTheirEvents) {
+  struct Case {
+    const char* line;
+    LogEvent event;
+    uint64_t bytes;
+  };
+  const Case cases[] = {
+      {"/guide/index.htm was stored in /m/index.htm, size=2048", LogEvent::Stored, 2048},
+      {"/a.htm?x=1 was stored in /m/a.htm_&q&_x=1, size=0", LogEvent::Stored, 0},
+      {"/guide/pics/logo.gif was not changed", LogEvent::Unchanged, 0},
+      {"/club/join.htm was filtered", LogEvent::Filtered, 0},
+      // Paths that look like the other forms are still told apart.
+      {"/x was filtered was stored in /m/x, size=12", LogEvent::Stored, 12},
+      {"/x, size=12 was not changed", LogEvent::Unchanged, 0},
+      {"/x, size=12 was filtered", LogEvent::Filtered, 0},
+      {"/x was stored in /m/x, size=", LogEvent::Other, 0},
+      {"The request http://h/ was started at the Thu, 17 Dec 2026 10:58:00 ", LogEvent::Other, 0},
+      {"The request http://h/x was filtered was aborted", LogEvent::Other, 0},
+      {"---------------------------------------------------------------", LogEvent::Other, 0},
+      {"", LogEvent::Other, 0},
+  };
+  RunTotals totals;
+  uint32_t stored = 0, unchanged = 0, filtered = 0;
+  uint64_t bytes = 0;
+  for (const Case& c : cases) {
+    uint64_t got = 99;
+    EXPECT_EQ(ClassifyLogLine(c.line, &got), c.event) << c.line;
+    if (c.event == LogEvent::Stored) {
+      EXPECT_EQ(got, c.bytes) << c.line;
+    }
+    CountLogLine(c.line, &totals);
+    stored += c.event == LogEvent::Stored;
+    unchanged += c.event == LogEvent::Unchanged;
+    filtered += c.event == LogEvent::Filtered;
+    bytes += c.event == LogEvent::Stored ? c.bytes : 0;
+  }
+  EXPECT_EQ(totals.stored, stored);
+  EXPECT_EQ(totals.unchanged, unchanged);
+  EXPECT_EQ(totals.filtered, filtered);
+  EXPECT_EQ(totals.bytes, bytes);
+}
+
+}  // namespace
+}  // namespace ov::cli

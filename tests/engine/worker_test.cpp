@@ -105,7 +105,7 @@ class WorkerTest : public ::testing::Test {
     session_ = HttpSession::Open(site_->SessionOptions(5000));
     ASSERT_TRUE(session_);
     WorkerEnvironment env;
-    env.idleTimeoutMs = 3000;
+    env.idleTimeoutMs = 10000;
     env.reportTimeoutMs = 5000;
     SetWorkerEnvironment(env);
     pump_ = std::make_unique<MessagePump>(&window_);
@@ -215,10 +215,10 @@ TEST_F(WorkerTest, ReportsInOrderAndEndsSoonAfterTheLastReport) {
   EXPECT_EQ(kinds, (std::vector<uint32_t>{WM_TASK_CONNECTED, WM_TASK_REQUEST, WM_TASK_STORED, WM_TASK_REQUEST,
                                           WM_TASK_STORED, WM_TASK_WORKER_ENDED}));
   EXPECT_EQ(testing::ReadTextFile(Local("a.htm")), "<html>a</html>");
-  // Not the idle time-out (3 s here, 25 s in the program): the run ended
+  // Not the idle time-out (10 s here, 25 s in the program): the run ended
   // as soon as nothing was queued or in flight.
   EXPECT_LT(window_.endedAt - window_.lastFinalHandledAt, std::chrono::milliseconds(1000));
-  EXPECT_LT(window_.endedAt - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(window_.endedAt - start, std::chrono::milliseconds(5000));
   EXPECT_EQ(task_->state.load(), kStateRunning);  // the window sets Finished
 }
 

@@ -152,11 +152,11 @@ void SetExtensions(const std::optional<std::string>& given, char* field, size_t 
 }
 
 // Applies one option to the record.
-bool TakeOption(const OptionSpec& spec, std::string_view value, CommandLine* cl, std::string* error) {
+bool TakeOption(const OptionSpec& def, std::string_view value, CommandLine* cl, std::string* error) {
   TaskOptions& t = cl->task;
-  const std::string_view name = spec.name;
+  const std::string_view name = def.name;
   int32_t n = 0;
-  switch (spec.id) {
+  switch (def.id) {
     case Opt::Help:
       cl->help = true;
       return true;
@@ -370,10 +370,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     }
     const size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* spec = FindOption(name);
-    if (!spec) return Fail(error, "unknown option '" + std::string(name) + "' (see ottervane --help)");
+    const OptionSpec* def = FindOption(name);
+    if (!def) return Fail(error, "unknown option '" + std::string(name) + "' (see ottervane --help)");
     std::string_view value;
-    if (spec->takesValue) {
+    if (def->takesValue) {
       if (eq != std::string_view::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < argc) {
@@ -384,7 +384,7 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     } else if (eq != std::string_view::npos) {
       return Fail(error, std::string(name) + " takes no value");
     }
-    given.emplace_back(spec, value);
+    given.emplace_back(def, value);
   }
 
   const CommandSpec* command = nullptr;
@@ -396,12 +396,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
     cl.command = command->command;
     operands.erase(operands.begin());
   }
-  for (const auto& [spec, value] : given) {
-    if (cl.command != Command::None && !(spec->commands & Bit(cl.command)))
-      return Fail(error, std::string(spec->name) + " is not an option of '" + CommandName(cl.command) + "'");
-    if (cl.command == Command::None && spec->id != Opt::Help && spec->id != Opt::Version)
-      return Fail(error, std::string(spec->name) + " needs a command (see ottervane --help)");
-    if (!TakeOption(*spec, value, &cl, error)) return false;
+  for (const auto& [def, value] : given) {
+    if (cl.command != Command::None && !(def->commands & Bit(cl.command)))
+      return Fail(error, std::string(def->name) + " is not an option of '" + CommandName(cl.command) + "'");
+    if (cl.command == Command::None && def->id != Opt::Help && def->id != Opt::Version)
+      return Fail(error, std::string(def->name) + " needs a command (see ottervane --help)");
+    if (!TakeOption(*def, value, &cl, error)) return false;
   }
   if (cl.help || cl.version) {
     *out = cl;

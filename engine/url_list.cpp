@@ -77,7 +77,7 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
   notEmpty_.Set();
 }
 
-QueueItem* UrlList::TakeFirst() {
+QueueItem* UrlList::TakeFront(bool forWork) {
   QueueItem* item = nullptr;
   BoundView* view = nullptr;
   {
@@ -87,6 +87,10 @@ QueueItem* UrlList::TakeFirst() {
       items_.pop_front();
       IndexRemove(item);
       count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+      if (forWork) {
+        ++inFlight_;
+        inFlightPaths_.insert(FoldedCopy(item->path));
+      }
     }
     SetEventForCount();
     view = view_;
@@ -96,25 +100,9 @@ QueueItem* UrlList::TakeFirst() {
   return item;
 }
 
-QueueItem* UrlList::TakeForWork() {
-  QueueItem* item = nullptr;
-  BoundView* view = nullptr;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    if (!items_.empty()) {
-      item = items_.front();
-      items_.pop_front();
-      IndexRemove(item);
-      count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
-      ++inFlight_;
-      inFlightPaths_.insert(FoldedCopy(item->path));
-    }
-    SetEventForCount();
-    view = view_;
-  }
-  if (item && view) view->DeleteByData(item);
-  return item;
-}
+QueueItem* UrlList::TakeFirst() { return TakeFront(false); }
+
+QueueItem* UrlList::TakeForWork() { return TakeFront(true); }
 
 void UrlList::FinishWork(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);

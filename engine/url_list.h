@@ -87,6 +87,7 @@ class UrlList {
   std::vector<QueueItem> Snapshot();
 
  private:
+  QueueItem* TakeFront(bool forWork);
   void IndexAdd(QueueItem* item);
   void IndexRemove(QueueItem* item);
   void Renumber();

@@ -293,16 +293,10 @@ WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
     w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
     return Outcome::EndThread;
   }
-  if (status == kInternetTimeout) {
-    MarkTask(w_->task, kStateConnectionTimedOut);
-  } else if (IsConnectionLoss(status)) {
-    MarkTask(w_->task, kStateConnectionLost);
-  } else {
-    MarkTask(w_->task, kStateFailed);
-  }
-  return Outcome::EndThread;
+  return FetchFailed(status);
 }
 
+// A failure that ends the run: the task is marked by what went wrong.
 WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
   if (status == kInternetTimeout) {
     MarkTask(w_->task, kStateConnectionTimedOut);

@@ -38,6 +38,7 @@ struct FetchRecord {
   uint32_t rangeEnd = 0;                // always 0 (open-ended)
   uint32_t bytesReceived = 0;           // by the current fetch
   uint32_t bytesPerSecond = 0;          // rate of the current fetch
+  uint64_t byteLimit = 0;               // a fetch stops past this many bytes of the file; 0 = none
   UrlScheme scheme = UrlScheme::Http;   // how the current URL is fetched
   uint16_t port = 0;                    // 0: the scheme's default
   // Set in a report's copy when it is the item's last report: freeing the

@@ -132,6 +132,13 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
           complete = true;
           break;
         }
+        // A resource that announced no length may not grow past the size
+        // the thread allows it (a body that never ends).
+        if (record->byteLimit && (status == 206 ? record->rangeStart : 0) + uint64_t{record->bytesReceived} >
+                                     record->byteLimit) {
+          result = kFetchTooLarge;
+          break;
+        }
       }
       // A new copy may be shorter than the old one.
       if (complete && status == 200) (void)file.TruncateHere();

@@ -41,6 +41,10 @@ constexpr uint32_t kFetchFileFailed = 12571;
 // Fetch: the window answered 0 to WM_TASK_REQUEST or WM_TASK_PROGRESS.
 constexpr uint32_t kFetchAbandoned = 12572;
 
+// Fetch: the resource grew past the record's byteLimit (it announced no
+// length); the fetch was stopped there.
+constexpr uint32_t kFetchTooLarge = 12573;
+
 // Bytes of a fetch read, and reported, at a time; bytes of a probe's (or a
 // failed fetch's) body read at a time and dropped.
 constexpr uint32_t kFetchPiece = 512;

@@ -1,6 +1,7 @@
 #include "engine/worker.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -250,9 +251,26 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     }
   }
 
-  // Fetch.
+  // Fetch.  A resource that announced no length is held to the file-size
+  // limit while it arrives, as the kind and size filter would have held it
+  // had it announced its length (so a body that never ends cannot hang the
+  // thread or fill the disk).
+  rec_.byteLimit = 0;
+  if (!forced && rec_.contentLength == 0 && s.maxFileSizeMb != 0) {
+    KindFilterInput over;
+    over.contentLength = UINT32_MAX;
+    over.contentClass = rec_.contentClass;
+    over.onStartHost = EqualsNoCase(item_->host, start_.host);
+    over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
+    if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
+  }
   status = Fetch(&rec_, other_.get());
-  rec_.fetched = status == 200 || status == 206;
+  rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
+  if (status == kFetchTooLarge) {
+    // Refused by its size after all; the window deletes what arrived.
+    Finish(WM_TASK_FILTERED);
+    return Outcome::Next;
+  }
   if (!rec_.fetched) {
     if (rewritten) MarkIncomplete(item_->localPath);
     return FetchFailed(status);

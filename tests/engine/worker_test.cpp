@@ -269,6 +269,27 @@ TEST_F(WorkerTest, KindAndSizeFilterRefusesABigPictureButNotABigPage) {
                                                        "GET /big.htm HTTP/1.1"}));
 }
 
+TEST_F(WorkerTest, AnUnannouncedBodyIsHeldToTheFileSizeLimit) {
+  // No Content-Length: only the arriving bytes can show it is too large.
+  TestResource endless = TestPage(std::string(3u << 20, 'e'), "application/octet-stream");
+  endless.chunked = true;
+  site_->Put("/endless.bin", endless);
+  TestResource page = TestPage(std::string(3u << 20, 'p'));
+  page.chunked = true;
+  site_->Put("/long.htm", page);
+  MakeTask("/endless.bin");
+  task_->EditSettings([](TaskSettings& s, RunTexts&) { s.maxFileSizeMb = 1; });
+  Queue("/endless.bin", "endless.bin");
+  Queue("/long.htm", "long.htm");  // a page is never refused by its size
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_FILTERED), (std::vector<std::string>{"/endless.bin"}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/long.htm"}));
+  const std::string part = testing::ReadTextFile(Local("endless.bin"));
+  EXPECT_GT(part.size(), 1u << 20);
+  EXPECT_LE(part.size(), (1u << 20) + 512);
+  EXPECT_EQ(task_->state.load(), kStateRunning);  // not a failure of the run
+}
+
 TEST_F(WorkerTest, UpToDateCheckSkipsResumesOrFetchesWhole) {
   TestResource dated = TestPage("0123456789", "image/gif");
   dated.lastModified = 1600000000;  // 2020: older than any file written today

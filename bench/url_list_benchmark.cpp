@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "engine/url_list.h"
 
@@ -18,32 +19,43 @@ void Fill(UrlList& list, int n) {
   }
 }
 
-// Add at the end of a list of n items (then take one, to keep n).
+// Add at the end of a list of n items, 1000 at a time; the list is cut
+// back to n between the batches (not timed), so the size stays n.
 void BM_Add(benchmark::State& state) {
   UrlList list;
-  Fill(list, static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  Fill(list, n);
   int i = 0;
   char path[64];
   for (auto _ : state) {
-    std::snprintf(path, sizeof path, "/new/%d.htm", i++);
-    list.Add(path, path, "host", 0, 0);
+    for (int k = 0; k < 1000; ++k) {
+      std::snprintf(path, sizeof path, "/new/%d.htm", i++);
+      list.Add(path, path, "host", 0, 0);
+    }
     state.PauseTiming();
-    delete list.TakeFirst();
+    for (int k = 0; k < 1000; ++k) delete list.TakeFirst();
     state.ResumeTiming();
   }
+  state.SetItemsProcessed(state.iterations() * 1000);
 }
 
-// TakeFirst from a list of n items (then add one back).
+// TakeFirst from a list of n items, 1000 at a time, refilled between the
+// batches (not timed).
 void BM_TakeFirst(benchmark::State& state) {
   UrlList list;
-  Fill(list, static_cast<int>(state.range(0)));
+  const int n = static_cast<int>(state.range(0));
+  Fill(list, n + 1000);
+  std::vector<QueueItem*> taken(1000);
   for (auto _ : state) {
-    std::unique_ptr<QueueItem> item(list.TakeFirst());
-    benchmark::DoNotOptimize(item.get());
+    for (int k = 0; k < 1000; ++k) taken[static_cast<size_t>(k)] = list.TakeFirst();
     state.PauseTiming();
-    list.Add(item->path, item->localPath, item->host, 0, 0);
+    for (QueueItem* item : taken) {
+      list.Add(item->path, item->localPath, item->host, 0, 0);
+      delete item;
+    }
     state.ResumeTiming();
   }
+  state.SetItemsProcessed(state.iterations() * 1000);
 }
 
 // FindPath for a known path (half the time) and an unknown one.
@@ -59,8 +71,8 @@ void BM_FindPath(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Add)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_TakeFirst)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_Add)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_TakeFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_FindPath)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace

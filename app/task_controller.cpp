@@ -93,7 +93,10 @@ FILETIME TaskController::LocalNowPlus(uint64_t units) const {
 }
 
 void TaskController::Log(Task* task, const std::string& line) {
-  if (services_.settings) services_.settings->AppendLogLine(line.c_str(), task->settings().storageName);
+  // A deleted task's element is gone from the file; a line written for it
+  // would bring the element back as a task without settings.
+  const bool deleted = task->state.load(std::memory_order_relaxed) == kStateDeleteRequested;
+  if (services_.settings && !deleted) services_.settings->AppendLogLine(line.c_str(), task->settings().storageName);
   if (services_.ui) services_.ui->LogLineAdded(task, line.c_str());
 }
 

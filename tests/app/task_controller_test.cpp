@@ -384,6 +384,20 @@ TEST_F(ControllerTest, ConnectionTimeLimitEndsTheRunAsFinished) {
   EXPECT_GT(Locked([&] { return 20 - task->downloadedList->Count(); }), 0);  // not everything was fetched
 }
 
+TEST_F(ControllerTest, DeletingARunningTaskRemovesItForGood) {
+  PutSlowPictures(8, 150);
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  Locked([&] { control_->DeleteTask(task); return 0; });
+  EXPECT_EQ(control_->tasks().size(), 1u);  // the row stays until the threads end
+  WaitForRuns(1);
+  EXPECT_TRUE(Locked([&] { return control_->tasks().empty(); }));
+  // Neither the run's last reports nor its end lines bring the element back.
+  std::vector<TaskSettings> mission;
+  EXPECT_EQ(settings_->LoadMission(&mission), 0);
+}
+
 TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
   // A start URL outside the top URL's range opens the sheet.
   auto task = control_->NewTask();

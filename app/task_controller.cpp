@@ -149,6 +149,7 @@ void TaskController::Free(Task* task) {
     if (services_.ui) services_.ui->TaskRowRemoved(task);
   }
   if (selected_ == task) selected_ = nullptr;
+  started_.erase(task);
   // Extra records whose threads ended are freed with their task.
   for (TaskWorker* w = task->ChainAt(1); w; w = task->ChainAt(1)) {
     task->UnlinkFromChain(w);
@@ -188,6 +189,7 @@ void TaskController::StartTask(Task* task) {
   task->notifyWindow = services_.window;
   task->session = services_.session;
 
+  started_.erase(task);
   if (!StartHeadThread(task)) return;
   if (services_.ui) {
     services_.ui->ShowPriority(0, s.threadPriority);
@@ -242,6 +244,7 @@ void TaskController::RefreshResource(Task* task, const QueueItem& item) {
   if (!task->thread) {
     task->notifyWindow = services_.window;
     task->session = services_.session;
+    started_.erase(task);
     if (RestartHeadThread(task) && services_.ui && Listed(task))
       services_.ui->TaskImageChanged(task, kImageRunning);
   }
@@ -321,7 +324,7 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
 
 void TaskController::OnConnected(const FetchRecord& rec) {
   Task* task = rec.task;
-  if (rec.threadId != task->threadId.load()) return;
+  if (!started_.insert(task).second) return;
   const FILETIME now = clock_.NowLocal();
   const TaskSettings& s = task->settings();
   // A limit of 0 minutes means no limit, as the Dialing page says.

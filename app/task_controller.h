@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/task_ui.h"
@@ -123,6 +124,10 @@ class TaskController final : public MessageHandler {
   TaskSettings defaults_;
   std::vector<std::unique_ptr<Task>> owned_;
   std::vector<Task*> order_;  // the rows, in order
+  // Tasks whose run has logged its start: the first thread to connect
+  // starts the run, whichever it is (an extra thread may connect and even
+  // store a file before the Task's own thread reports).
+  std::set<const Task*> started_;
   Task* selected_ = nullptr;
 };
 

@@ -44,23 +44,12 @@ TestControlServer::~TestControlServer() {
 }
 
 uint16_t TestControlServer::Listen(uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  uint16_t bound = 0;
+  const int fd = ListenOnLoopback(port, 16, &bound);
   if (fd < 0) return 0;
-  const int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(fd);
-    return 0;
-  }
   listenFd_ = fd;
   acceptThread_ = std::thread([this] { AcceptLoop(); });
-  return ntohs(addr.sin_port);
+  return bound;
 }
 
 void TestControlServer::Stop() {

@@ -48,9 +48,9 @@ TestServer::~TestServer() {
   if (wakeFds_[1] >= 0) ::close(wakeFds_[1]);
 }
 
-uint16_t TestServer::Listen(uint16_t port, TestTlsContext* tls) {
+int ListenOnLoopback(uint16_t port, int backlog, uint16_t* bound) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0) return -1;
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
@@ -58,14 +58,22 @@ uint16_t TestServer::Listen(uint16_t port, TestTlsContext* tls) {
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, backlog) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(fd);
-    return 0;
+    return -1;
   }
+  *bound = ntohs(addr.sin_port);
+  return fd;
+}
+
+uint16_t TestServer::Listen(uint16_t port, TestTlsContext* tls) {
+  uint16_t bound = 0;
+  const int fd = ListenOnLoopback(port, 64, &bound);
+  if (fd < 0) return 0;
   auto l = std::make_unique<Listener>();
   l->fd = fd;
-  l->port = ntohs(addr.sin_port);
+  l->port = bound;
   l->tls = tls;
   Listener* raw = l.get();
   std::lock_guard<std::mutex> g(lock_);

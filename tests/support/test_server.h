@@ -41,6 +41,10 @@
 
 namespace ov::testing {
 
+// A listening TCP socket on 127.0.0.1:port (0: a free port).  Returns the
+// socket, -1 on failure; *bound receives the port it got.
+int ListenOnLoopback(uint16_t port, int backlog, uint16_t* bound);
+
 class TestServer {
  public:
   TestServer();

@@ -48,6 +48,10 @@ class AtomicFileWriter {
   const std::string& tempPath() const { return temp_; }
 
  private:
+  // The platform's half: creates temp_ for writing into handle_.
+  bool OpenTemp();
+  static void Notify(AtomicFileStage stage, uint64_t written);
+
   std::string target_;
   std::string temp_;
   intptr_t handle_ = -1;  // descriptor or HANDLE of the new file while it is written

@@ -4,18 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "platform/atomic_file.h"
 
 namespace ov {
 namespace {
-
-std::atomic<AtomicFileHook> g_hook{nullptr};
-
-void CallHook(AtomicFileStage stage, uint64_t written) {
-  if (AtomicFileHook hook = g_hook.load()) hook(stage, written);
-}
 
 // The folder of `path`, for syncing the rename.
 std::string FolderOf(const std::string& path) {
@@ -40,18 +32,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
 
 }  // namespace
 
-void SetAtomicFileHookForTesting(AtomicFileHook hook) { g_hook = hook; }
-
-AtomicFileWriter::~AtomicFileWriter() {
-  if (!committed_) Abandon();
-}
-
-bool AtomicFileWriter::Begin(const std::string& target) {
-  Abandon();
-  target_ = target;
-  temp_ = target + ".new";
-  finished_ = committed_ = false;
-  written_ = 0;
+bool AtomicFileWriter::OpenTemp() {
   // A leftover of an interrupted replace is ours to replace; a link there
   // is refused rather than followed.
   const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -64,7 +45,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
   if (handle_ == -1 || finished_) return false;
   if (!WriteAll(static_cast<int>(handle_), static_cast<const char*>(data), size)) return false;
   written_ += size;
-  CallHook(AtomicFileStage::kWriting, written_);
+  Notify(AtomicFileStage::kWriting, written_);
   return true;
 }
 
@@ -80,10 +61,10 @@ bool AtomicFileWriter::Finish() {
 
 bool AtomicFileWriter::Commit() {
   if (!finished_ || committed_) return false;
-  CallHook(AtomicFileStage::kBeforeRename, written_);
+  Notify(AtomicFileStage::kBeforeRename, written_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
   committed_ = true;
-  CallHook(AtomicFileStage::kAfterRename, written_);
+  Notify(AtomicFileStage::kAfterRename, written_);
   // The rename itself reaches the disk with the folder.
   const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -1,34 +1,15 @@
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/atomic_file.h"
 
 namespace ov {
 namespace {
 
-std::atomic<AtomicFileHook> g_hook{nullptr};
-
-void CallHook(AtomicFileStage stage, uint64_t written) {
-  if (AtomicFileHook hook = g_hook.load()) hook(stage, written);
-}
-
 HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
 
-void SetAtomicFileHookForTesting(AtomicFileHook hook) { g_hook = hook; }
-
-AtomicFileWriter::~AtomicFileWriter() {
-  if (!committed_) Abandon();
-}
-
-bool AtomicFileWriter::Begin(const std::string& target) {
-  Abandon();
-  target_ = target;
-  temp_ = target + ".new";
-  finished_ = committed_ = false;
-  written_ = 0;
+bool AtomicFileWriter::OpenTemp() {
   HANDLE h = CreateFileA(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(h);
@@ -47,7 +28,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     left -= done;
   }
   written_ += size;
-  CallHook(AtomicFileStage::kWriting, written_);
+  Notify(AtomicFileStage::kWriting, written_);
   return true;
 }
 
@@ -62,10 +43,10 @@ bool AtomicFileWriter::Finish() {
 
 bool AtomicFileWriter::Commit() {
   if (!finished_ || committed_) return false;
-  CallHook(AtomicFileStage::kBeforeRename, written_);
+  Notify(AtomicFileStage::kBeforeRename, written_);
   if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
   committed_ = true;
-  CallHook(AtomicFileStage::kAfterRename, written_);
+  Notify(AtomicFileStage::kAfterRename, written_);
   return true;
 }
 

@@ -46,6 +46,19 @@ class Folder {
   std::filesystem::path path_;
 };
 
+// A settings file of its own in a fresh folder, on the still clock.
+struct BenchFile {
+  Folder folder;
+  StillClock clock;
+  SettingsFile file{folder.File("storage.cfg").c_str(), Options(&clock)};
+
+  static SettingsFileOptions Options(Clock* clock) {
+    SettingsFileOptions options;
+    options.clock = clock;
+    return options;
+  }
+};
+
 TaskSettings Task(int i) {
   TaskSettings t;
   char url[64];
@@ -60,11 +73,8 @@ TaskSettings Task(int i) {
 // The shutdown save: the defaults and N tasks, each with a log, in one replace.
 void BM_SaveTasks(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Folder folder;
-  StillClock clock;
-  SettingsFileOptions options;
-  options.clock = &clock;
-  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  BenchFile bench;
+  SettingsFile& file = bench.file;
   std::vector<TaskSettings> tasks;
   for (int i = 0; i < n; ++i) {
     tasks.push_back(Task(i));
@@ -85,11 +95,8 @@ BENCHMARK(BM_SaveTasks)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillise
 // N lines of a busy second appended to one task's log, then written.
 void BM_AppendLogLines(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Folder folder;
-  StillClock clock;
-  SettingsFileOptions options;
-  options.clock = &clock;
-  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  BenchFile bench;
+  SettingsFile& file = bench.file;
   TaskSettings task = Task(1);
   file.SaveTaskSettings(&task);
   for (auto _ : state) {
@@ -108,11 +115,8 @@ BENCHMARK(BM_AppendLogLines)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::
 // is written on its own, once a second at most.
 void BM_ReplaceFile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  Folder folder;
-  StillClock clock;
-  SettingsFileOptions options;
-  options.clock = &clock;
-  SettingsFile file(folder.File("storage.cfg").c_str(), options);
+  BenchFile bench;
+  SettingsFile& file = bench.file;
   {
     SettingsFile::UpdateScope once(&file);
     for (int i = 0; i < n; ++i) {
@@ -122,7 +126,7 @@ void BM_ReplaceFile(benchmark::State& state) {
   }
   for (auto _ : state) {
     file.AppendLogLine("one more line", "host1.example.com1001");
-    clock.tick += 1000;  // a second later: due
+    bench.clock.tick += 1000;  // a second later: due
     file.FlushIfDue();
   }
   state.SetComplexityN(n);

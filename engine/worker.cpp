@@ -341,7 +341,6 @@ bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
 }  // namespace
 
 void SetWorkerEnvironment(const WorkerEnvironment& environment) { g_environment = environment; }
-const WorkerEnvironment& GetWorkerEnvironment() { return g_environment; }
 int RunningThreads() { return g_runningThreads.load(); }
 
 uint32_t WorkerMain(TaskWorker* worker) {

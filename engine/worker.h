@@ -29,7 +29,6 @@ struct WorkerEnvironment {
   uint32_t reportTimeoutMs = 5000;    // the time-out of every report
 };
 void SetWorkerEnvironment(const WorkerEnvironment& environment);
-const WorkerEnvironment& GetWorkerEnvironment();
 
 // Download threads between their start and their end, over all tasks.
 int RunningThreads();

@@ -10,6 +10,7 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
+#include "engine/stored_page_scan.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "scheduler/scheduler.h"
@@ -358,6 +359,12 @@ void TaskController::OnProgress(const FetchRecord& rec) {
 }
 
 void TaskController::Scan(Task* task, const FetchRecord& rec) {
+  // The thread that stored the page has scanned it: only its list steps are
+  // left, in page order.
+  if (rec.scannedPage) {
+    ListScannedLinks(*rec.scannedPage, task);
+    return;
+  }
   const TaskSettings& s = task->settings();
   ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
 }

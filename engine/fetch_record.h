@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/url_parts.h"
 #include "platform/message_target.h"
@@ -12,6 +13,7 @@ namespace ov {
 
 class TaskWorker;
 class HttpConnection;
+struct ScannedPage;
 
 // FetchRecord::contentClass, from the Content-Type.
 enum ContentClass : uint32_t {
@@ -47,6 +49,9 @@ struct FetchRecord {
   // Set by the thread once the current URL's fetch has written its local
   // file in this run.
   bool fetched = false;
+  // The item's page as its thread scanned it for the last report
+  // (stored_page_scan.h); null when the receiver scans it itself.
+  std::shared_ptr<const ScannedPage> scannedPage;
 };
 
 }  // namespace ov

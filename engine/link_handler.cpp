@@ -26,8 +26,9 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
-LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) {
-  if (attribute->valueCut) return LinkOutcome::Ignored;
+bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
+           LinkVerdict* verdict) {
+  if (attribute->valueCut) return false;
 
   // 1. The "#" part is no part of the link.
   const size_t hash = attribute->value.find('#');
@@ -36,11 +37,10 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
 
   // 2-3. Resolve and crack.
   std::string absolute;
-  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return false;
   UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
+  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return false;
 
-  const TaskSettings& settings = task->settings();
   const int32_t filter = settings.filterFlags;
   const std::string_view fromHost = FromHostOn(absolute);
   const std::string_view topFromHost = FromHostOn(page.topUrl);
@@ -81,35 +81,47 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
     text = HostFolder(url) + url.path;
   }
   std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local)) return LinkOutcome::Ignored;
+  if (!MakeLocalName(page.storeFolder, text, &local)) return false;
 
   // 10. The key path leads a rewritten link back to its URL.
-  const std::string path = KeyPath(url.path);
-  const std::string hostAndPath = url.host + path;
+  std::string path = KeyPath(url.path);
+  std::string hostAndPath = url.host + path;
 
   // 11. The link from this page to the local file.
   const std::string rel = RelativeLink(page.storeFolder, page.pageLocalPath, local);
-  if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+  if (rel.size() > kMaxLocalName) return false;
 
-  if (!accept) {
-    // 13. Refused: listed once, the page keeps the link.
-    if (task->filteredList->FindPath(hostAndPath) < 0)
-      task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
-                              url.explicitPort ? url.port : 0);
+  // 12. Accepted: rewritten; a refused link stays as it is in the page.
+  if (accept && value != rel) ReplaceInTag(tag, value, rel);
+  verdict->accepted = accept;
+  verdict->local = std::move(local);
+  verdict->path = std::move(path);
+  verdict->hostAndPath = std::move(hostAndPath);
+  verdict->host = url.host;
+  verdict->scheme = url.kind;
+  verdict->port = url.explicitPort ? url.port : 0;
+  return true;
+}
+
+LinkOutcome List(const LinkVerdict& link, Task* task, bool forced) {
+  if (!link.accepted) {
+    // 13. Refused: listed once.
+    if (task->filteredList->FindPath(link.hostAndPath) < 0)
+      task->filteredList->Add(link.hostAndPath.c_str(), link.local.c_str(), link.host.c_str(), 0, 0, link.scheme,
+                              link.port);
     return LinkOutcome::Refused;
   }
 
-  // 12. Accepted: rewritten, then queued unless known in this run.
-  if (value != rel) ReplaceInTag(tag, value, rel);
-  const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
-  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
-                       task->filteredList->FindPath(hostAndPath) >= 0))
+  // Accepted: queued unless known in this run.
+  const TaskSettings& settings = task->settings();
+  const uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
+  if (!forced && (task->downloadedList->FindPath(link.path) >= 0 || task->fileQueue->Knows(link.path) ||
+                  task->filteredList->FindPath(link.hostAndPath) >= 0))
     return LinkOutcome::Known;
-  task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
-                       url.explicitPort ? url.port : 0);
-  if (settings.queueTopEnabled && ExtensionListed(local, settings.queueTopExts)) {
+  task->fileQueue->Add(link.path.c_str(), link.local.c_str(), link.host.c_str(), 0, flags, link.scheme, link.port);
+  if (settings.queueTopEnabled && ExtensionListed(link.local, settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(link.local, settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;
@@ -119,9 +131,28 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
 
 LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
   try {
-    return HandleLink(page, task, tag, attribute);
+    LinkVerdict verdict;
+    if (!Judge(page, task->settings(), tag, attribute, &verdict)) return LinkOutcome::Ignored;
+    return List(verdict, task, page.forced);
   } catch (const std::bad_alloc&) {
     // Out of memory: the link is left as it is and not queued.
+    return LinkOutcome::Ignored;
+  }
+}
+
+bool JudgeLink(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
+               LinkVerdict* verdict) noexcept {
+  try {
+    return Judge(page, settings, tag, attribute, verdict);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+LinkOutcome ListLink(const LinkVerdict& link, Task* task, bool forced) noexcept {
+  try {
+    return List(link, task, forced);
+  } catch (const std::bad_alloc&) {
     return LinkOutcome::Ignored;
   }
 }

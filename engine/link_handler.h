@@ -12,9 +12,14 @@
 // and https pages of one site are mirrored as one.  A URL's scheme and port
 // are queued with it.
 //
-// Thread: the window thread, while it scans a page; it reaches the task's
-// lists only through their locked operations and reads task->settings().
+// Thread: OnLink and ListLink run under the receiver's lock, while it
+// handles a report; they reach the task's lists only through their locked
+// operations and read task->settings().  JudgeLink touches neither, so any
+// thread may judge the links of a page it holds.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "engine/page_scanner.h"
 #include "engine/task.h"
@@ -36,5 +41,24 @@ enum class LinkOutcome {
 // 255 characters, or whose local name or relative link would be longer than
 // 255 characters is ignored.
 LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept;
+
+// OnLink in two steps, for a page scanned away from the task's lists: the
+// judgement and the rewrite, which touch no list, and then the list steps.
+// OnLink is JudgeLink with task->settings() followed by ListLink.
+struct LinkVerdict {
+  bool accepted = false;    // followed (and rewritten), else refused
+  std::string local;        // the local file
+  std::string path;         // the key path, as the queue and downloaded list hold it
+  std::string hostAndPath;  // as the filtered list holds it
+  std::string host;
+  UrlScheme scheme = UrlScheme::Http;
+  uint16_t port = 0;        // 0: the scheme's default
+};
+// False for a link OnLink would ignore.  Reads only `settings`.
+bool JudgeLink(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
+               LinkVerdict* verdict) noexcept;
+// The filtered list or the queue, as OnLink's last step; `forced` is the
+// page's PageContext::forced.
+LinkOutcome ListLink(const LinkVerdict& link, Task* task, bool forced) noexcept;
 
 }  // namespace ov

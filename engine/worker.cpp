@@ -12,6 +12,7 @@
 #include "engine/link_rules.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
+#include "engine/stored_page_scan.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -164,7 +165,11 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  // The page is scanned here, at once with the other threads' pages; the
+  // receiver only lists its links.
+  if (ScansPage(message, rec_)) rec_.scannedPage = ScanStoredPage(ws_.settings, rec_);
   Report(message, rec_, g_environment.reportTimeoutMs);
+  rec_.scannedPage.reset();
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 

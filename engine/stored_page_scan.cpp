@@ -1,0 +1,69 @@
+#include "engine/stored_page_scan.h"
+
+#include <new>
+
+#include "engine/link_rules.h"
+#include "engine/page_scanner.h"
+#include "engine/report.h"
+
+namespace ov {
+
+namespace {
+
+// A scanner that judges and rewrites links without listing them.
+class JudgingScanner final : public PageScanner {
+ public:
+  JudgingScanner(const TaskSettings& settings, ScannedPage* out)
+      : PageScanner(settings.topUrl, settings.storeFolder, out->forced), settings_(settings), out_(out) {}
+
+  void OnLink(Task*, PageChunk* tag, TagAttribute* attribute) noexcept override {
+    LinkVerdict verdict;
+    if (!JudgeLink(context(), settings_, tag, attribute, &verdict)) return;
+    try {
+      out_->links.push_back(std::move(verdict));
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+    }
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  const TaskSettings& settings_;
+  ScannedPage* const out_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+bool ScansPage(uint32_t message, const FetchRecord& record) {
+  switch (message) {
+    case WM_TASK_STORED:
+      return record.contentClass == kContentPage && !(record.itemFlags & kItemNoScan);
+    case WM_TASK_UNCHANGED:
+    case WM_TASK_FILTERED:
+      return IsPageName(record.localPath);
+    default:
+      return false;
+  }
+}
+
+std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, const FetchRecord& record) noexcept {
+  try {
+    auto page = std::make_shared<ScannedPage>();
+    page->forced = (record.itemFlags & kItemForced) != 0;
+    JudgingScanner scanner(settings, page.get());
+    if (scanner.Parse(record.path, record.localPath) != ScanResult::Ok) return page;
+    scanner.WalkLinks(nullptr);
+    if (scanner.failed()) return nullptr;
+    (void)scanner.WriteBack();
+    return page;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void ListScannedLinks(const ScannedPage& page, Task* task) noexcept {
+  for (const LinkVerdict& link : page.links) (void)ListLink(link, task, page.forced);
+}
+
+}  // namespace ov

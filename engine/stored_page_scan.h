@@ -1,0 +1,45 @@
+// The scan of a stored page by the download thread that stored it.
+//
+//   // download thread, before the item's last report:
+//   if (ScansPage(message, rec)) rec.scannedPage = ScanStoredPage(settings, rec);
+//   // receiver, while it handles that report:
+//   ListScannedLinks(*rec.scannedPage, task);
+//
+// Reading the page, judging, naming and rewriting its links and writing it
+// back touch nothing that other threads share, so every thread of a task
+// does that for its own pages at once.  Only the list steps (filtered list,
+// queue) are left to the receiver, which takes them in page order while it
+// handles the report, as it would have scanned the page itself then: the
+// lists see the same operations in the same order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/fetch_record.h"
+#include "engine/link_handler.h"
+#include "tasks/task_settings.h"
+
+namespace ov {
+
+struct ScannedPage {
+  bool forced = false;             // the page item's ItemForced bit
+  std::vector<LinkVerdict> links;  // the links that are listed, in page order
+};
+
+// Whether the item's last report `message` scans the page of `record`: a
+// stored page (unless the item says not to), and a page name that was found
+// unchanged or filtered.
+bool ScansPage(uint32_t message, const FetchRecord& record);
+
+// Reads the page of `record` (as ScanPage does, with the task's top URL and
+// store folder from `settings`), rewrites its links and writes it back.  A
+// page that cannot be read or is too large gives no links.  Null only when
+// memory ran out: the receiver then scans the page itself.
+std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, const FetchRecord& record) noexcept;
+
+// Receiver side: the list steps of every link of the page, in page order.
+void ListScannedLinks(const ScannedPage& page, Task* task) noexcept;
+
+}  // namespace ov

@@ -30,8 +30,9 @@ void Summary(CliApp& app, Task* task, const std::string& how) {
   if (app.commandLine().quiet) return;
   const RunTotals& t = app.ui().totals();
   FILE* out = app.io().out;
-  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s) in %s.\n", how.c_str(), t.stored,
-               t.unchanged, t.filtered, SizeText(t.bytes).c_str(), ElapsedText(app.ui().ElapsedMs()).c_str());
+  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered, %u failed (%s) in %s.\n", how.c_str(), t.stored,
+               t.unchanged, t.filtered, t.failed, SizeText(t.bytes).c_str(),
+               ElapsedText(app.ui().ElapsedMs()).c_str());
   std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
   std::fprintf(out, "Start page: %s\n", task->texts().startLocalPath);
   std::fprintf(out, "Task:       %s (in %s)\n", task->settings().storageName, app.settings().path().c_str());
@@ -97,8 +98,9 @@ int RunToEnd(CliApp& app, Task* task) {
   }
   if (!finished) {
     Summary(app, task, "Failed");
-    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) + " (ottervane log " +
-             name + " tells more)");
+    const std::string why = task->RunFailure();
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) +
+             (why.empty() ? "" : " (" + why + ")") + "; ottervane log " + name + " tells more");
     return kExitFailed;
   }
   Summary(app, task, "Finished");

@@ -43,11 +43,18 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
   const TaskSettings& settings = task->settings();
   const int32_t filter = settings.filterFlags;
   const std::string_view fromHost = FromHostOn(absolute);
-  const std::string_view topFromHost = FromHostOn(page.topUrl);
+  std::string_view topFromHost = FromHostOn(page.topUrl);
 
-  // 4-5. Scheme and range.
+  // 4-5. Scheme and range.  The host the start URL redirected to is the
+  // top URL's as well.
   bool accept = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
-  const bool sameHost = EqualsNoCase(url.host, page.topHost);
+  bool sameHost = EqualsNoCase(url.host, page.topHost);
+  const std::string redirectedTop = sameHost ? std::string() : task->RedirectedTop();
+  UrlParts redirected;
+  if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
+    sameHost = true;
+    topFromHost = FromHostOn(redirectedTop);
+  }
   const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
 
   // 6. Archives and programs only when all files or applications are wanted.

@@ -431,8 +431,10 @@ TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTrie
     task_->fileQueue->Add("/a.htm", Local("a.htm").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, closed);
     window_.ended.clear();
     Run(4);
+    // The Task's own state is how the run ends (a thread added after the
+    // failure starts as Running and ends at once: the task is stopped).
     EXPECT_EQ(task_->state.load(), kStateConnectFailed) << "round " << round;
-    for (TaskWorker* w = task_.get(); w; w = w->next) EXPECT_EQ(w->state.load(), kStateConnectFailed);
+    EXPECT_TRUE(task_->fileQueue->stopEvent()->IsSet());
     EXPECT_EQ(task_->RunFailure(), start + ": cannot connect (12029)");
     for (TaskWorker* w : window_.ended)
       if (w != task_.get()) {

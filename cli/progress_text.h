@@ -61,7 +61,8 @@ enum class LogEvent { Other, Stored, Unchanged, Filtered };
 
 // Classifies a log line by the forms the task controller writes: a stored
 // line is "<path> was stored in <local>, size=<n>" (*bytes gets n), the
-// others "<path> was not changed" and "<path> was filtered".  Paths begin
+// others "<path> was not changed" and "<path> was filtered", which may end
+// in the refusing rule between parentheses.  Paths begin
 // with "/"; every other line (started, finished, aborted) is Other.
 LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes);
 

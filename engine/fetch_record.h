@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/url_parts.h"
+#include "engine/filter_reason.h"
 #include "platform/message_target.h"
 #include "platform/time_types.h"
 
@@ -47,6 +48,8 @@ struct FetchRecord {
   // Set by the thread once the current URL's fetch has written its local
   // file in this run.
   bool fetched = false;
+  // With WM_TASK_FILTERED: the rule that refused the URL.
+  FilterReason filterReason = FilterReason::None;
 };
 
 }  // namespace ov

@@ -376,8 +376,11 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   if (message == WM_TASK_FILTERED) {
     const std::string key = std::string(rec.host) + rec.path;
     if (task->filteredList->FindPath(key) < 0)
-      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port);
-    Log(task, Format(log_text::kFiltered, rec.path));
+      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
+    // The line says which rule refused the URL.
+    std::string line = Format(log_text::kFiltered, rec.path);
+    if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
+    Log(task, line);
     if (IsPageName(rec.localPath)) Scan(task, rec);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.

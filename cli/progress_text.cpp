@@ -11,6 +11,7 @@ constexpr std::string_view kNotStored = " was not stored: ";
 constexpr std::string_view kSizeIs = ", size=";
 constexpr std::string_view kNotChanged = " was not changed";
 constexpr std::string_view kFilteredText = " was filtered";
+constexpr std::string_view kFilteredRule = " was filtered (";
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -127,6 +128,10 @@ LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes) {
   }
   if (EndsWith(line, kNotChanged)) return LogEvent::Unchanged;
   if (EndsWith(line, kFilteredText)) return LogEvent::Filtered;
+  // "... was filtered (the rule)": the rule's words hold no parentheses.
+  const size_t rule = line.rfind(kFilteredRule);
+  if (rule != std::string_view::npos && line.back() == ')' && line.find(')', rule) == line.size() - 1)
+    return LogEvent::Filtered;
   return LogEvent::Other;
 }
 

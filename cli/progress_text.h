@@ -62,9 +62,10 @@ enum class LogEvent { Other, Stored, Unchanged, Filtered, Failed };
 
 // Classifies a log line by the forms the task controller writes: a stored
 // line is "<path> was stored in <local>, size=<n>" (*bytes gets n), the
-// others "<path> was not changed" and "<path> was filtered".  Paths begin
-// with "/".  A failed one is "<URL> was not stored: <reason>" with the whole
-// URL.  Every other line (started, finished, aborted) is Other.
+// others "<path> was not changed" and "<path> was filtered", which may end
+// in the refusing rule between parentheses.  Paths begin with "/".  A
+// failed one is "<URL> was not stored: <reason>" with the whole URL.
+// Every other line (started, finished, aborted) is Other.
 LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes);
 
 // Adds the line's event to the totals.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/url_parts.h"
+#include "engine/filter_reason.h"
 #include "platform/message_target.h"
 #include "platform/time_types.h"
 
@@ -54,6 +55,8 @@ struct FetchRecord {
   // With WM_TASK_DROPPED: why the URL was dropped (an HTTP status or a
   // failure code, see FailureText).
   uint32_t failure = 0;
+  // With WM_TASK_FILTERED: the rule that refused the URL.
+  FilterReason filterReason = FilterReason::None;
 };
 
 }  // namespace ov

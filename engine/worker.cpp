@@ -74,7 +74,8 @@ class WorkerRun {
   Outcome Drop(uint32_t code);
   Outcome EndRun(uint32_t code, int32_t state);
   bool IsStartItem() const;
-  bool PassesWordFilters();
+  FilterReason WordFilterVerdict();
+  void Filtered(FilterReason reason);
   void Finish(uint32_t message);
   void DropItem();
 
@@ -199,8 +200,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 
   // Limits and extension lists.
   PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (RefusedBeforeProbe(s, pre)) {
-    Finish(WM_TASK_FILTERED);
+  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+    Filtered(refused);
     return Outcome::Next;
   }
 
@@ -228,7 +229,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     kind.onStartHost = EqualsNoCase(item_->host, start_.host);
     kind.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, kind)) {
-      Finish(WM_TASK_FILTERED);
+      Filtered(FilterReason::Size);
       return Outcome::Next;
     }
   }
@@ -267,7 +268,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
-    Finish(WM_TASK_FILTERED);
+    Filtered(FilterReason::Size);
     return Outcome::Next;
   }
   if (!rec_.fetched) {
@@ -276,25 +277,33 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   }
 
   // Page word filters.
-  if (!forced && rec_.contentClass == kContentPage && !PassesWordFilters()) {
-    Finish(WM_TASK_FILTERED);
-    return Outcome::Next;
+  if (!forced && rec_.contentClass == kContentPage) {
+    if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
+      Filtered(refused);
+      return Outcome::Next;
+    }
   }
   Finish(WM_TASK_STORED);
   return Outcome::Next;
 }
 
-bool WorkerRun::PassesWordFilters() {
+FilterReason WorkerRun::WordFilterVerdict() {
   const TaskSettings& s = ws_.settings;
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
-  if (!(s.filterFlags & any)) return true;
+  if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
   uint32_t size = 0;
   SYSTEMTIME ignored;
-  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return true;
+  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return FilterReason::None;
   std::string text;
-  if (!ReadWholeFile(rec_.localPath, &text)) return true;
-  return !RefusedByWordFilters(s, text);
+  if (!ReadWholeFile(rec_.localPath, &text)) return FilterReason::None;
+  return RefusedByWordFilters(s, text, rec_.path);
+}
+
+void WorkerRun::Filtered(FilterReason reason) {
+  rec_.filterReason = reason;
+  Finish(WM_TASK_FILTERED);
+  rec_.filterReason = FilterReason::None;
 }
 
 bool WorkerRun::ConnectOther() {

@@ -26,8 +26,8 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
-bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
-           LinkVerdict* verdict) {
+bool Judge(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
+           TagAttribute* attribute, LinkVerdict* verdict) {
   if (attribute->valueCut) return false;
 
   // 1. The "#" part is no part of the link.
@@ -41,35 +41,25 @@ bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag
   UrlParts url;
   if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return false;
 
-  const int32_t filter = settings.filterFlags;
   const std::string_view fromHost = FromHostOn(absolute);
-  const std::string_view topFromHost = FromHostOn(page.topUrl);
+  std::string_view topFromHost = FromHostOn(page.topUrl);
 
-  // 4-5. Scheme and range.
-  bool accept = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
-  const bool sameHost = EqualsNoCase(url.host, page.topHost);
+  // 4-5. Scheme and range.  The host the start URL redirected to is the
+  // top URL's as well.
+  bool sameHost = EqualsNoCase(url.host, page.topHost);
+  const std::string redirectedTop = sameHost ? std::string() : task.RedirectedTop();
+  UrlParts redirected;
+  if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
+    sameHost = true;
+    topFromHost = FromHostOn(redirectedTop);
+  }
   const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
-
-  // 6. Archives and programs only when all files or applications are wanted.
-  const bool kindsWanted = (filter & (kFilterAllFiles | kFilterApplications)) != 0;
-  if (!kindsWanted && (IsArchive(absolute) || IsExecutable(absolute))) accept = false;
 
   // 7. Depth: the "/" below the top URL.
   int level = 1;
   if (fromHost.size() > topFromHost.size())
     for (char c : fromHost.substr(topFromHost.size()))
       if (c == '/') ++level;
-
-  // 8. Pictures follow their own switches; everything else must be in range
-  // and not too deep.
-  if (IsMedia(absolute)) {
-    if (!(filter & kFilterAllPictures)) {
-      if (!sameHost && (filter & kFilterSitePictures)) accept = false;
-      if (!inScope && (filter & kFilterRangePictures)) accept = false;
-    }
-  } else if (!(inScope && (settings.maxDepth == 0 || level <= settings.maxDepth))) {
-    accept = false;
-  }
 
   // 9. The local name.
   std::string text;
@@ -83,6 +73,11 @@ bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local)) return false;
 
+  // 6, 8. Judged by the task's rules (link_rules.h).
+  const FilterReason refused = JudgeLink(
+      settings, {absolute, local, url.kind == UrlScheme::Http || url.kind == UrlScheme::Https, sameHost, inScope, level});
+  const bool accept = refused == FilterReason::None;
+
   // 10. The key path leads a rewritten link back to its URL.
   std::string path = KeyPath(url.path);
   std::string hostAndPath = url.host + path;
@@ -93,7 +88,7 @@ bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag
 
   // 12. Accepted: rewritten; a refused link stays as it is in the page.
   if (accept && value != rel) ReplaceInTag(tag, value, rel);
-  verdict->accepted = accept;
+  verdict->refused = refused;
   verdict->local = std::move(local);
   verdict->path = std::move(path);
   verdict->hostAndPath = std::move(hostAndPath);
@@ -104,11 +99,11 @@ bool Judge(const PageContext& page, const TaskSettings& settings, PageChunk* tag
 }
 
 LinkOutcome List(const LinkVerdict& link, Task* task, bool forced) {
-  if (!link.accepted) {
+  if (link.refused != FilterReason::None) {
     // 13. Refused: listed once.
     if (task->filteredList->FindPath(link.hostAndPath) < 0)
       task->filteredList->Add(link.hostAndPath.c_str(), link.local.c_str(), link.host.c_str(), 0, 0, link.scheme,
-                              link.port);
+                              link.port, link.refused);
     return LinkOutcome::Refused;
   }
 
@@ -132,7 +127,7 @@ LinkOutcome List(const LinkVerdict& link, Task* task, bool forced) {
 LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
   try {
     LinkVerdict verdict;
-    if (!Judge(page, task->settings(), tag, attribute, &verdict)) return LinkOutcome::Ignored;
+    if (!Judge(page, *task, task->settings(), tag, attribute, &verdict)) return LinkOutcome::Ignored;
     return List(verdict, task, page.forced);
   } catch (const std::bad_alloc&) {
     // Out of memory: the link is left as it is and not queued.
@@ -140,10 +135,10 @@ LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttri
   }
 }
 
-bool JudgeLink(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
-               LinkVerdict* verdict) noexcept {
+bool JudgePageLink(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
+                   TagAttribute* attribute, LinkVerdict* verdict) noexcept {
   try {
-    return Judge(page, settings, tag, attribute, verdict);
+    return Judge(page, task, settings, tag, attribute, verdict);
   } catch (const std::bad_alloc&) {
     return false;
   }

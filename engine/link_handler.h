@@ -14,13 +14,14 @@
 //
 // Thread: OnLink and ListLink run under the receiver's lock, while it
 // handles a report; they reach the task's lists only through their locked
-// operations and read task->settings().  JudgeLink touches neither, so any
+// operations and read task->settings().  JudgePageLink touches neither, so any
 // thread may judge the links of a page it holds.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "engine/filter_reason.h"
 #include "engine/page_scanner.h"
 #include "engine/task.h"
 
@@ -44,9 +45,9 @@ LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttri
 
 // OnLink in two steps, for a page scanned away from the task's lists: the
 // judgement and the rewrite, which touch no list, and then the list steps.
-// OnLink is JudgeLink with task->settings() followed by ListLink.
+// OnLink is JudgePageLink with task->settings() followed by ListLink.
 struct LinkVerdict {
-  bool accepted = false;    // followed (and rewritten), else refused
+  FilterReason refused = FilterReason::None;  // None: followed (and rewritten)
   std::string local;        // the local file
   std::string path;         // the key path, as the queue and downloaded list hold it
   std::string hostAndPath;  // as the filtered list holds it
@@ -54,9 +55,10 @@ struct LinkVerdict {
   UrlScheme scheme = UrlScheme::Http;
   uint16_t port = 0;        // 0: the scheme's default
 };
-// False for a link OnLink would ignore.  Reads only `settings`.
-bool JudgeLink(const PageContext& page, const TaskSettings& settings, PageChunk* tag, TagAttribute* attribute,
-               LinkVerdict* verdict) noexcept;
+// False for a link OnLink would ignore.  Reads `settings` and the task's
+// RedirectedTop, no list.
+bool JudgePageLink(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
+                   TagAttribute* attribute, LinkVerdict* verdict) noexcept;
 // The filtered list or the queue, as OnLink's last step; `forced` is the
 // page's PageContext::forced.
 LinkOutcome ListLink(const LinkVerdict& link, Task* task, bool forced) noexcept;

@@ -13,12 +13,12 @@ namespace {
 // A scanner that judges and rewrites links without listing them.
 class JudgingScanner final : public PageScanner {
  public:
-  JudgingScanner(const TaskSettings& settings, ScannedPage* out)
-      : PageScanner(settings.topUrl, settings.storeFolder, out->forced), settings_(settings), out_(out) {}
+  JudgingScanner(const TaskWorker& task, const TaskSettings& settings, ScannedPage* out)
+      : PageScanner(settings.topUrl, settings.storeFolder, out->forced), task_(task), settings_(settings), out_(out) {}
 
   void OnLink(Task*, PageChunk* tag, TagAttribute* attribute) noexcept override {
     LinkVerdict verdict;
-    if (!JudgeLink(context(), settings_, tag, attribute, &verdict)) return;
+    if (!JudgePageLink(context(), task_, settings_, tag, attribute, &verdict)) return;
     try {
       out_->links.push_back(std::move(verdict));
     } catch (const std::bad_alloc&) {
@@ -28,6 +28,7 @@ class JudgingScanner final : public PageScanner {
   bool failed() const { return failed_; }
 
  private:
+  const TaskWorker& task_;
   const TaskSettings& settings_;
   ScannedPage* const out_;
   bool failed_ = false;
@@ -48,11 +49,15 @@ bool ScansPage(uint32_t message, const FetchRecord& record) {
 }
 
 std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, const FetchRecord& record) noexcept {
+  if (!record.task) return nullptr;
   try {
     auto page = std::make_shared<ScannedPage>();
     page->forced = (record.itemFlags & kItemForced) != 0;
-    JudgingScanner scanner(settings, page.get());
-    if (scanner.Parse(record.path, record.localPath) != ScanResult::Ok) return page;
+    JudgingScanner scanner(*record.task, settings, page.get());
+    // A page reached through a redirect is read against the URL it came
+    // from, as a browser reads it.
+    const char* pageUrl = record.finalUrl[0] ? record.finalUrl : record.path;
+    if (scanner.Parse(pageUrl, record.localPath) != ScanResult::Ok) return page;
     scanner.WalkLinks(nullptr);
     if (scanner.failed()) return nullptr;
     (void)scanner.WriteBack();

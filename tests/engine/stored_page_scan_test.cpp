@@ -83,6 +83,7 @@ TEST(StoredPageScan, ListsAndPageAsTheReceiversScan) {
     rec.contentClass = kContentPage;
     rec.itemFlags = c.itemFlags;
     ASSERT_TRUE(ScansPage(WM_TASK_STORED, rec));
+    rec.task = &thread;
     const auto scanned = ScanStoredPage(thread.settings(), rec);
     ASSERT_TRUE(scanned);
     // Nothing is listed before the receiver takes the list steps.
@@ -141,6 +142,7 @@ TEST(StoredPageScan, AnUnreadablePageGivesNoLinks) {
   FetchRecord rec;
   CopyField(rec.path, "/dir/gone.htm");
   CopyField(rec.localPath, dir.path() + "gone.htm");
+  rec.task = &task;
   const auto scanned = ScanStoredPage(task.settings(), rec);
   ASSERT_TRUE(scanned);
   EXPECT_TRUE(scanned->links.empty());

@@ -59,6 +59,9 @@ struct FetchRecord {
   uint32_t failure = 0;
   // With WM_TASK_FILTERED: the rule that refused the URL.
   FilterReason filterReason = FilterReason::None;
+  // Set by the thread when it fetches without a probe before; Fetch clears
+  // it when the answer is 200 (http_exchange.h).
+  bool unprobed = false;
   // The item's page as its thread scanned it for the last report
   // (stored_page_scan.h); null when the receiver scans it itself.
   std::shared_ptr<const ScannedPage> scannedPage;

@@ -81,6 +81,16 @@ void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const H
   if (url.size() < sizeof record->finalUrl) CopyField(record->finalUrl, url);
 }
 
+// What a probe's 200 answer tells: length, date and kind.
+void TakeProbeFields(FetchRecord* record, const HttpRequest& request) {
+  record->contentLength = 0;
+  (void)request.ContentLength(&record->contentLength);
+  record->lastModified = SYSTEMTIME{};
+  (void)request.LastModified(&record->lastModified);
+  char type[kContentTypeCapacity];
+  record->contentClass = request.ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+}
+
 // A probe with `verb`; for GET the body is never read: the request is
 // closed with the answer's headers, which drops the connection.
 uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection) {
@@ -95,12 +105,7 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
     return DiscardBody(*request, kProbeDiscardPiece, status);
   }
 
-  record->contentLength = 0;
-  (void)request->ContentLength(&record->contentLength);
-  record->lastModified = SYSTEMTIME{};
-  (void)request->LastModified(&record->lastModified);
-  char type[kContentTypeCapacity];
-  record->contentClass = request->ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+  TakeProbeFields(record, *request);
   return status;
 }
 
@@ -130,6 +135,14 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   if (result == 0) {
     const uint32_t status = request->Status();
     result = status;
+    if (record->unprobed) {
+      // No probe went before: this answer tells what it would have.
+      NoteFinalUrl(record, *c, *request);
+      if (status == 200) {
+        TakeProbeFields(record, *request);
+        record->unprobed = false;
+      }
+    }
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again.
       (void)file.Seek(status == 206 ? record->rangeStart : 0);

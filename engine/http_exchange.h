@@ -71,6 +71,9 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // the start (200), reporting WM_TASK_PROGRESS after every read of up to 512
 // bytes, the final empty read included.  A complete 200 transfer cuts the
 // file where the data ends.  Sets contentLength to the bytes received.
+// With `unprobed` set, the GET is the URL's first request: its answer fills
+// finalUrl and, on 200, contentLength, lastModified and contentClass as
+// Probe would have; unprobed is cleared when the answer was 200.
 // `clock` gives the tick count for bytesPerSecond.
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
 

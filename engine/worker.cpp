@@ -70,6 +70,8 @@ class WorkerRun {
   Outcome WorkOn();
   bool ConnectOther();
   void NoteRedirectedStart();
+  Outcome FetchUnprobed(HttpConnection* over, bool overStart);
+  Outcome Stored();
   Outcome ProbeFailed(uint32_t status, bool overStart);
   Outcome FetchFailed(uint32_t status, bool overStart);
   Outcome Drop(uint32_t code);
@@ -215,6 +217,10 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
+  // A URL without a local copy, under settings that refuse nothing by
+  // what a probe tells, is asked for its body at once.
+  if (!IsLocalFile(item_->localPath) && s.maxFileSizeMb == 0) return FetchUnprobed(over, overStart);
+
   // Probe.  Servers that refuse HEAD are asked with a GET whose body is
   // not read.
   uint32_t status = Probe(&rec_, over);
@@ -280,9 +286,12 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     if (rewritten) MarkIncomplete(item_->localPath);
     return FetchFailed(status, overStart);
   }
+  return Stored();
+}
 
-  // Page word filters.
-  if (!forced && rec_.contentClass == kContentPage) {
+// The body is stored: the page word filters, then the report.
+WorkerRun::Outcome WorkerRun::Stored() {
+  if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
       Filtered(refused);
       return Outcome::Next;
@@ -290,6 +299,36 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   }
   Finish(WM_TASK_STORED);
   return Outcome::Next;
+}
+
+// The fetch of a URL that has no local copy, when no filter needs the
+// probe's answer before the body (no file-size limit: the kind and size
+// filter refuses nothing, and nothing is compared with a local copy).  The
+// GET's 200 answer fills what the probe would have; any other answer is
+// handled as the probe's would have been, with the empty file the fetch
+// made removed.  A body cut short is a fetch failure, as after a probe.
+WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
+  rec_.rangeStart = 0;
+  rec_.rangeEnd = 0;
+  rec_.bytesPerSecond = 0;
+  rec_.byteLimit = 0;
+  rec_.unprobed = true;
+  const uint32_t status = Fetch(&rec_, over);
+  const bool answered200 = !rec_.unprobed;
+  rec_.unprobed = false;
+  if (status == kFetchFileFailed || status == kFetchAbandoned) return FetchFailed(status, overStart);
+  if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
+  if (!answered200) {
+    DeleteLocalFile(item_->localPath);
+    return ProbeFailed(status, overStart);
+  }
+  if (IsStartItem()) NoteRedirectedStart();
+  rec_.fetched = status == 200;
+  if (!rec_.fetched) {
+    if (rec_.contentClass == kContentPage || IsPageName(item_->localPath)) MarkIncomplete(item_->localPath);
+    return FetchFailed(status, overStart);
+  }
+  return Stored();
 }
 
 FilterReason WorkerRun::WordFilterVerdict() {

@@ -76,7 +76,10 @@ void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const H
   UrlParts parts;
   if (final.empty() || final == asked || !CrackUrl(final, &parts)) return;
   std::string url = parts.scheme + "://" + parts.host;
-  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) url += ":" + std::to_string(parts.port);
+  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) {
+    url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    url += std::to_string(parts.port);
+  }
   url += parts.path;
   if (url.size() < sizeof record->finalUrl) CopyField(record->finalUrl, url);
 }
@@ -212,7 +215,10 @@ std::string FailureText(uint32_t code) {
 std::string RecordUrl(const FetchRecord& r) {
   std::string url = r.scheme == UrlScheme::Https ? "https://" : "http://";
   url += r.host;
-  if (r.port != 0 && r.port != DefaultPort(r.scheme)) url += ":" + std::to_string(r.port);
+  if (r.port != 0 && r.port != DefaultPort(r.scheme)) {
+    url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    url += std::to_string(r.port);
+  }
   url += r.path;
   return url;
 }

@@ -34,6 +34,12 @@ class JudgingScanner final : public PageScanner {
   bool failed_ = false;
 };
 
+bool AnyRewritten(PageScanner& scanner) {
+  for (const PageChunk* c = scanner.chunks()->next; c; c = c->next)
+    if (c->rewritten) return true;
+  return false;
+}
+
 }  // namespace
 
 bool ScansPage(uint32_t message, const FetchRecord& record) {
@@ -60,7 +66,9 @@ std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, 
     if (scanner.Parse(pageUrl, record.localPath) != ScanResult::Ok) return page;
     scanner.WalkLinks(nullptr);
     if (scanner.failed()) return nullptr;
-    (void)scanner.WriteBack();
+    // A page whose links all point where they should already (a page of an
+    // earlier run found unchanged) is left as it is, date included.
+    if (AnyRewritten(scanner)) (void)scanner.WriteBack();
     return page;
   } catch (const std::bad_alloc&) {
     return nullptr;

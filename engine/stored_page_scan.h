@@ -35,8 +35,9 @@ bool ScansPage(uint32_t message, const FetchRecord& record);
 
 // Reads the page of `record` (as the receiver's ScanPage does, with the top
 // URL and store folder of `settings`, against the record's final URL when
-// it has one), rewrites its links and writes it back.  A page that cannot be
-// read or is too large gives no links.  Null when memory ran out or the
+// it has one), rewrites its links and writes it back when a link changed:
+// a page that needs no change keeps its file and date.  A page that cannot
+// be read or is too large gives no links.  Null when memory ran out or the
 // record has no task: the receiver then scans the page itself.
 std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, const FetchRecord& record) noexcept;
 

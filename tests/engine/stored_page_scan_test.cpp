@@ -8,6 +8,8 @@
 #include "common/text_helpers.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
+#include "platform/files.h"
+#include "platform/time_types.h"
 #include "tests/support/page_folder.h"
 
 namespace ov {
@@ -105,6 +107,40 @@ TEST(StoredPageScan, ListsAndPageAsTheReceiversScan) {
     EXPECT_EQ(PageFolder::Read(threadPage), PageFolder::Read(windowPage));
     EXPECT_NE(PageFolder::Read(threadPage), kPage);
   }
+}
+
+// A page of an earlier run, its links rewritten already, is not written
+// again: its date stays, and its links are still listed.
+TEST(StoredPageScan, APageThatNeedsNoChangeKeepsItsFileAndDate) {
+  PageFolder dir;
+  Task task;
+  Prepare(task, dir.path(), kFilterRangePictures);
+  const std::string file = dir.Write("a.htm", kPage);
+  FetchRecord rec;
+  CopyField(rec.path, "/dir/a.htm");
+  CopyField(rec.localPath, file);
+  rec.task = &task;
+  ASSERT_TRUE(ScanStoredPage(task.settings(), rec));
+  const std::string rewritten = PageFolder::Read(file);
+  ASSERT_NE(rewritten, kPage);
+
+  const SYSTEMTIME earlier{2001, 2, 0, 3, 4, 5, 6, 0};
+  FILETIME dated;
+  ASSERT_TRUE(SystemTimeToFileTime(earlier, &dated));
+  {
+    LocalFile f;
+    ASSERT_TRUE(f.OpenForWriting(file.c_str()));
+    ASSERT_TRUE(f.SetLastWriteTime(dated));
+  }
+  const auto again = ScanStoredPage(task.settings(), rec);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->links.empty());
+  EXPECT_EQ(PageFolder::Read(file), rewritten);
+  LocalFile f;
+  FILETIME now;
+  ASSERT_TRUE(f.OpenForReading(file.c_str()));
+  ASSERT_TRUE(f.LastWriteTime(&now));
+  EXPECT_EQ(FileTimeToU64(now), FileTimeToU64(dated));
 }
 
 TEST(StoredPageScan, WhichReportsScanTheirPage) {

@@ -205,9 +205,9 @@ bool WriteParams(StorageNode* storage, const TaskSettings& record) {
 bool SettingsFile::LoadTaskSettings(TaskSettings* record, const char* name, StorageNode* parent) {
   StorageNode* container = parent != nullptr ? parent : this;
   if (!IsOpen() || record == nullptr || name == nullptr) return false;
-  StorageNode* storage = container->OpenStorage(name, false);
+  ElementOwner<StorageNode> storage = container->OpenStorage(name, false);
   if (storage == nullptr) return false;
-  ReadParams(storage, record);
+  ReadParams(storage.get(), record);
   storage->Close();
   return true;
 }
@@ -252,7 +252,7 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
 
   // An existing task storage keeps its log; everything else in it is
   // replaced by the streams written now.
-  StorageNode* storage = container->OpenStorage(elementName.c_str(), false);
+  ElementOwner<StorageNode> storage = container->OpenStorage(elementName.c_str(), false);
   if (storage != nullptr) {
     for (const ElementInfo& e : storage->Enumerate()) {
       if (e.isStorage || e.name != kLogStreamName) storage->DestroyElement(e.name.c_str());
@@ -261,17 +261,16 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
     storage = container->OpenStorage(elementName.c_str(), true);
   }
   if (storage == nullptr) return false;
-  const bool ok = WriteParams(storage, *record);
+  const bool ok = WriteParams(storage.get(), *record);
   storage->Close();
-  Done(false);
-  return ok;
+  const bool written = Done(false);
+  return ok && written;
 }
 
 bool SettingsFile::RemoveTask(const TaskSettings& record) {
   if (!IsOpen() || record.storageName[0] == '\0') return false;
-  const bool removed = DestroyElement(record.storageName);
-  Done(false);
-  return removed;
+  (void)DestroyElement(record.storageName);
+  return Done(false);
 }
 
 int SettingsFile::LoadMission(std::vector<TaskSettings>* out) {

@@ -87,7 +87,7 @@ TEST_F(SettingsTest, EveryFieldRoundTripsInItsOwnStream) {
 TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
   {
     auto file = Open();
-    StorageNode* s = file->OpenStorage("old1", true);
+    ElementOwner<StorageNode> s = file->OpenStorage("old1", true);
     ASSERT_NE(s, nullptr);
     s->WriteTextStream("Param1", "http://old/");
     const int32_t depth = 7;
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
 
 TEST_F(SettingsTest, LongTextsAreCutToTheirField) {
   auto file = Open();
-  StorageNode* s = file->OpenStorage("long1", true);
+  ElementOwner<StorageNode> s = file->OpenStorage("long1", true);
   ASSERT_NE(s, nullptr);
   const std::string a300(300, 'a'), b100(100, 'b'), c2000(2000, 'c');
   s->WriteStream("Param1", a300.data(), a300.size());   // startUrl, 256
@@ -129,7 +129,7 @@ TEST_F(SettingsTest, LongTextsAreCutToTheirField) {
 
 TEST_F(SettingsTest, PlainPasswordOfOldFilesStillLoads) {
   auto file = Open();
-  StorageNode* s = file->OpenStorage("plain1", true);
+  ElementOwner<StorageNode> s = file->OpenStorage("plain1", true);
   ASSERT_NE(s, nullptr);
   s->WriteTextStream("Param6", "letmein");
   s->Close();
@@ -180,7 +180,7 @@ TEST_F(SettingsTest, SaveKeepsTheLogAndReplacesEveryParam) {
   ASSERT_TRUE(file->SaveTaskSettings(&t));
   const std::string name = t.storageName;
   file->AppendLogLine("run 1", name.c_str());
-  StorageNode* s = file->OpenStorage(name.c_str(), false);
+  ElementOwner<StorageNode> s = file->OpenStorage(name.c_str(), false);
   ASSERT_NE(s, nullptr);
   s->WriteTextStream("Stale", "left by someone");
   s->Close();
@@ -247,19 +247,19 @@ TEST_F(SettingsTest, NameTheFileRefusesWritesNothing) {
 TEST_F(SettingsTest, MissionIsEveryTaskStorageInTheFilesOrder) {
   auto file = Open();
   TaskSettings defaults;
-  file->SaveTaskSettings(&defaults, kDefaultConfigName);
+  EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
   TaskSettings entry = TaskFor("http://history/");
-  file->AddToHistory(entry);
-  StorageNode* other = file->OpenStorage("*Other", true);
+  EXPECT_TRUE(file->AddToHistory(entry));
+  ElementOwner<StorageNode> other = file->OpenStorage("*Other", true);
   other->Close();
   file->WriteTextStream("RootStream", "not a task");
   for (const char* name : {"zz1", "b22", "a333"}) {
     TaskSettings t = TaskFor((std::string("http://") + name + "/").c_str());
-    file->SaveTaskSettings(&t, name);
+    EXPECT_TRUE(file->SaveTaskSettings(&t, name));
   }
   // Only the log of a task that was never saved: still a task of the mission.
   file->AppendLogLine("first event", "c4444");
-  file->Flush();
+  EXPECT_TRUE(file->Flush());
 
   std::vector<TaskSettings> mission;
   ASSERT_EQ(file->LoadMission(&mission), 4);

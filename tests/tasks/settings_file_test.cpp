@@ -318,6 +318,71 @@ TEST_F(SettingsTest, FailedReplaceKeepsTheFileOpenAndEverythingInIt) {
   EXPECT_EQ(Open()->LoadMission(&mission), 3);
 }
 
+// A task storage with an empty name (which no save makes) is never loaded
+// as a task: restarts and saves do not multiply it.
+TEST_F(SettingsTest, TaskWithANameNoSaveGivesIsNotLoadedNorMultiplied) {
+  {
+    auto file = Open();
+    for (const char* name : {"good1", "zzzz9"}) {
+      TaskSettings t = TaskFor("http://a/");
+      ASSERT_TRUE(file->SaveTaskSettings(&t, name));
+    }
+  }
+  // "zzzz9" becomes the empty name in the file's directory.
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(Path(), &bytes));
+  const std::string utf16("z\0z\0z\0z\0" "9\0\0\0", 12);
+  const size_t at = bytes.find(utf16);
+  ASSERT_NE(at, std::string::npos);
+  std::memset(&bytes[at], 0, 12);
+  bytes[at + 64] = 2;
+  ASSERT_TRUE(WriteWholeFile(Path(), bytes));
+
+  for (int start = 0; start < 3; ++start) {
+    auto file = Open();
+    ASSERT_EQ(file->openResult(), SettingsOpenResult::kOpened);
+    std::vector<TaskSettings> mission;
+    ASSERT_EQ(file->LoadMission(&mission), 1);
+    EXPECT_STREQ(mission[0].storageName, "good1");
+    SettingsFile::UpdateScope shutdown(file.get());
+    for (TaskSettings& t : mission) EXPECT_TRUE(file->SaveTaskSettings(&t));
+    EXPECT_TRUE(shutdown.End());
+  }
+}
+
+// An element object lives as long as its owner holds it: opening other
+// elements never frees it, and closing (or destroying) what it was opened
+// through only closes it.
+TEST_F(SettingsTest, ElementObjectsLiveAsLongAsTheirOwnersHoldThem) {
+  auto file = Open();
+  ElementOwner<StorageNode> s = file->OpenStorage("s", true);
+  ASSERT_TRUE(s);
+  ElementOwner<StreamNode> closed = s->OpenStream("x", true);
+  ElementOwner<StreamNode> open = s->OpenStream("y", true);
+  ASSERT_TRUE(closed && open);
+  closed->Close();
+  for (int i = 0; i < 3; ++i) {
+    ElementOwner<StreamNode> other = s->OpenStream(("o" + std::to_string(i)).c_str(), true);
+    ASSERT_TRUE(other);
+  }
+  EXPECT_FALSE(closed->IsOpen());
+  EXPECT_EQ(closed->parent(), s.get());
+  EXPECT_FALSE(closed->Write("a", 1));
+  EXPECT_TRUE(open->Write("b", 1));
+
+  s->Close();
+  EXPECT_FALSE(open->IsOpen());
+  EXPECT_EQ(open->parent(), nullptr);
+  EXPECT_FALSE(open->Write("c", 1));
+
+  ElementOwner<StorageNode> kept = file->OpenStorage("s", false);
+  ASSERT_TRUE(kept);
+  file.reset();  // the owner outlives the file
+  EXPECT_FALSE(kept->IsOpen());
+  EXPECT_FALSE(kept->HasElement("y"));
+  EXPECT_EQ(kept->OpenStream("y", false), nullptr);
+}
+
 TEST_F(SettingsTest, ElementLayerKeepsModesAndClosesChildrenWithTheParent) {
   auto file = Open();
   EXPECT_EQ(file->mode(), kModeReadWrite | kModeShareExclusive);

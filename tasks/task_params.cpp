@@ -137,7 +137,19 @@ void BytesToField(const ParamField& f, const uint8_t* in, char* record) {
   }
 }
 
+void ReadStreams(StorageNode* storage, TaskSettings* record);
+
 void ReadParams(StorageNode* storage, TaskSettings* record) {
+  // A weekly or monthly day out of range is not taken (0 is the stored
+  // default of a record without a monthly day, which this keeps too).
+  const int32_t weekday = record->scheduleWeekday;
+  const int32_t monthDay = record->scheduleMonthDay;
+  ReadStreams(storage, record);
+  if (!IsValidScheduleWeekday(record->scheduleWeekday)) record->scheduleWeekday = weekday;
+  if (!IsValidScheduleMonthDay(record->scheduleMonthDay)) record->scheduleMonthDay = monthDay;
+}
+
+void ReadStreams(StorageNode* storage, TaskSettings* record) {
   char* base = reinterpret_cast<char*>(record);
   for (const ParamField& f : kParams) {
     switch (f.type) {

@@ -107,6 +107,41 @@ TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
   ExpectSameSettings(untouched, EveryFieldSet());
 }
 
+// A weekly or monthly day out of range is refused when it is loaded and
+// when it is set: the field keeps what it had.
+TEST_F(SettingsTest, ScheduleDaysOutOfRangeAreRefused) {
+  struct Case {
+    int32_t weekday, monthDay;
+    bool weekdayTaken, monthDayTaken;
+  };
+  const Case cases[] = {
+      {0, 1, true, true}, {6, 31, true, true}, {9, 32, false, false}, {-1, 0, false, false}, {7, -5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.weekday) + "/" + std::to_string(c.monthDay));
+    TaskSettings set;
+    set.scheduleWeekday = 3;
+    set.scheduleMonthDay = 15;
+    EXPECT_EQ(set.SetScheduleWeekday(c.weekday), c.weekdayTaken);
+    EXPECT_EQ(set.SetScheduleMonthDay(c.monthDay), c.monthDayTaken);
+    EXPECT_EQ(set.scheduleWeekday, c.weekdayTaken ? c.weekday : 3);
+    EXPECT_EQ(set.scheduleMonthDay, c.monthDayTaken ? c.monthDay : 15);
+
+    auto file = Open();
+    ElementOwner<StorageNode> s = file->OpenStorage("days1", true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->WriteStream("Param17", &c.weekday, 4));
+    EXPECT_TRUE(s->WriteStream("Param18", &c.monthDay, 4));
+    s->Close();
+    TaskSettings loaded;
+    loaded.scheduleWeekday = 3;
+    loaded.scheduleMonthDay = 15;
+    ASSERT_TRUE(file->LoadTaskSettings(&loaded, "days1"));
+    EXPECT_EQ(loaded.scheduleWeekday, c.weekdayTaken ? c.weekday : 3);
+    EXPECT_EQ(loaded.scheduleMonthDay, c.monthDayTaken ? c.monthDay : 15);
+  }
+}
+
 TEST_F(SettingsTest, LongTextsAreCutToTheirField) {
   auto file = Open();
   ElementOwner<StorageNode> s = file->OpenStorage("long1", true);

@@ -47,8 +47,8 @@ void Summary(CliApp& app, Task* task, const std::string& how) {
   const uint64_t elapsed = app.ui().ElapsedMs();
   const uint64_t rate = t.bytes * 1000 / (elapsed == 0 ? 1 : elapsed);
   FILE* out = app.io().out;
-  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s, %s) in %s.\n", how.c_str(), t.stored,
-               t.unchanged, t.filtered, SizeText(t.bytes).c_str(),
+  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered, %u failed (%s, %s) in %s.\n", how.c_str(),
+               t.stored, t.unchanged, t.filtered, t.failed, SizeText(t.bytes).c_str(),
                RateText(static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX))).c_str(),
                ElapsedText(elapsed).c_str());
   uint32_t byReason[kFilterReasonCount] = {};
@@ -127,8 +127,9 @@ int RunToEnd(CliApp& app, Task* task) {
   }
   if (!finished) {
     Summary(app, task, "Failed");
-    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) + " (ottervane log " +
-             name + " tells more)");
+    const std::string why = task->RunFailure();
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) +
+             (why.empty() ? "" : " (" + why + ")") + "; ottervane log " + name + " tells more");
     return kExitFailed;
   }
   Summary(app, task, "Finished");

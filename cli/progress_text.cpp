@@ -7,6 +7,7 @@ namespace ov::cli {
 namespace {
 
 constexpr std::string_view kStoredIn = " was stored in ";
+constexpr std::string_view kNotStored = " was not stored: ";
 constexpr std::string_view kSizeIs = ", size=";
 constexpr std::string_view kNotChanged = " was not changed";
 constexpr std::string_view kFilteredText = " was filtered";
@@ -102,6 +103,9 @@ std::string TotalsLine(const RunTotals& t, uint64_t elapsedMs, size_t width) {
 }
 
 LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes) {
+  if ((line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0) &&
+      line.find(kNotStored) != std::string_view::npos)
+    return LogEvent::Failed;
   if (line.empty() || line[0] != '/') return LogEvent::Other;
   // A stored line ends in ", size=" and digits; the other two end in fixed
   // words, never in a digit, so the order of the tests settles every line.
@@ -143,6 +147,9 @@ void CountLogLine(std::string_view line, RunTotals* totals) {
       break;
     case LogEvent::Filtered:
       ++totals->filtered;
+      break;
+    case LogEvent::Failed:
+      ++totals->failed;
       break;
     case LogEvent::Other:
       break;

@@ -56,7 +56,8 @@ std::string LastRunState(std::string_view log, const std::string& startUrl) {
     std::string_view line = log.substr(start, end - start);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind(finished, 0) == 0) return "finished";
-    if (line == aborted) return "aborted";
+    // An aborted line may name the URL and reason behind a ": ".
+    if (line == aborted || line.rfind(aborted + ": ", 0) == 0) return "aborted";
     if (line.rfind(started, 0) == 0) return "interrupted";
     end = start == 0 ? 0 : start - 1;
   }

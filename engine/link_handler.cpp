@@ -42,10 +42,17 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
 
   const TaskSettings& settings = task->settings();
   const std::string_view fromHost = FromHostOn(absolute);
-  const std::string_view topFromHost = FromHostOn(page.topUrl);
+  std::string_view topFromHost = FromHostOn(page.topUrl);
 
-  // 4-5. Scheme and range.
-  const bool sameHost = EqualsNoCase(url.host, page.topHost);
+  // 4-5. Scheme and range.  The host the start URL redirected to is the
+  // top URL's as well.
+  bool sameHost = EqualsNoCase(url.host, page.topHost);
+  const std::string redirectedTop = sameHost ? std::string() : task->RedirectedTop();
+  UrlParts redirected;
+  if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
+    sameHost = true;
+    topFromHost = FromHostOn(redirectedTop);
+  }
   const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
 
   // 7. Depth: the "/" below the top URL.

@@ -92,14 +92,19 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
         CopyField(s.startUrl, cl.url);
         CopyField(s.storeFolder, folder);
         CopyField(s.topUrl, DefaultTopUrl(cl.url));
-        // A mirror runs now and has no schedule of its own; an added task
-        // waits for the daemon, once unless --schedule says otherwise.
-        s.scheduleFlags = add ? kScheduleOnceThisRun : 0;
+        // A task has no schedule of its own unless --schedule gives one: a
+        // mirror runs now, an added task when 'ottervane run' says.
+        s.scheduleFlags = 0;
         ApplyTaskOptions(cl.task, password, &s);
       });
     }
     task = app.control().ValidateAndAddTask(std::move(made), found ? TaskOrigin::Loaded : TaskOrigin::New);
     if (!task) return kExitUsage;  // the UI said why
+    if (cl.task.alwaysDownloadExts || cl.task.alwaysSkipExts) {
+      for (const std::string& ext : ExtensionsInBothLists(task->settings()))
+        app.ui().Error("warning: " + ext + " is in both --always-download and --always-skip; such files " +
+                       "are always downloaded");
+    }
     if (found && cl.task.Any()) app.control().SettingsConfirmed(task);
   }
   if (!add) return RunToEnd(app, task);

@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -346,6 +347,19 @@ void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSet
     s->scheduleWeekday = o.schedule->weekday;
     s->scheduleMonthDay = o.schedule->monthDay;
   }
+}
+
+std::vector<std::string> ExtensionsInBothLists(const TaskSettings& s) {
+  std::vector<std::string> both;
+  const std::vector<std::string> skipped = SplitWordList(s.alwaysSkipExts);
+  for (const std::string& ext : SplitWordList(s.alwaysDownloadExts)) {
+    const bool inSkip =
+        std::any_of(skipped.begin(), skipped.end(), [&](const std::string& e) { return EqualsNoCase(e, ext); });
+    const bool said =
+        std::any_of(both.begin(), both.end(), [&](const std::string& e) { return EqualsNoCase(e, ext); });
+    if (inSkip && !said) both.push_back(ext);
+  }
+  return both;
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {

@@ -17,8 +17,9 @@ constexpr char kHomeKey[] = "Software\\Fenwright\\Ottervane";
 constexpr char kHomeValue[] = "HomePath";
 constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ottervane";
 constexpr char kUninstallValue[] = "UninstallString";
-// The program that lies in the home folder of a real installation.
-constexpr char kProgramName[] = "ottervane.exe";
+// The programs of which at least one lies in the home folder of a real
+// installation: the window program and the command-line tool.
+constexpr const char* kProgramNames[] = {"ottervane.exe", "ottervane-cli.exe"};
 
 // First run: copy the own file into the temporary folder, overwriting an
 // earlier copy, and start the copy without waiting for it.
@@ -125,8 +126,12 @@ void RemoveHomeFolderAndKey(const UninstallInputs& inputs) {
   if (!fits) return;
   if (JudgeHomePath(home, inputs.protectedFolders, 2) != HomePathVerdict::kUsable) return;
   if (uninstallerFolder[0] == '\0' || !SameFolderText(home, uninstallerFolder)) return;
-  char program[kPathCapacity];
-  if (!JoinPath(home, kProgramName, program, sizeof program) || !IsFile(program)) return;
+  bool programThere = false;
+  for (const char* name : kProgramNames) {
+    char program[kPathCapacity];
+    if (JoinPath(home, name, program, sizeof program) && IsFile(program)) programThere = true;
+  }
+  if (!programThere) return;
   DeleteFilesOf(home);
   RemoveDirectoryA(home);  // fails quietly while anything is left in it
 }

@@ -224,8 +224,9 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
     const char* what;
     std::string homePath;
     std::string uninstallString;  // empty: no value
-    bool programThere;
+    bool programThere;            // ottervane.exe
     bool deleted;
+    bool toolThere = false;       // ottervane-cli.exe
   };
   const std::string other = scratch_.Path("other\\");
   const Case cases[] = {
@@ -239,12 +240,16 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
       {"both name another program's folder", other.substr(0, other.size() - 1) + "\\..\\home\\",
        home() + "uninstall.exe", true, false},
       {"the program is not there", home(), home() + "uninstall.exe", false, false},
+      {"only the command-line tool is there", home(), home() + "uninstall.exe", false, true, true},
       {"a name without a folder", home(), "uninstall.exe", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.programThere) {
       ASSERT_TRUE(DeleteFileA(scratch_.Path("home\\ottervane.exe").c_str()));
+    }
+    if (c.toolThere) {
+      ASSERT_TRUE(scratch_.MakeFile("home\\ottervane-cli.exe"));
     }
     ASSERT_TRUE(SetHomePath(c.homePath));
     if (c.uninstallString.empty()) {

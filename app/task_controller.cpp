@@ -406,6 +406,8 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   if (task->downloadedList->FindPath(rec.path) < 0)
     task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
+    // A file that went on from its local copy says from where.
+    if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
     Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
     if (rec.contentClass == kContentPage && !(rec.itemFlags & kItemNoScan)) Scan(task, rec);
   } else {

@@ -158,6 +158,7 @@ int RunDaemon(CliApp& app) {
   std::map<Task*, int> endsSaid;
   std::set<Task*> removedSaid;
   bool stopping = false;
+  bool interruptedRuns = false;  // Ctrl-C came while runs were going
   for (;;) {
     app.pump().PumpFor(kPumpWaitMs);
     auto lock = app.pump().Lock();
@@ -176,14 +177,16 @@ int RunDaemon(CliApp& app) {
       for (Task* t : app.control().tasks()) SayIfRemoved(app, t, &removedSaid);
     if (InterruptCount() > 0 && !stopping) {
       stopping = true;
-      ui.Say("Stopping the runs (Ctrl-C again ends at once) ...");
+      interruptedRuns = app.control().AnyRunning();
+      ui.Say(interruptedRuns ? "Stopping the runs (Ctrl-C again ends at once) ..." : "Ending ...");
       app.control().Exit();
     }
     if (stopping && !app.control().AnyRunning()) break;
     Housekeeping(app);
   }
   auto lock = app.pump().Lock();
-  return SaveEverything(app) ? kExitOk : kExitFailed;
+  if (!SaveEverything(app)) return kExitFailed;
+  return interruptedRuns ? kExitInterrupted : kExitOk;
 }
 
 }  // namespace ov::cli

@@ -106,7 +106,9 @@ std::string UsageText(Command command) {
       return std::string(
                  "Usage: ottervane tasks [options]\n"
                  "Lists the tasks: number, name, state of the last run, last success,\n"
-                 "schedule, URL and folder.\n\n") +
+                 "schedule, next run, URL and folder.  The next run is when the daemon starts\n"
+                 "the task by its schedule, computed now: \"daemon start\" as soon as the\n"
+                 "daemon runs, \"-\" never by itself.\n\n") +
              kCommonOptions;
     case Command::Run:
       return std::string(
@@ -134,8 +136,9 @@ std::string UsageText(Command command) {
                  "Usage: ottervane daemon [options]\n"
                  "Keeps the scheduler running and starts the tasks when their schedules\n"
                  "say.  Ctrl-C (or SIGTERM) stops the runs, saves the tasks and ends.\n"
-                 "While it runs the settings file is in use: other commands cannot open it\n"
-                 "until the daemon ends.\n\n") +
+                 "While it runs, 'tasks', 'log' and 'history' read the settings file as the\n"
+                 "daemon last wrote it; the commands that change it refuse until it ends.\n"
+                 "Exit status: 130 when Ctrl-C stopped runs in progress, 0 when none was.\n\n") +
              kCommonOptions;
   }
   return t;

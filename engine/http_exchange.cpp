@@ -133,6 +133,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again.
       (void)file.Seek(status == 206 ? record->rangeStart : 0);
+      if (status == 200) record->rangeStart = 0;  // not resumed after all
       const uint32_t start = clock.TickCount();
       record->bytesReceived = 0;
       char piece[kFetchPiece];

@@ -32,5 +32,24 @@ TEST_F(CliCommand, AddWithoutAScheduleKeepsTheTaskAndAOnceTaskSaysItIsRemoved) {
   EXPECT_NE(tasks.out.find(mirror_), std::string::npos) << tasks.out;
 }
 
+TEST_F(CliCommand, TasksShowTheNextRunAndAPastDateIsRefused) {
+  PutSite();
+  Ran past = Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "at=2020-01-01"});
+  EXPECT_EQ(past.status, kExitUsage);
+  EXPECT_NE(past.err.find("--schedule: at=2020-01-01 has passed"), std::string::npos) << past.err;
+  EXPECT_NE(Tool({"tasks"}).out.find("No tasks"), std::string::npos);
+
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "at=2099-01-01T08:00"}).status, kExitOk);
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), temp_.Sub("m2"), "--schedule", "startup"}).status, kExitOk);
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), temp_.Sub("m3")}).status, kExitOk);
+  Ran tasks = Tool({"tasks"});
+  ASSERT_EQ(tasks.status, kExitOk) << tasks.err;
+  const size_t header = tasks.out.find("SCHEDULE          NEXT RUN");
+  ASSERT_NE(header, std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("at=2099-01-01T08:00  2099-01-01 08:00"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("startup           daemon start"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("none              -  "), std::string::npos) << tasks.out;
+}
+
 }  // namespace
 }  // namespace ov::cli

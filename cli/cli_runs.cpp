@@ -26,9 +26,10 @@ void Housekeeping(CliApp& app) {
 
 // The final save; false (and said) when the file could not be written.
 bool SaveEverything(CliApp& app) {
-  app.control().SaveAll();
+  if (!app.control().SaveAll()) return false;  // the UI has said why
   if (app.settings().Flush()) return true;
-  app.ui().Error("the settings file " + app.settings().path() + " could not be written");
+  app.ui().Error("the settings file " + app.settings().path() + " could not be written: " +
+                 app.settings().writeError());
   return false;
 }
 

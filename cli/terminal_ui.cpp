@@ -184,6 +184,10 @@ void TerminalUi::Error(const std::string& text) {
   std::fflush(options_.out);
 }
 
+void TerminalUi::SettingsNotSaved(const char* reason) {
+  Error(std::string("the settings were not saved: ") + reason);
+}
+
 void TerminalUi::Say(const std::string& text) {
   if (options_.quiet) return;
   ClearBlock();

@@ -60,6 +60,7 @@ class TerminalUi final : public TaskUi {
   bool EditTaskSettings(Task* task, const char* caption) override;
   void LogLineAdded(Task* task, const char* line) override;
   void RunEnded(Task* task) override;
+  void SettingsNotSaved(const char* reason) override;
 
   // --- For the owner -------------------------------------------------------------
   // Shows the run of `task` from now on: totals and elapsed time start at 0.

@@ -10,11 +10,8 @@
 #include "cli/next_run.h"
 #include "cli/task_texts.h"
 #include "common/text_helpers.h"
+#include "packaging/version.h"
 #include "tasks/settings_file.h"
-
-#ifndef OV_VERSION
-#define OV_VERSION "0"
-#endif
 
 namespace ov::cli {
 
@@ -240,7 +237,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliStreams& io) {
   std::string error;
   if (!ParseCommandLine(argc, argv, &cl, &error)) return Fail(io, error, kExitUsage);
   if (cl.version) {
-    std::fprintf(io.out, "ottervane %s\n", OV_VERSION);
+    std::fprintf(io.out, "ottervane %s\n", kVersionText);
     return kExitOk;
   }
   if (cl.help) {

@@ -47,11 +47,18 @@ bool ScansPage(uint32_t message, const FetchRecord& record) {
     case WM_TASK_STORED:
       return record.contentClass == kContentPage && !(record.itemFlags & kItemNoScan);
     case WM_TASK_UNCHANGED:
+      // Read again for its links, so the run reaches everything below it:
+      // a page by its content or by its name.
+      return record.contentClass == kContentPage || IsPageName(record.localPath);
     case WM_TASK_FILTERED:
       return IsPageName(record.localPath);
     default:
       return false;
   }
+}
+
+const char* PageUrlOf(const FetchRecord& record) {
+  return record.fetched && record.finalUrl[0] ? record.finalUrl : record.path;
 }
 
 std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, const FetchRecord& record) noexcept {
@@ -60,10 +67,7 @@ std::shared_ptr<const ScannedPage> ScanStoredPage(const TaskSettings& settings, 
     auto page = std::make_shared<ScannedPage>();
     page->forced = (record.itemFlags & kItemForced) != 0;
     JudgingScanner scanner(*record.task, settings, page.get());
-    // A page reached through a redirect is read against the URL it came
-    // from, as a browser reads it.
-    const char* pageUrl = record.finalUrl[0] ? record.finalUrl : record.path;
-    if (scanner.Parse(pageUrl, record.localPath) != ScanResult::Ok) return page;
+    if (scanner.Parse(PageUrlOf(record), record.localPath) != ScanResult::Ok) return page;
     scanner.WalkLinks(nullptr);
     if (scanner.failed()) return nullptr;
     // A page whose links all point where they should already (a page of an

@@ -29,13 +29,18 @@ struct ScannedPage {
 };
 
 // Whether the item's last report `message` scans the page of `record`: a
-// stored page (unless the item says not to), and a page name that was found
-// unchanged or filtered.
+// stored page (unless the item says not to), a page by its kind or its name
+// found unchanged, a page name filtered.  The receiver asks the same.
 bool ScansPage(uint32_t message, const FetchRecord& record);
 
+// The URL a page is read against.  A page fetched in this run has the links
+// its server wrote: the URL it came from, as a browser reads it (a
+// redirect's target).  A page kept from an earlier run has links rewritten
+// to the place of its local file, which its own path names.
+const char* PageUrlOf(const FetchRecord& record);
+
 // Reads the page of `record` (as the receiver's ScanPage does, with the top
-// URL and store folder of `settings`, against the record's final URL when
-// it has one), rewrites its links and writes it back when a link changed:
+// URL and store folder of `settings`, against PageUrlOf), rewrites its links and writes it back when a link changed:
 // a page that needs no change keeps its file and date.  A page that cannot
 // be read or is too large gives no links.  Null when memory ran out or the
 // record has no task: the receiver then scans the page itself.

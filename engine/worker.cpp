@@ -10,6 +10,7 @@
 #include "dialup/dial_up_manager.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
@@ -64,10 +65,13 @@ class WorkerRun {
   void Run();
 
  private:
-  enum class Outcome { Next, EndThread };
+  // Probe: FetchUnprobed found the URL needs its probe after all.
+  enum class Outcome { Next, EndThread, Probe };
 
   bool Start();
   Outcome WorkOn();
+  uint32_t ProbeWith(HttpConnection* over);
+  bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
   Outcome FetchUnprobed(HttpConnection* over, bool overStart);
@@ -95,6 +99,7 @@ class WorkerRun {
   Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
+  UrlList::LimitHold hold_;  // the current item's place under the limits
 };
 
 void WorkerRun::Run() {
@@ -108,6 +113,7 @@ void WorkerRun::Run() {
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
+      w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -174,6 +180,10 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
+  w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
+  // Reported under the item's own path, whatever was asked for it.
+  if (item_) CopyField(rec_.path, item_->path);
   // The page is scanned here, at once with the other threads' pages; the
   // receiver only lists its links.
   if (ScansPage(message, rec_)) rec_.scannedPage = ScanStoredPage(ws_.settings, rec_);
@@ -183,7 +193,8 @@ void WorkerRun::Finish(uint32_t message) {
 }
 
 void WorkerRun::DropItem() {
-  if (itemInFlight_) w_->fileQueue->FinishWork(rec_.path);
+  w_->fileQueue->Settle(&hold_, false, 0);
+  if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
 
@@ -206,11 +217,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
-  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+  // Limits and extension lists.  The items in flight count against the
+  // limits as if they had been stored (UrlList::AdmitToLimits).
+  const FilterReason refused = w_->fileQueue->AdmitToLimits(
+      [&](int files, uint64_t bytes) {
+        return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
+      },
+      &hold_);
+  if (refused != FilterReason::None) {
     Filtered(refused);
     return Outcome::Next;
   }
+  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
 
   // Another server: its own connection, without the start host's login.
   const bool overStart = start_.Same(*item_);
@@ -219,18 +237,37 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 
   // A URL without a local copy, under settings that refuse nothing by
   // what a probe tells, is asked for its body at once.
-  if (!IsLocalFile(item_->localPath) && s.maxFileSizeMb == 0) return FetchUnprobed(over, overStart);
+  const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
+  if (!limitsNeedProbe && !IsLocalFile(item_->localPath)) {
+    const Outcome outcome = FetchUnprobed(over, overStart);
+    if (outcome != Outcome::Probe) return outcome;
+  }
 
-  // Probe.  Servers that refuse HEAD are asked with a GET whose body is
-  // not read.
-  uint32_t status = Probe(&rec_, over);
-  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, over);
+  // Probe.
+  uint32_t status = ProbeWith(over);
+  if (status == 404 && AskForTheName()) {
+    const uint32_t again = ProbeWith(over);
+    if (again == 200) {
+      status = again;
+      if (!rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
+    } else {
+      CopyField(rec_.path, item_->path);
+    }
+  }
   if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
+
+  // The announced bytes join the mirror's size; the bytes of the items
+  // ahead of this one may have filled it meanwhile.
+  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
+    Filtered(FilterReason::MirrorSize);
+    return Outcome::Next;
+  }
 
   // Kind and size.
   if (!forced) {
@@ -303,10 +340,13 @@ WorkerRun::Outcome WorkerRun::Stored() {
 
 // The fetch of a URL that has no local copy, when no filter needs the
 // probe's answer before the body (no file-size limit: the kind and size
-// filter refuses nothing, and nothing is compared with a local copy).  The
-// GET's 200 answer fills what the probe would have; any other answer is
-// handled as the probe's would have been, with the empty file the fetch
-// made removed.  A body cut short is a fetch failure, as after a probe.
+// filter refuses nothing; no mirror-size limit that the announced length
+// could reach; nothing to compare with a local copy).  The GET's 200 answer
+// fills what the probe would have; any other answer is handled as the
+// probe's would have been, with the empty file the fetch made removed, and
+// a folder URL the server does not know goes the probe's way, which asks
+// for the name without "/".  A body cut short is a fetch failure, as after
+// a probe.
 WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
@@ -320,9 +360,15 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
   if (!answered200) {
     DeleteLocalFile(item_->localPath);
+    const std::string_view path = item_->path;
+    if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
+      return Outcome::Probe;
     return ProbeFailed(status, overStart);
   }
   if (IsStartItem()) NoteRedirectedStart();
+  // Without a mirror-size limit nothing refuses the bytes; they are held
+  // as after a probe until the report settles them.
+  (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
   rec_.fetched = status == 200;
   if (!rec_.fetched) {
     if (rec_.contentClass == kContentPage || IsPageName(item_->localPath)) MarkIncomplete(item_->localPath);
@@ -348,6 +394,25 @@ void WorkerRun::Filtered(FilterReason reason) {
   rec_.filterReason = reason;
   Finish(WM_TASK_FILTERED);
   rec_.filterReason = FilterReason::None;
+}
+
+// Servers that refuse HEAD are asked with a GET whose body is not read.
+uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
+  const uint32_t status = Probe(&rec_, over);
+  return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
+}
+
+// A folder URL that the server does not know may be a page with pages
+// below it (/api beside /api/v1.htm), stored as its folder's page: the
+// name without "/" is asked for instead.  False when the path is no such
+// folder URL.
+bool WorkerRun::AskForTheName() {
+  const std::string_view path = item_->path;
+  if (path.size() < 2 || path.back() != '/') return false;
+  const std::string_view name = path.substr(0, path.size() - 1);
+  if (!NamesFolderPage(name)) return false;
+  CopyField(rec_.path, name);
+  return true;
 }
 
 bool WorkerRun::ConnectOther() {

@@ -155,7 +155,8 @@ TEST(StoredPageScan, WhichReportsScanTheirPage) {
       {WM_TASK_STORED, kContentPage, kItemNoScan, "a.htm", false},
       {WM_TASK_STORED, kContentImage, 0, "a.htm", false},
       {WM_TASK_UNCHANGED, kContentUnknown, 0, "a.htm", true},     // otherwise: by its name
-      {WM_TASK_UNCHANGED, kContentPage, 0, "a.gif", false},
+      {WM_TASK_UNCHANGED, kContentPage, 0, "api", true},
+      {WM_TASK_UNCHANGED, kContentImage, 0, "a.gif", false},
       {WM_TASK_FILTERED, kContentUnknown, 0, "a.html", true},
       {WM_TASK_FILTERED, kContentPage, 0, "a.css", false},
       {WM_TASK_PROGRESS, kContentPage, 0, "a.htm", false},

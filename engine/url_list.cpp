@@ -179,7 +179,10 @@ void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, moving);
   Renumber();
-  if (view_) view_->MoveRow(from, to);
+  if (view_) {
+    const size_t after = static_cast<size_t>(to) + 1;
+    view_->MoveRow(moving, after < items_.size() ? items_[after] : nullptr);
+  }
 }
 
 void UrlList::MoveToTop(const QueueItem* item) { MoveTo(item, 0, true); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/image_list.h"
+
 namespace ov {
 
 // The rows as the core's lists see them.
@@ -18,8 +20,10 @@ class VListView::Rows final : public BoundView {
     view_->AddRow(path, localPath, text, image, reinterpret_cast<LPARAM>(data));
   }
   void DeleteByData(void* data) override { view_->DeleteByData(reinterpret_cast<LPARAM>(data)); }
-  void DeleteAllRows() override { view_->Send(LVM_DELETEALLITEMS); }
-  void MoveRow(int from, int to) override { view_->MoveRow(from, to); }
+  void DeleteAllRows() override { view_->DeleteAllRows(); }
+  void MoveRow(void* data, void* before) override {
+    view_->MoveRow(reinterpret_cast<LPARAM>(data), before ? reinterpret_cast<LPARAM>(before) : -1);
+  }
   int GetSelectedIndex() override { return view_->GetSelectedIndex(); }
   void* GetItemData(int index) override {
     const LPARAM data = view_->GetItemData(index);
@@ -36,6 +40,10 @@ VListView::~VListView() = default;
 
 BoundView* VListView::boundView() {
   return rows_.get();
+}
+
+void VListView::SetSmallImages(const VImageList& images) {
+  Send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images.handle()));
 }
 
 bool VListView::PreCreateWindow(CREATESTRUCTA* cs) {
@@ -124,26 +132,27 @@ int VListView::InsertItem(const LVITEMA& item) {
 }
 
 int VListView::AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
+  // One row in one insert: text, image and data together, so no other
+  // thread's row operation can come between the insert and its cells.
+  Lock();
   LVITEMA it{};
-  it.mask = LVIF_PARAM;
+  it.mask = LVIF_PARAM | LVIF_IMAGE;
   it.iItem = -1;
   it.pszText = const_cast<char*>(text0);
+  it.iImage = image;
   it.lParam = data;
   const int index = InsertItem(it);
-  if (index < 0) return -1;
-  const char* cells[] = {text1, text2};
-  for (int sub = 1; sub <= 2; ++sub) {
-    if (!cells[sub - 1]) continue;
-    LVITEMA cell{};
-    cell.iSubItem = sub;
-    cell.pszText = const_cast<char*>(cells[sub - 1]);
-    Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+  if (index >= 0) {
+    const char* cells[] = {text1, text2};
+    for (int sub = 1; sub <= 2; ++sub) {
+      if (!cells[sub - 1]) continue;
+      LVITEMA cell{};
+      cell.iSubItem = sub;
+      cell.pszText = const_cast<char*>(cells[sub - 1]);
+      Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
+    }
   }
-  LVITEMA picture{};
-  picture.mask = LVIF_IMAGE;
-  picture.iItem = index;
-  picture.iImage = image;
-  Send(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&picture));
+  lock_.unlock();
   return index;
 }
 
@@ -187,7 +196,21 @@ void VListView::DeleteByData(LPARAM data) {
   lock_.unlock();
 }
 
-void VListView::MoveRow(int from, int to) {
+void VListView::DeleteAllRows() {
+  Lock();
+  Send(LVM_DELETEALLITEMS);
+  lock_.unlock();
+}
+
+void VListView::MoveRow(LPARAM data, LPARAM before) {
+  Lock();
+  MoveRowLocked(data, before);
+  lock_.unlock();
+}
+
+void VListView::MoveRowLocked(LPARAM data, LPARAM before) {
+  const int from = FindByData(data);
+  if (from < 0 || data == before) return;
   char text[1024] = {};
   LVITEMA row{};
   row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM;
@@ -204,7 +227,10 @@ void VListView::MoveRow(int from, int to) {
     cells.emplace_back(cell);
   }
   Send(LVM_DELETEITEM, static_cast<WPARAM>(from));
-  row.iItem = to;
+  // The place is found after the delete, by the data of the row that is to
+  // follow: indices of the list and of the view may differ while a removal
+  // of another thread has not reached the view yet.
+  row.iItem = before == -1 ? -1 : FindByData(before);
   row.pszText = text;
   const int index = InsertItem(row);
   if (index < 0) return;

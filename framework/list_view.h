@@ -3,8 +3,9 @@
 //
 // Its rows can mirror a UrlList: boundView() is the BoundView through which
 // the list adds, moves and removes rows, also from download threads.  Each
-// row operation is one or a few synchronous sends to the control, so any
-// thread may call them while the window's thread runs its message loop.
+// row operation (add, move, delete, delete all) runs whole under the view's
+// lock, so the sends of one never interleave with another's; any thread may
+// call them while the window's thread runs its message loop.
 //
 //   pane.list().InsertColumns(titles, -1, -1, -1);
 //   queue.BindView(pane.list().boundView());
@@ -21,6 +22,8 @@
 #include "framework/control.h"
 
 namespace ov {
+
+class VImageList;
 
 class VListView : public VControl {
  public:
@@ -49,8 +52,8 @@ class VListView : public VControl {
   void SelectRange(int first, int last, bool select);
   // LVIF_TEXT exactly when the record has a text; index -1 appends.
   int InsertItem(const LVITEMA& item);
-  // Appends a row: text 0 with the item data, cells 1 and 2 when given, the
-  // image.  Its index, or -1.
+  // Appends a row under the view's lock: text 0 with the image and the item
+  // data, then cells 1 and 2 when given.  Its index, or -1.
   int AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
   // -1 when nothing is selected.
   int GetSelectedIndex();
@@ -61,17 +64,24 @@ class VListView : public VControl {
   // Finds and deletes the row with that data under the view's lock.
   void DeleteByData(LPARAM data);
   int GetItemCount();
-  // Moves a row, keeping its cells, image, data and state.
-  void MoveRow(int from, int to);
+  void DeleteAllRows();
+  // Under the view's lock: moves the row with `data` before the row with
+  // `before` (-1: to the end), keeping its cells, image, data and state.
+  void MoveRow(LPARAM data, LPARAM before);
+
+  // Attaches the images as the list's small images (LVSIL_SMALL); the
+  // list does not own them.
+  void SetSmallImages(const VImageList& images);
 
   BoundView* boundView();
 
  private:
   class Rows;
-  // Taken by DeleteByData.  The window's own thread waits for it while
+  // Taken by every row operation.  The window's own thread waits for it while
   // answering what other threads send, since a holder may be waiting for
   // exactly that.
   void Lock();
+  void MoveRowLocked(LPARAM data, LPARAM before);
   std::mutex lock_;
   std::unique_ptr<Rows> rows_;
 };

@@ -132,9 +132,13 @@ int VListView::InsertItem(const LVITEMA& item) {
 }
 
 int VListView::AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
-  // One row in one insert: text, image and data together, so no other
-  // thread's row operation can come between the insert and its cells.
-  Lock();
+  RowOperation op{RowOperation::kAdd, text0, text1, text2, image, data, 0};
+  return static_cast<int>(RunRowOperation(op));
+}
+
+int VListView::AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
+  // One insert for text, image and data, then the cells by the index it
+  // gave: nothing else touches the rows in between.
   LVITEMA it{};
   it.mask = LVIF_PARAM | LVIF_IMAGE;
   it.iItem = -1;
@@ -142,17 +146,15 @@ int VListView::AddRow(const char* text0, const char* text1, const char* text2, i
   it.iImage = image;
   it.lParam = data;
   const int index = InsertItem(it);
-  if (index >= 0) {
-    const char* cells[] = {text1, text2};
-    for (int sub = 1; sub <= 2; ++sub) {
-      if (!cells[sub - 1]) continue;
-      LVITEMA cell{};
-      cell.iSubItem = sub;
-      cell.pszText = const_cast<char*>(cells[sub - 1]);
-      Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
-    }
+  if (index < 0) return -1;
+  const char* cells[] = {text1, text2};
+  for (int sub = 1; sub <= 2; ++sub) {
+    if (!cells[sub - 1]) continue;
+    LVITEMA cell{};
+    cell.iSubItem = sub;
+    cell.pszText = const_cast<char*>(cells[sub - 1]);
+    Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
   }
-  lock_.unlock();
   return index;
 }
 
@@ -176,39 +178,57 @@ int VListView::FindByData(LPARAM data) {
   return static_cast<int>(Send(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
-void VListView::Lock() {
+UINT VListView::RowOperationMessage() {
+  static const UINT message = RegisterWindowMessageA("OttervaneListRowOperation");
+  return message;
+}
+
+LRESULT VListView::RunRowOperation(RowOperation& op) {
   HWND window = hwnd_;
-  if (!window || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
-    lock_.lock();
-    return;
+  if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+    return SendMessageA(window, RowOperationMessage(), 0, reinterpret_cast<LPARAM>(&op));
+  return RunHere(op);
+}
+
+LRESULT VListView::RunHere(const RowOperation& op) {
+  switch (op.kind) {
+    case RowOperation::kAdd:
+      return AddRowHere(op.text0, op.text1, op.text2, op.image, op.data);
+    case RowOperation::kDelete: {
+      const int index = FindByData(op.data);
+      if (index >= 0) Send(LVM_DELETEITEM, static_cast<WPARAM>(index));
+      return index;
+    }
+    case RowOperation::kDeleteAll:
+      return Send(LVM_DELETEALLITEMS);
+    case RowOperation::kMove:
+      MoveRowHere(op.data, op.before);
+      return 0;
   }
-  while (!lock_.try_lock()) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers pending sends
-  }
+  return 0;
+}
+
+LRESULT VListView::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == RowOperationMessage() && lParam) return RunHere(*reinterpret_cast<const RowOperation*>(lParam));
+  return VControl::DefaultProc(hwnd, msg, wParam, lParam);
 }
 
 void VListView::DeleteByData(LPARAM data) {
-  Lock();
-  const int index = FindByData(data);
-  if (index >= 0) Send(LVM_DELETEITEM, static_cast<WPARAM>(index));
-  lock_.unlock();
+  RowOperation op{RowOperation::kDelete, nullptr, nullptr, nullptr, 0, data, 0};
+  RunRowOperation(op);
 }
 
 void VListView::DeleteAllRows() {
-  Lock();
-  Send(LVM_DELETEALLITEMS);
-  lock_.unlock();
+  RowOperation op{RowOperation::kDeleteAll, nullptr, nullptr, nullptr, 0, 0, 0};
+  RunRowOperation(op);
 }
 
 void VListView::MoveRow(LPARAM data, LPARAM before) {
-  Lock();
-  MoveRowLocked(data, before);
-  lock_.unlock();
+  RowOperation op{RowOperation::kMove, nullptr, nullptr, nullptr, 0, data, before};
+  RunRowOperation(op);
 }
 
-void VListView::MoveRowLocked(LPARAM data, LPARAM before) {
+void VListView::MoveRowHere(LPARAM data, LPARAM before) {
   const int from = FindByData(data);
   if (from < 0 || data == before) return;
   char text[1024] = {};

@@ -7,6 +7,7 @@
 #include "app/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
@@ -302,7 +303,8 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
     case WM_TASK_PROGRESS:
     case WM_TASK_STORED:
     case WM_TASK_UNCHANGED:
-    case WM_TASK_FILTERED: {
+    case WM_TASK_FILTERED:
+    case WM_TASK_DROPPED: {
       // The record is ours; freeing it after the handling ends the item.
       ReportRecord rec = TakeReportRecord(lParam);
       if (!rec || !rec->task) return 1;
@@ -359,16 +361,26 @@ void TaskController::OnProgress(const FetchRecord& rec) {
 
 void TaskController::Scan(Task* task, const FetchRecord& rec) {
   const TaskSettings& s = task->settings();
-  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
+  // A page reached through a redirect is read against the URL it came
+  // from, as a browser reads it.
+  const char* pageUrl = rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
+  if (message == WM_TASK_DROPPED) {
+    Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
+    return;
+  }
   if (message == WM_TASK_FILTERED) {
     const std::string key = std::string(rec.host) + rec.path;
     if (task->filteredList->FindPath(key) < 0)
-      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port);
-    Log(task, Format(log_text::kFiltered, rec.path));
+      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
+    // The line says which rule refused the URL.
+    std::string line = Format(log_text::kFiltered, rec.path);
+    if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
+    Log(task, line);
     if (IsPageName(rec.localPath)) Scan(task, rec);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
@@ -381,6 +393,8 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   if (task->downloadedList->FindPath(rec.path) < 0)
     task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
+    // A file that went on from its local copy says from where.
+    if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
     Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
     if (rec.contentClass == kContentPage && !(rec.itemFlags & kItemNoScan)) Scan(task, rec);
   } else {
@@ -420,7 +434,9 @@ void TaskController::EndRun(Task* task) {
     task->EditSettings([this](TaskSettings& s, RunTexts&) { s.lastSuccessTime = clock_.NowUtc(); });
     Log(task, Format(log_text::kFinished, task->settings().startUrl) + LogTime(localNow));
   } else {
-    Log(task, Format(log_text::kAborted, task->settings().startUrl));
+    // The reason of a failure follows the line: the URL and what went wrong.
+    const std::string failure = task->RunFailure();
+    Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
   if (services_.settings) services_.settings->AddToHistory(task->settings());

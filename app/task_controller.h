@@ -54,6 +54,10 @@ constexpr const char* kUnchanged = "%s was not changed";
 constexpr const char* kFiltered = "%s was filtered";
 constexpr const char* kFinished = "The request %s was successfully finished at the ";
 constexpr const char* kAborted = "The request %s was aborted";
+// Before the stored line of a file that was resumed: the first byte fetched.
+constexpr const char* kResumed = "%s was resumed from byte ";
+// A dropped URL: its whole URL, then the reason ("HTTP 404", ...).
+constexpr const char* kDropped = "%s was not stored: ";
 }  // namespace log_text
 
 class TaskController final : public MessageHandler {

@@ -7,6 +7,7 @@
 #include "cli/cli_app.h"
 #include "cli/cli_runs.h"
 #include "cli/console.h"
+#include "cli/next_run.h"
 #include "cli/task_texts.h"
 #include "common/text_helpers.h"
 #include "tasks/settings_file.h"
@@ -62,6 +63,14 @@ bool ReadLog(SettingsFile& settings, const char* storageName, std::string* log) 
 int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
   const bool add = cl.command == Command::Add;
   std::string folder, password, error;
+  if (cl.task.schedule && cl.task.schedule->flags & kScheduleOnceAtDate) {
+    // A once-only date that has passed would never start the task.
+    TaskSettings probe;
+    ApplyTaskOptions(cl.task, std::string(), &probe);
+    probe.lastSuccessTime = FILETIME{};
+    if (ComputeNextRun(probe, SystemClock()).kind == NextRun::None)
+      return Fail(io, "--schedule: " + DescribeSchedule(probe) + " has passed; give a time to come", kExitUsage);
+  }
   if (!PrepareFolder(cl.folder, &folder, &error)) return Fail(io, error, kExitFailed);
   if (cl.task.login && !cl.task.login->empty() && !GetPassword(*cl.task.login, io, &password, &error))
     return Fail(io, error, kExitUsage);
@@ -95,14 +104,19 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
         CopyField(s.startUrl, cl.url);
         CopyField(s.storeFolder, folder);
         CopyField(s.topUrl, DefaultTopUrl(cl.url));
-        // A mirror runs now and has no schedule of its own; an added task
-        // waits for the daemon, once unless --schedule says otherwise.
-        s.scheduleFlags = add ? kScheduleOnceThisRun : 0;
+        // A task has no schedule of its own unless --schedule gives one: a
+        // mirror runs now, an added task when 'ottervane run' says.
+        s.scheduleFlags = 0;
         ApplyTaskOptions(cl.task, password, &s);
       });
     }
     task = app.control().ValidateAndAddTask(std::move(made), found ? TaskOrigin::Loaded : TaskOrigin::New);
     if (!task) return kExitUsage;  // the UI said why
+    if (cl.task.alwaysDownloadExts || cl.task.alwaysSkipExts) {
+      for (const std::string& ext : ExtensionsInBothLists(task->settings()))
+        app.ui().Error("warning: " + ext + " is in both --always-download and --always-skip; such files " +
+                       "are always downloaded");
+    }
     if (found && cl.task.Any()) app.control().SettingsConfirmed(task);
   }
   if (!add) return RunToEnd(app, task);
@@ -142,19 +156,19 @@ int ListTasks(const CommandLine& cl, const CliStreams& io) {
   std::vector<TaskSettings> mission;
   app.settings().LoadMission(&mission);
   if (mission.empty()) {
-    std::fprintf(io.out, "No tasks in %s.\n", app.settings().path().c_str());
+    std::fprintf(io.out, "No tasks in %s.\n", app.settingsPath().c_str());
     return kExitOk;
   }
-  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
-               "SCHEDULE", "URL -> FOLDER");
+  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
+               "SCHEDULE", "NEXT RUN", "URL -> FOLDER");
   int n = 0;
   for (const TaskSettings& t : mission) {
     std::string log;
     (void)ReadLog(app.settings(), t.storageName, &log);
-    std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
+    std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
                  LastRunState(log, t.startUrl).c_str(),
                  LocalTimeText(t.lastSuccessTime, SystemClock()).c_str(), DescribeSchedule(t).c_str(),
-                 t.startUrl, t.storeFolder);
+                 NextRunText(t, SystemClock()).c_str(), t.startUrl, t.storeFolder);
   }
   return kExitOk;
 }
@@ -199,7 +213,7 @@ int History(const CommandLine& cl, const CliStreams& io) {
     return kExitOk;
   }
   if (entries.empty()) {
-    std::fprintf(io.out, "No history in %s.\n", app.settings().path().c_str());
+    std::fprintf(io.out, "No history in %s.\n", app.settingsPath().c_str());
     return kExitOk;
   }
   std::fprintf(io.out, "%3s  %-16s  %s\n", "#", "LAST SUCCESS", "URL -> FOLDER");

@@ -56,7 +56,8 @@ std::string LastRunState(std::string_view log, const std::string& startUrl) {
     std::string_view line = log.substr(start, end - start);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind(finished, 0) == 0) return "finished";
-    if (line == aborted) return "aborted";
+    // An aborted line may name the URL and reason behind a ": ".
+    if (line == aborted || line.rfind(aborted + ": ", 0) == 0) return "aborted";
     if (line.rfind(started, 0) == 0) return "interrupted";
     end = start == 0 ? 0 : start - 1;
   }
@@ -71,6 +72,32 @@ std::string LocalTimeText(const FILETIME& utc, Clock& clock) {
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
                 st.wMinute);
   return buf;
+}
+
+std::string FilteredByReasonText(const uint32_t (&counts)[kFilterReasonCount]) {
+  std::string text;
+  for (int r = 0; r < kFilterReasonCount; ++r) {
+    if (counts[r] == 0) continue;
+    if (!text.empty()) text += ", ";
+    const char* words = FilterReasonText(static_cast<FilterReason>(r));
+    text += std::to_string(counts[r]) + " " + (*words ? words : "other");
+  }
+  return text;
+}
+
+std::string LimitsText(const TaskSettings& s, const uint32_t (&counts)[kFilterReasonCount]) {
+  std::string text;
+  auto say = [&text](const std::string& limit, uint32_t refused) {
+    if (refused == 0) return;
+    if (!text.empty()) text += ' ';
+    text += "The " + limit + " ended the run's growth: " + std::to_string(refused) +
+            (refused == 1 ? " URL was" : " URLs were") + " not fetched.";
+  };
+  say("file-count limit (" + std::to_string(s.maxFileCount) + (s.maxFileCount == 1 ? " file)" : " files)"),
+      counts[static_cast<int>(FilterReason::FileCount)]);
+  say("mirror-size limit (" + std::to_string(s.maxMirrorSizeMb) + " MB)",
+      counts[static_cast<int>(FilterReason::MirrorSize)]);
+  return text;
 }
 
 std::string WithNewlines(std::string_view log) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/filter_reason.h"
 #include "platform/clock.h"
 #include "platform/time_types.h"
+#include "tasks/task_settings.h"
 
 namespace ov::cli {
 
@@ -23,6 +25,16 @@ std::string LastRunState(std::string_view log, const std::string& startUrl);
 // A UTC file time as local "YYYY-MM-DD HH:MM"; "never" when its low 32 bits
 // are 0 (the settings' own rule).
 std::string LocalTimeText(const FILETIME& utc, Clock& clock);
+
+// The filtered URLs of a run counted by the rule that refused them, as
+// "3 out of range, 1 title words" in the rules' order; "" when none.
+// `counts` is indexed by FilterReason.
+std::string FilteredByReasonText(const uint32_t (&counts)[kFilterReasonCount]);
+
+// What a limit that refused URLs says in the summary: "The file-count
+// limit (3 files) ended the run's growth: 5 URLs were not fetched."; ""
+// when neither limit refused any.
+std::string LimitsText(const TaskSettings& settings, const uint32_t (&counts)[kFilterReasonCount]);
 
 // A log exported with CR LF line ends, with LF ones.
 std::string WithNewlines(std::string_view log);

@@ -352,7 +352,9 @@ TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
   EXPECT_EQ(task->state.load(), kStateWaiting);
   EXPECT_EQ(ui_.LastImage(task), kImageWaiting);
   EXPECT_NE(task->timerEntryId, 0u);
-  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
+  // The end line names the URL and the reason that ended the run.
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
+                                                 Url("/site/data.bin") + ": connection reset (12031)");
 
   // The server is well again; 60 s later the retry is due.
   PutSite();
@@ -396,6 +398,53 @@ TEST_F(ControllerTest, DeletingARunningTaskRemovesItForGood) {
   // Neither the run's last reports nor its end lines bring the element back.
   std::vector<TaskSettings> mission;
   EXPECT_EQ(settings_->LoadMission(&mission), 0);
+}
+
+TEST_F(ControllerTest, ARunThatNeverConnectsFailsEveryTimeAndSaysWhy) {
+  // Port 1 is never given to a test server.
+  const std::string start = "http://127.0.0.1:1/site/index.htm";
+  auto made = control_->NewTask();
+  made->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, start);
+    CopyField(s.topUrl, "http://127.0.0.1:1/site/");
+    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    s.scheduleFlags = 0;
+    s.threadCount = 4;
+  });
+  Task* task = Locked([&] { return control_->ValidateAndAddTask(std::move(made), TaskOrigin::New); });
+  ASSERT_NE(task, nullptr);
+  for (int run = 1; run <= 5; ++run) {
+    Locked([&] { control_->RunTask(task); return 0; });
+    WaitForRuns(run);
+    EXPECT_EQ(ui_.LastImage(task), kImageFailed) << "run " << run;
+    EXPECT_FALSE(task->settings().HasSucceeded()) << "run " << run;
+    EXPECT_EQ(ui_.lines[ui_.lines.size() - 2],
+              "The request " + start + " was aborted: " + start + ": cannot connect (12029)");
+  }
+}
+
+TEST_F(ControllerTest, FailedUrlsAreLoggedWithTheirReasonAndTheRunGoesOn) {
+  TestResource broken = testing::TestStatus(500);
+  broken.headStatus = 200;
+  site_->Put("/site/pic.gif", broken);
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  const auto& lines = ui_.lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), Url("/site/missing.htm") + " was not stored: HTTP 404"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), Url("/site/pic.gif") + " was not stored: HTTP 500"),
+            lines.end());
+  EXPECT_TRUE(LocalPathExists(Local("sub/b.htm").c_str()));
+
+  // A start page that is not there fails the run, with its reason.
+  site_->Put("/site/index.htm", testing::TestStatus(404));
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+  EXPECT_EQ(ui_.LastImage(task), kImageFailed);
+  EXPECT_EQ(lines[lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
+                                         Url("/site/index.htm") + ": HTTP 404");
 }
 
 TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {

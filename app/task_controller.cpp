@@ -1,6 +1,7 @@
 #include "app/task_controller.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -101,13 +102,29 @@ void TaskController::Log(Task* task, const std::string& line) {
   if (services_.ui) services_.ui->LogLineAdded(task, line.c_str());
 }
 
-void TaskController::SaveTask(Task* task) {
-  if (!services_.settings) return;
+bool TaskController::SaveTask(Task* task) { return Saved(WriteTask(task)); }
+
+bool TaskController::WriteTask(Task* task) {
+  if (!services_.settings) return true;
   TaskSettings s = task->settings();
-  if (services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr)) {
-    // Saving may have given the task its storage name.
+  const bool written = services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr);
+  // Saving may have given the task its storage name, also when the write
+  // failed: the next write tries again under that name.
+  if (std::strcmp(s.storageName, task->settings().storageName) != 0) {
     task->EditSettings([&s](TaskSettings& mine, RunTexts&) { CopyField(mine.storageName, s.storageName); });
   }
+  return written;
+}
+
+bool TaskController::Saved(bool ok) {
+  SettingsFile* file = services_.settings;
+  // A file that never opened was reported when it was opened.
+  if (ok || file == nullptr || !file->IsOpen()) return true;
+  if (services_.ui) {
+    services_.ui->SettingsNotSaved(file->writeFailed() ? file->writeError().c_str()
+                                                       : "the settings file refused a change");
+  }
+  return false;
 }
 
 // --- The task list ------------------------------------------------------------
@@ -137,7 +154,7 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
   if (order_.size() == 1) selected_ = task;
   if (services_.ui) services_.ui->TaskImageChanged(task, kImageWaiting);
   // A task the user just made is saved now, so a crash cannot lose it.
-  if (origin == TaskOrigin::New) SaveTask(task);
+  if (origin == TaskOrigin::New) (void)SaveTask(task);
   if (services_.scheduler) services_.scheduler->ScheduleTask(task);
   task->state.store(kStateWaiting, std::memory_order_relaxed);
   return task;
@@ -222,7 +239,7 @@ void TaskController::SuspendTask(Task* task) {
 }
 
 void TaskController::DeleteTask(Task* task) {
-  if (services_.settings) services_.settings->RemoveTask(task->settings());
+  if (services_.settings) (void)Saved(services_.settings->RemoveTask(task->settings()));
   // A task whose threads have not all ended yet (also a suspended or
   // stopped one that is finishing its current file) goes when they have.
   if (task->state.load(std::memory_order_relaxed) == kStateRunning || ChainHasThreads(task)) {
@@ -269,23 +286,20 @@ void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priori
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }
 
-void TaskController::SettingsConfirmed(Task* task) { SaveTask(task); }
+void TaskController::SettingsConfirmed(Task* task) { (void)SaveTask(task); }
 
 void TaskController::Exit() {
   for (Task* t : order_) StopTask(t);
 }
 
-void TaskController::SaveAll() {
-  if (!services_.settings) return;
-  SettingsFile::UpdateScope all(services_.settings);
-  services_.settings->SaveTaskSettings(&defaults_, kDefaultConfigName);
-  for (Task* t : order_) {
-    if (t->settings().IsDoneOnce()) {
-      services_.settings->RemoveTask(t->settings());
-    } else {
-      SaveTask(t);
-    }
-  }
+bool TaskController::SaveAll() {
+  if (!services_.settings) return true;
+  SettingsFile* file = services_.settings;
+  SettingsFile::UpdateScope all(file);
+  bool ok = file->SaveTaskSettings(&defaults_, kDefaultConfigName);
+  for (Task* t : order_) ok = (t->settings().IsDoneOnce() ? file->RemoveTask(t->settings()) : WriteTask(t)) && ok;
+  ok = all.End() && ok;
+  return Saved(ok);
 }
 
 bool TaskController::AnyRunning() const {
@@ -439,7 +453,7 @@ void TaskController::EndRun(Task* task) {
     Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
-  if (services_.settings) services_.settings->AddToHistory(task->settings());
+  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings()));
 
   const TaskSettings& s = task->settings();
   if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {

@@ -100,8 +100,9 @@ class TaskController final : public MessageHandler {
   // Asks every task to stop (the Exit command).
   void Exit();
   // Shutdown: saves the default record and every task, removing the
-  // once-only tasks that have run.  One replace of the file.
-  void SaveAll();
+  // once-only tasks that have run.  One replace of the file.  False (and
+  // the front end told) when it did not reach the disk.
+  [[nodiscard]] bool SaveAll();
 
   // True while any thread of any task runs.
   bool AnyRunning() const;
@@ -118,7 +119,11 @@ class TaskController final : public MessageHandler {
   void EndRun(Task* task);
   void Scan(Task* task, const FetchRecord& rec);
   void Log(Task* task, const std::string& line);
-  void SaveTask(Task* task);
+  bool SaveTask(Task* task);
+  // SaveTask without telling the front end.
+  bool WriteTask(Task* task);
+  // Tells the front end when the settings file's last write failed.
+  bool Saved(bool ok);
   void Free(Task* task);
   bool Listed(const Task* task) const;
   FILETIME LocalNowPlus(uint64_t units) const;

@@ -10,11 +10,8 @@
 #include "cli/next_run.h"
 #include "cli/task_texts.h"
 #include "common/text_helpers.h"
+#include "packaging/version.h"
 #include "tasks/settings_file.h"
-
-#ifndef OV_VERSION
-#define OV_VERSION "0"
-#endif
 
 namespace ov::cli {
 
@@ -46,9 +43,9 @@ bool GetPassword(const std::string& login, const CliStreams& io, std::string* pa
 
 // The task's log as stored; false when it has none.
 bool ReadLog(SettingsFile& settings, const char* storageName, std::string* log) {
-  StorageNode* storage = settings.OpenStorage(storageName, false);
+  ElementOwner<StorageNode> storage = settings.OpenStorage(storageName, false);
   if (!storage) return false;
-  StreamNode* stream = storage->OpenStream(kLogStreamName, false);
+  ElementOwner<StreamNode> stream = storage->OpenStream(kLogStreamName, false);
   bool found = stream != nullptr;
   if (found) {
     char buffer[16384];
@@ -183,7 +180,8 @@ int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
   if (!app.FindStoredTask(cl.name, &stored, &error)) return Fail(io, error, kExitUsage);
   if (remove) {
     if (!app.settings().RemoveTask(stored) || !app.settings().Flush())
-      return Fail(io, std::string("task ") + stored.storageName + " could not be removed", kExitFailed);
+      return Fail(io, std::string("task ") + stored.storageName + " could not be removed: " + app.settings().writeError(),
+                  kExitFailed);
     if (!cl.quiet)
       std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName,
                    stored.storeFolder);
@@ -207,8 +205,8 @@ int History(const CommandLine& cl, const CliStreams& io) {
   std::vector<TaskSettings> entries;
   app.settings().LoadHistory(&entries);
   if (cl.clearHistory) {
-    app.settings().ClearHistory();
-    if (!app.settings().Flush()) return Fail(io, "the settings file could not be written", kExitFailed);
+    if (!app.settings().ClearHistory() || !app.settings().Flush())
+      return Fail(io, "the settings file could not be written: " + app.settings().writeError(), kExitFailed);
     if (!cl.quiet) std::fprintf(io.out, "History cleared (%zu entries).\n", entries.size());
     return kExitOk;
   }
@@ -239,7 +237,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliStreams& io) {
   std::string error;
   if (!ParseCommandLine(argc, argv, &cl, &error)) return Fail(io, error, kExitUsage);
   if (cl.version) {
-    std::fprintf(io.out, "ottervane %s\n", OV_VERSION);
+    std::fprintf(io.out, "ottervane %s\n", kVersionText);
     return kExitOk;
   }
   if (cl.help) {

@@ -351,7 +351,7 @@ WorkerRun::Outcome WorkerRun::Drop(uint32_t code) {
 // A failure that ends the run: the task is marked with `state` and the
 // reason is kept for the run's end line.
 WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, int32_t state) {
-  w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code));
+  w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code), code);
   MarkTask(w_->task, state);
   return Outcome::EndThread;
 }

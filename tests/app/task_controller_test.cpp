@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@ class RecordingUi : public TaskUi {
   }
   void LogLineAdded(Task*, const char* line) override { Note([&] { lines.push_back(line); }); }
   void RunEnded(Task*) override { Note([&] { ++runsEnded; }); }
+  void SettingsNotSaved(const char* reason) override { Note([&] { notSaved.push_back(reason); }); }
 
   template <typename F>
   void Note(F f) {
@@ -72,7 +74,7 @@ class RecordingUi : public TaskUi {
   std::mutex lock;
   std::vector<Task*> rows;
   std::map<Task*, std::vector<int>> images;
-  std::vector<std::string> lines, sheets;
+  std::vector<std::string> lines, sheets, notSaved;
   int runsEnded = 0, threadRows = 0;
   bool yes = true;
   std::function<void(TaskSettings&)> fix;
@@ -480,6 +482,29 @@ TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
   EXPECT_STREQ(added->settings().startUrl, "http://one.example/");  // "/" appended
   EXPECT_STREQ(added->settings().topUrl, "http://one.example/");
   EXPECT_EQ(control_->tasks().size(), 2u);
+}
+
+// A save that does not reach the disk is told to the front end with the
+// reason, and the next save that can be written holds it.
+TEST_F(ControllerTest, SaveThatFailsIsToldToTheFrontEnd) {
+  Task* task = AddTask();
+  ASSERT_NE(task, nullptr);
+  EXPECT_TRUE(ui_.notSaved.empty());
+  const std::string blocker = scratch_.File("storage.cfg.new");
+  std::filesystem::create_directory(blocker);
+  EXPECT_FALSE(Locked([&] { return control_->SaveAll(); }));
+  ASSERT_EQ(ui_.notSaved.size(), 1u);
+  EXPECT_NE(ui_.notSaved[0].find("storage.cfg.new"), std::string::npos) << ui_.notSaved[0];
+  // A new task that cannot be saved is told as well.
+  EXPECT_NE(AddTask(), nullptr);
+  EXPECT_EQ(ui_.notSaved.size(), 2u);
+
+  std::filesystem::remove(blocker);
+  EXPECT_TRUE(Locked([&] { return control_->SaveAll(); }));
+  EXPECT_EQ(ui_.notSaved.size(), 2u);
+  std::vector<TaskSettings> mission;
+  settings_.reset();
+  EXPECT_EQ(SettingsFile(scratch_.File("storage.cfg").c_str()).LoadMission(&mission), 2);
 }
 
 }  // namespace

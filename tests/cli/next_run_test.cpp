@@ -31,7 +31,7 @@ TEST(NextRun, TheSchedulersOwnDueTimeAtThePresentMoment) {
       {"daily=10:00", false, "2026-12-16 10:00"},
       {"daily", true, "-"},  // already ran today
       {"weekly=mon@08:00", false, "2026-12-21 08:00"},
-      {"monthly=10@07:15", false, "2027-01-09 07:15"},  // 30 - 6 days: a month is 30 days
+      {"monthly=10@07:15", false, "2027-01-10 07:15"},  // the 10th of the next month
   };
   for (const Case& c : cases) {
     ScheduleOption option;

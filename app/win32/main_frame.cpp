@@ -198,15 +198,8 @@ void MainFrame::OnDestroy() {
   // The views let go of the lists before any task can go.
   progress_.BindTaskViews(nullptr, nullptr, nullptr);
   // 2, 3. The defaults and every task, in one replace; done-once tasks go.
-  if (control_) {
-    control_->SaveAll();
-    lastSaveOk_ = !settings_->IsOpen() || settings_->Flush();
-    if (!lastSaveOk_) {
-      const std::string text = "The tasks could not be saved to the settings file " + settings_->path() +
-                               ". Changes made in this session are lost.";
-      MessageBoxA(nullptr, text.c_str(), AppName(), MB_OK | MB_ICONERROR);
-    }
-  }
+  // A failure reaches the user through SettingsNotSaved.
+  if (control_) lastSaveOk_ = control_->SaveAll();
   // 4. Dial-up.
   dialUp_.reset();
   // 6, 7. The frame releases its menu and bars and ends the loop.
@@ -354,7 +347,7 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       if (task) (void)settings_->ShowLog(task->settings().storageName);
       return 0;
     case ID_CLEAR_LOG:
-      if (task) settings_->ClearLog(task->settings().storageName);
+      if (task && !settings_->ClearLog(task->settings().storageName)) SettingsNotSaved("the log could not be cleared");
       return 0;
     case ID_VIEW_TOOLBAR:
     case ID_VIEW_STATUS_BAR: {
@@ -604,6 +597,17 @@ bool MainFrame::AskYesNo(const char* caption, const char* text) {
   const int answer = MessageBoxA(hwnd_, text, caption, MB_YESNO | MB_ICONQUESTION);
   if (focus) SetFocus(focus);
   return answer == IDYES;
+}
+
+void MainFrame::SettingsNotSaved(const char* reason) {
+  // One message at a time: a failing file fails every write after it.
+  if (reportingSaveFailure_) return;
+  reportingSaveFailure_ = true;
+  const std::string text = "The settings file " + settings_->path() + " could not be saved: " +
+                           (reason ? reason : "unknown error") + ".\nChanges since the last save may be lost.";
+  MessageBoxA(IsWindowAlive() && IsWindowVisible(hwnd_) ? hwnd_ : nullptr, text.c_str(), AppName(),
+              MB_OK | MB_ICONERROR);
+  reportingSaveFailure_ = false;
 }
 
 bool MainFrame::EditTaskSettings(Task* task, const char* caption) {

@@ -85,6 +85,8 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   void RefreshCommandStates() override;
   bool AskYesNo(const char* caption, const char* text) override;
   bool EditTaskSettings(Task* task, const char* caption) override;
+  // A message box with the reason.
+  void SettingsNotSaved(const char* reason) override;
 
   // --- What tests and start-up look at ---------------------------------------
   TaskController& control() { return *control_; }
@@ -125,6 +127,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   std::unique_ptr<DialUpManager> dialUp_;
   UrlDropTarget* dropTarget_ = nullptr;
   bool lastSaveOk_ = true;
+  bool reportingSaveFailure_ = false;
 };
 
 }  // namespace ov

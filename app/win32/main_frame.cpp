@@ -25,6 +25,7 @@ namespace {
 
 constexpr COLORREF kImageMask = RGB(0, 128, 128);
 constexpr int kMainMargin = 131;
+constexpr int kMainButtonCount = 12;
 
 TBBUTTON Button(int image, int command) {
   TBBUTTON b{};
@@ -86,14 +87,32 @@ MainFrame::~MainFrame() {
   control_.reset();
 }
 
-int MainFrame::Run() {
+namespace {
+
+void MainButtons(TBBUTTON* out) {
   const TBBUTTON buttons[] = {
       Button(0, ID_NEW_TASK),           Button(12, ID_HISTORY_LIST),  Separator(),
       Button(7, ID_TASK_SETTINGS),      Button(8, ID_SCHEDULING),     Separator(),
       Button(4, ID_BROWSE_OFFLINE),     Button(5, ID_EXPLORE_STRUCTURE), Button(6, ID_LOG_FILE),
       Separator(),                      Button(10, ID_MAKER_HOME_PAGE), Button(11, ID_HELP_CONTENTS),
   };
-  return Create(IDM_MAIN, nullptr, buttons, 12, IDB_TOOLBAR, true, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, true);
+  for (int i = 0; i < kMainButtonCount; ++i) out[i] = buttons[i];
+}
+
+}  // namespace
+
+int MainFrame::Run() {
+  TBBUTTON buttons[kMainButtonCount];
+  MainButtons(buttons);
+  return Create(IDM_MAIN, nullptr, buttons, kMainButtonCount, IDB_TOOLBAR, true,
+                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, true);
+}
+
+bool MainFrame::Open() {
+  TBBUTTON buttons[kMainButtonCount];
+  MainButtons(buttons);
+  return Create(IDM_MAIN, nullptr, buttons, kMainButtonCount, IDB_TOOLBAR, true,
+                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, false) == 1;
 }
 
 VToolBar* MainFrame::CreateToolBar() { return new VPaneToolBar; }

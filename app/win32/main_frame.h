@@ -62,6 +62,8 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   // Creates the window with its bars and runs the message loop until the
   // window is gone.  -1 when the window could not be made.
   int Run();
+  // Creates the window without running a loop (the caller's loop serves).
+  bool Open();
 
   // --- The frame ------------------------------------------------------------
   bool OnCreate() override;

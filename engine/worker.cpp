@@ -391,13 +391,17 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
 bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
+  // Running is set before the thread exists: a thread that fails at once
+  // marks how the run ended, and that mark must not be overwritten.
+  const int32_t before = worker->state.load(std::memory_order_relaxed);
+  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   worker->thread = std::make_unique<Thread>();
   if (!worker->thread->Start([worker] { WorkerMain(worker); }, priority)) {
     worker->thread.reset();
+    if (markRunning) worker->state.store(before, std::memory_order_relaxed);
     return false;
   }
   worker->threadId.store(worker->thread->Id());
-  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   return true;
 }
 

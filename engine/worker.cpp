@@ -31,16 +31,6 @@ void HangUpDialUp() {
   if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
 }
 
-// A page whose links we rewrite and whose fetch did not complete: dated
-// back, so the next run fetches it whole instead of judging or resuming it.
-void MarkIncomplete(const char* localPath) {
-  LocalFile f;
-  if (!f.OpenForWriting(localPath)) return;
-  SYSTEMTIME earliest{1980, 1, 2, 1, 0, 0, 0, 0};
-  FILETIME ft;
-  if (SystemTimeToFileTime(earliest, &ft)) (void)f.SetLastWriteTime(ft);
-}
-
 bool IsConnectionLoss(uint32_t code) {
   return code == kInternetConnectionAborted || code == kInternetConnectionReset || code == kInternetDisconnected;
 }
@@ -107,6 +97,7 @@ void WorkerRun::Run() {
   rec_.task = w_->task;
   rec_.window = w_->notifyWindow;
   rec_.threadId = CurrentThreadId();
+  rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
@@ -292,6 +283,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        // What a crash left beside a kept page goes.
+        if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
         Finish(WM_TASK_UNCHANGED);
         return Outcome::Next;
       }
@@ -312,17 +305,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
+  // A page is fetched beside its local name and takes it when complete, so
+  // no crash leaves a page cut short where a later run takes it for whole.
+  rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   status = Fetch(&rec_, over);
-  rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
+  // Beside its name, a page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
     Filtered(FilterReason::Size);
     return Outcome::Next;
   }
-  if (!rec_.fetched) {
-    if (rewritten) MarkIncomplete(item_->localPath);
-    return FetchFailed(status, overStart);
-  }
+  if (!rec_.fetched) return FetchFailed(status, overStart);
   return Stored();
 }
 
@@ -352,11 +346,14 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
   rec_.byteLimit = 0;
+  // A page by its name is fetched beside its local name, as after a probe.
+  rec_.besideLocal = IsPageName(item_->localPath);
   rec_.unprobed = true;
   const uint32_t status = Fetch(&rec_, over);
   const bool answered200 = !rec_.unprobed;
   rec_.unprobed = false;
-  if (status == kFetchFileFailed || status == kFetchAbandoned) return FetchFailed(status, overStart);
+  if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
+    return FetchFailed(status, overStart);
   if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
   if (!answered200) {
     DeleteLocalFile(item_->localPath);
@@ -371,7 +368,9 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
   rec_.fetched = status == 200;
   if (!rec_.fetched) {
-    if (rec_.contentClass == kContentPage || IsPageName(item_->localPath)) MarkIncomplete(item_->localPath);
+    // A page cut short where its name is would pass for whole next time:
+    // without a copy before, the run leaves none.
+    if (rec_.contentClass == kContentPage && !rec_.besideLocal) DeleteLocalFile(item_->localPath);
     return FetchFailed(status, overStart);
   }
   return Stored();
@@ -492,6 +491,7 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
   if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
   if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is another program's: the Part's rule.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);

@@ -36,8 +36,13 @@ TEST_F(Screens, EveryPageThePickerAndTheViewer) {
   record.scheduleDate.wDay = 14;
   record.scheduleTime.wHour = 6;
   record.scheduleTime.wMinute = 30;
-  record.lastSuccessTime.dwLowDateTime = 0x12345678;
-  record.lastSuccessTime.dwHighDateTime = 0x01DD;
+  SYSTEMTIME ran{};
+  ran.wYear = 2026;
+  ran.wMonth = 12;
+  ran.wDay = 17;
+  ran.wHour = 22;
+  ran.wMinute = 4;
+  (void)ov::SystemTimeToFileTime(ran, &record.lastSuccessTime);
   FakeDialUp dialUp({"Office", "Home"});
   static const char* const kNames[] = {"page1_main",     "page2_www_access", "page3_dialing", "page4_filtering",
                                        "page5_advanced", "page6_scheduling", "page7_queue"};
@@ -47,14 +52,18 @@ TEST_F(Screens, EveryPageThePickerAndTheViewer) {
       sheet.ShowPage(i);
       Screenshot(kNames[i]);
     }
-    // The date picker of the once-only panel, opened as the user opens it.
-    HWND panel = sheet.schedulingPage().panel()->hwnd();
-    PostMessageA(GetDlgItem(panel, IDC_PANEL_DATE_BUTTON), BM_CLICK, 0, 0);
-    PumpUntil([] { return FindWindowA(nullptr, "Select the date") != nullptr; });
-    Screenshot("date_picker");
-    HWND picker = FindWindowA(nullptr, "Select the date");
-    if (picker) PostMessageA(picker, WM_COMMAND, IDCANCEL, 0);
-    PumpUntil([] { return FindWindowA(nullptr, "Select the date") == nullptr; });
+    // The date picker of the once-only panel, opened as the user opens it;
+    // the timer runs inside the picker's own modal loop.
+    struct PickerCloser {
+      static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        Screenshot("date_picker");
+        if (HWND h = FindWindowA(nullptr, "Select the date")) PostMessageA(h, WM_COMMAND, IDCANCEL, 0);
+      }
+    };
+    sheet.ShowPage(5);
+    SetTimer(nullptr, 0, 200, &PickerCloser::Tick);
+    Click(sheet.schedulingPage().panel()->hwnd(), IDC_PANEL_DATE_BUTTON);
     sheet.Press(IDCANCEL);
   });
   RunSheet(sheet, &record, 0);

@@ -11,6 +11,7 @@
 
 #include "cli/console.h"
 #include "cli/schedule_option.h"
+#include "common/url_parts.h"
 #include "cli/task_texts.h"
 #include "tasks/settings_file.h"
 
@@ -31,6 +32,18 @@ bool SaveEverything(CliApp& app) {
   app.ui().Error("the settings file " + app.settings().path() + " could not be written: " +
                  app.settings().writeError());
   return false;
+}
+
+// Where the task's run went, for the texts of its end.
+RunPlace PlaceOf(Task* task) {
+  RunPlace place;
+  const TaskSettings& s = task->settings();
+  place.host = task->texts().hostName;
+  UrlParts start;
+  place.port = CrackUrl(s.startUrl, &start) ? start.port : 80;
+  if (s.useProxy && s.proxyServer[0]) place.proxy = s.proxyServer;
+  place.failure = task->RunFailureCode();
+  return place;
 }
 
 // A once-only task that has run to its end is removed from the settings
@@ -58,6 +71,12 @@ void Summary(CliApp& app, Task* task, const std::string& how) {
     if (r >= 0 && r < kFilterReasonCount) ++byReason[r];
   }
   if (t.filtered > 0) std::fprintf(out, "Filtered:   %s\n", FilteredByReasonText(byReason).c_str());
+  if (t.failed > 0) {
+    const auto& first = app.ui().FirstFailures();
+    std::fprintf(out, "Failed:     %u URL%s not stored%s\n", t.failed, t.failed == 1 ? " was" : "s were",
+                 t.failed > first.size() ? (", the first " + std::to_string(first.size()) + ":").c_str() : ":");
+    for (const std::string& line : first) std::fprintf(out, "  %s\n", line.c_str());
+  }
   const std::string limits = LimitsText(task->settings(), byReason);
   if (!limits.empty()) std::fprintf(out, "%s\n", limits.c_str());
   std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
@@ -110,7 +129,7 @@ int RunToEnd(CliApp& app, Task* task) {
     if (ends > 0 && !app.control().AnyRunning() && (stopping || !retrying)) break;
     if (retrying && ends != retriesSaid) {
       retriesSaid = ends;
-      ui.Say("The run was " + EndStateText(app.EndState(task), host) + "; trying again in " +
+      ui.Say("The run was " + EndStateText(app.EndState(task), PlaceOf(task)) + "; trying again in " +
              std::to_string(task->settings().redialIntervalSec) + " s (Ctrl-C stops)");
     }
     Housekeeping(app);
@@ -129,7 +148,7 @@ int RunToEnd(CliApp& app, Task* task) {
   if (!finished) {
     Summary(app, task, "Failed");
     const std::string why = task->RunFailure();
-    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) +
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), PlaceOf(task)) +
              (why.empty() ? "" : " (" + why + ")") + "; ottervane log " + name + " tells more");
     return kExitFailed;
   }
@@ -170,7 +189,7 @@ int RunDaemon(CliApp& app) {
       endsSaid[t] = ends;
       anyEnded = true;
       ui.Say(std::string(t->settings().storageName) + ": the run " +
-             EndStateText(app.EndState(t), t->texts().hostName));
+             EndStateText(app.EndState(t), PlaceOf(t)));
     }
     // Each run's end (its last success, a done once-only task) is saved at
     // once, not only when the daemon ends.

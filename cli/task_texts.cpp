@@ -4,6 +4,7 @@
 
 #include "app/task_controller.h"
 #include "engine/task_state.h"
+#include "platform/http.h"
 
 namespace ov::cli {
 
@@ -18,7 +19,10 @@ std::string Filled(const char* pattern, const std::string& text) {
 
 }  // namespace
 
-std::string EndStateText(int32_t state, const std::string& host) {
+std::string EndStateText(int32_t state, const RunPlace& place) {
+  const std::string& host = place.host;
+  const std::string at = host + " port " + std::to_string(place.port);
+  const std::string via = place.proxy.empty() ? "" : " through the proxy " + place.proxy;
   switch (state) {
     case kStateRunning:
     case kStateFinished:
@@ -32,7 +36,11 @@ std::string EndStateText(int32_t state, const std::string& host) {
     case kStateNoConnection:
       return "failed: the computer is off line";
     case kStateConnectFailed:
-      return "failed: could not connect to " + host;
+      if (place.proxy.empty() && place.failure == kInternetNameNotResolved)
+        return "failed: the host name " + host + " does not resolve";
+      if (place.failure == kInternetCannotConnect)
+        return "failed: could not connect to " + at + via + " (nothing accepted the connection)";
+      return "failed: could not connect to " + at + via;
     case kStateConnectionLost:
       return "aborted: the connection to " + host + " was lost";
     case kStateConnectionTimedOut:

@@ -13,9 +13,18 @@
 
 namespace ov::cli {
 
+// Where a run went, for the texts of its end.
+struct RunPlace {
+  std::string host;
+  uint16_t port = 0;     // of the start URL
+  std::string proxy;     // the proxy the run went through; empty: none
+  uint32_t failure = 0;  // the code of the failure that ended the run, 0 when none is known
+};
+
 // How a run ended, from the task's state when its last thread ended, as
-// one clause ("finished", "could not connect to h", ...).
-std::string EndStateText(int32_t state, const std::string& host);
+// one clause ("finished", "failed: the host name h does not resolve", ...).
+// A run that could not connect says why when the failure tells it.
+std::string EndStateText(int32_t state, const RunPlace& place);
 
 // The last run of a task as its event log tells it: "finished", "aborted",
 // "interrupted" (started but never ended: the program was killed), or

@@ -101,13 +101,21 @@ int TaskWorker::WaitForWork(uint32_t timeoutMs) {
 void TaskWorker::ResetRunFindings() {
   std::lock_guard<std::mutex> g(findingsLock_);
   runFailure_.clear();
+  runFailureCode_ = 0;
   redirectedTop_.clear();
   startAnswered.store(false);
 }
 
-void TaskWorker::NoteRunFailure(const std::string& text) {
+void TaskWorker::NoteRunFailure(const std::string& text, uint32_t code) {
   std::lock_guard<std::mutex> g(findingsLock_);
-  if (runFailure_.empty()) runFailure_ = text;
+  if (!runFailure_.empty()) return;
+  runFailure_ = text;
+  runFailureCode_ = code;
+}
+
+uint32_t TaskWorker::RunFailureCode() const {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  return runFailureCode_;
 }
 
 std::string TaskWorker::RunFailure() const {

@@ -84,9 +84,12 @@ class TaskWorker {
   // --- What a run learns (kept in the Task; any thread) ---------------------
   // Cleared when the Task's thread starts a run.
   void ResetRunFindings();
-  // Why the run ended badly: "<URL>: <reason>".  The first note wins.
-  void NoteRunFailure(const std::string& text);
+  // Why the run ended badly: "<URL>: <reason>", and the failure's code
+  // (an HTTP status or an error code; 0 when there is none).  The first
+  // note wins.
+  void NoteRunFailure(const std::string& text, uint32_t code = 0);
   std::string RunFailure() const;
+  uint32_t RunFailureCode() const;
   // The start URL redirected to another host or scheme: the top URL with
   // that scheme and host ("https://www.example.org/dir/"), which is in range
   // as the typed one is.  Empty when the start URL did not redirect so.
@@ -141,6 +144,7 @@ class TaskWorker {
   WorkerSettings shared_;
   mutable std::mutex findingsLock_;  // guards the two texts below
   std::string runFailure_, redirectedTop_;
+  uint32_t runFailureCode_ = 0;  // guarded by findingsLock_
   // Only in the Task: the lists of the chain.
   std::unique_ptr<UrlList> ownFileQueue_, ownFilteredList_, ownDownloadedList_;
 };

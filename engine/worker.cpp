@@ -10,6 +10,7 @@
 #include "dialup/dial_up_manager.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/worker_rules.h"
@@ -67,6 +68,8 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
+  uint32_t ProbeWith(HttpConnection* over);
+  bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
   Outcome ProbeFailed(uint32_t status, bool overStart);
@@ -92,6 +95,7 @@ class WorkerRun {
   Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
+  UrlList::LimitHold hold_;  // the current item's place under the limits
 };
 
 void WorkerRun::Run() {
@@ -105,6 +109,7 @@ void WorkerRun::Run() {
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
+      w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -171,12 +176,17 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
+  w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
+  // Reported under the item's own path, whatever was asked for it.
+  if (item_) CopyField(rec_.path, item_->path);
   Report(message, rec_, g_environment.reportTimeoutMs);
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
 void WorkerRun::DropItem() {
-  if (itemInFlight_) w_->fileQueue->FinishWork(rec_.path);
+  w_->fileQueue->Settle(&hold_, false, 0);
+  if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
 
@@ -199,27 +209,49 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
-  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+  // Limits and extension lists.  The items in flight count against the
+  // limits as if they had been stored (UrlList::AdmitToLimits).
+  const FilterReason refused = w_->fileQueue->AdmitToLimits(
+      [&](int files, uint64_t bytes) {
+        return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
+      },
+      &hold_);
+  if (refused != FilterReason::None) {
     Filtered(refused);
     return Outcome::Next;
   }
+  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
 
   // Another server: its own connection, without the start host's login.
   const bool overStart = start_.Same(*item_);
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
-  // Probe.  Servers that refuse HEAD are asked with a GET whose body is
-  // not read.
-  uint32_t status = Probe(&rec_, over);
-  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, over);
+  // Probe.
+  uint32_t status = ProbeWith(over);
+  if (status == 404 && AskForTheName()) {
+    const uint32_t again = ProbeWith(over);
+    if (again == 200) {
+      status = again;
+      if (!rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
+    } else {
+      CopyField(rec_.path, item_->path);
+    }
+  }
   if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
+
+  // The announced bytes join the mirror's size; the bytes of the items
+  // ahead of this one may have filled it meanwhile.
+  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
+    Filtered(FilterReason::MirrorSize);
+    return Outcome::Next;
+  }
 
   // Kind and size.
   if (!forced) {
@@ -306,6 +338,25 @@ void WorkerRun::Filtered(FilterReason reason) {
   rec_.filterReason = FilterReason::None;
 }
 
+// Servers that refuse HEAD are asked with a GET whose body is not read.
+uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
+  const uint32_t status = Probe(&rec_, over);
+  return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
+}
+
+// A folder URL that the server does not know may be a page with pages
+// below it (/api beside /api/v1.htm), stored as its folder's page: the
+// name without "/" is asked for instead.  False when the path is no such
+// folder URL.
+bool WorkerRun::AskForTheName() {
+  const std::string_view path = item_->path;
+  if (path.size() < 2 || path.back() != '/') return false;
+  const std::string_view name = path.substr(0, path.size() - 1);
+  if (!NamesFolderPage(name)) return false;
+  CopyField(rec_.path, name);
+  return true;
+}
+
 bool WorkerRun::ConnectOther() {
   if (other_ && otherServer_.Same(*item_)) return true;
   other_.reset();
@@ -351,7 +402,7 @@ WorkerRun::Outcome WorkerRun::Drop(uint32_t code) {
 // A failure that ends the run: the task is marked with `state` and the
 // reason is kept for the run's end line.
 WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, int32_t state) {
-  w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code));
+  w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code), code);
   MarkTask(w_->task, state);
   return Outcome::EndThread;
 }
@@ -391,13 +442,17 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
 bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
+  // Running is set before the thread exists: a thread that fails at once
+  // marks how the run ended, and that mark must not be overwritten.
+  const int32_t before = worker->state.load(std::memory_order_relaxed);
+  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   worker->thread = std::make_unique<Thread>();
   if (!worker->thread->Start([worker] { WorkerMain(worker); }, priority)) {
     worker->thread.reset();
+    if (markRunning) worker->state.store(before, std::memory_order_relaxed);
     return false;
   }
   worker->threadId.store(worker->thread->Id());
-  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   return true;
 }
 

@@ -69,7 +69,7 @@ TEST_F(CliCommand, DaemonInterruptedDuringARunExitsWith130) {
   EXPECT_NE(daemon.err.find("Stopping the runs"), std::string::npos) << daemon.err;
 }
 
-TEST_F(CliCommand, AResumedFileSaysFromWhichByteAndAPortOutOfRangeIsNamed) {
+TEST_F(CliCommand, AResumedFileSaysFromWhichByteAndPortsAreNamed) {
   const std::string body(5000, 'x');
   testing::TestResource data = TestPage(body, "application/octet-stream");
   data.lastModified = kLongAgo;
@@ -86,11 +86,49 @@ TEST_F(CliCommand, AResumedFileSaysFromWhichByteAndAPortOutOfRangeIsNamed) {
   EXPECT_EQ(ReadTextFile(temp_.Sub("mirror/data.bin")), body);
   EXPECT_NE(Tool({"log", "1"}).out.find("/r/data.bin was resumed from byte 1234\n"), std::string::npos);
 
+  // A closed port is named with its number (a host name that does not
+  // resolve would need a name server: that text is checked on its own).
+  const std::string closed = std::to_string(testing::UnusedLoopbackPort());
+  Ran refused = Tool({"mirror", "http://127.0.0.1:" + closed + "/", temp_.Sub("closed")});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find("failed: could not connect to 127.0.0.1 port " + closed), std::string::npos)
+      << refused.err;
+
   Ran port = Tool({"mirror", "http://127.0.0.1:99999/", mirror_});
   EXPECT_EQ(port.status, kExitUsage);
   EXPECT_NE(port.err.find("'http://127.0.0.1:99999/': the port 99999 is out of range (1 to 65535)"),
             std::string::npos)
       << port.err;
+}
+
+TEST_F(CliCommand, TheSummarySaysWhatWasFilteredAndWhatFailed) {
+  std::string links = "<a href=\"a.htm\">a</a> <a href=\"../out.htm\">out</a> <a href=\"f.zip\">zip</a> "
+                      "<a href=\"http://other.example/x.htm\">other</a>";
+  for (int i = 1; i <= 7; ++i) links += " <a href=\"missing" + std::to_string(i) + ".htm\">m</a>";
+  testing::TestResource index = TestPage("<title>Home</title>" + links);
+  index.lastModified = kLongAgo;
+  site_->Put("/s/index.htm", index);
+  testing::TestResource a = TestPage("<title>A</title>a");
+  a.lastModified = kLongAgo;
+  site_->Put("/s/a.htm", a);
+  Ran ran = Tool({"mirror", Url("/s/index.htm"), mirror_, "--threads", "1"});
+  EXPECT_NE(ran.out.find("Finished: 2 stored, 0 unchanged, 3 filtered, 7 failed ("), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("/sec) in "), std::string::npos) << ran.out;  // the overall rate
+  EXPECT_NE(ran.out.find("Filtered:   1 another host, 1 out of range, 1 file kind\n"), std::string::npos) << ran.out;
+  const size_t failed = ran.out.find("Failed:     7 URLs were not stored, the first 5:\n");
+  ASSERT_NE(failed, std::string::npos) << ran.out;
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_NE(ran.out.find("  " + Url("/s/missing" + std::to_string(i) + ".htm") + " was not stored: HTTP 404\n",
+                           failed),
+              std::string::npos)
+        << ran.out;
+  EXPECT_EQ(ran.out.find("missing6.htm"), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("Start page: " + temp_.Sub("mirror/index.htm")), std::string::npos) << ran.out;
+
+  // A start page that the run did not keep is not named.
+  Ran refused = Tool({"mirror", Url("/s/index.htm"), temp_.Sub("other"), "--title-words", "nothing"});
+  EXPECT_NE(refused.out.find("Filtered:   "), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find("Start page:"), std::string::npos) << refused.out;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ expected=$(printf '%s\n' ./usr/bin/ottervane ./usr/share/doc/ottervane/README.md
   ./usr/share/man/man1/ottervane.1.gz | sort)
 [ "$files" = "$expected" ] || fail "files:
 $files"
-echo "$listing" | grep -qE '^-rwxr-xr-x .* \./usr/bin/ottervane$' || fail "/usr/bin/ottervane is not executable"
+grep -qE '^-rwxr-xr-x .* \./usr/bin/ottervane$' <<<"$listing" || fail "/usr/bin/ottervane is not executable"
 
 dpkg-deb -x "$deb" "$scratch/root"
 tool=$scratch/root/usr/bin/ottervane
@@ -43,10 +43,10 @@ for soname in $needed; do
   owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed -n "1s/:.*//p") ||
     owner=$(dpkg -S "$path" | sed -n "1s/:.*//p")
   echo "$soname -> $owner"
-  echo "$depends_names" | grep -qxF "$owner" || fail "no dependency on $owner for $soname"
+  grep -qxF "$owner" <<<"$depends_names" || fail "no dependency on $owner for $soname"
 done
 for package in libcurl4 libsodium23; do
-  echo "$depends_names" | grep -qxF "$package" || fail "no dependency on $package"
+  grep -qxF "$package" <<<"$depends_names" || fail "no dependency on $package"
 done
 
 # The manual page renders without warnings and names every command and
@@ -55,13 +55,13 @@ page=$scratch/root/usr/share/man/man1/ottervane.1.gz
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot show the page"
 [ -z "$warnings" ] || fail "man warns: $warnings"
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$page" 2>/dev/null | col -b)
-echo "$text" | grep -q "ottervane $version" || fail "the page does not carry the version"
+grep -q "ottervane $version" <<<"$text" || fail "the page does not carry the version"
 commands=$("$tool" --help | awk '/^Commands:/ {on = 1; next} on && /^  [a-z]/ {print $1} on && /^$/ {on = 0}')
 [ -n "$commands" ] || fail "no commands in --help"
 for command in $commands; do
-  echo "$text" | grep -qE "^ +$command( |$)" || fail "the page has no command $command"
+  grep -qE "^ +$command( |$)" <<<"$text" || fail "the page has no command $command"
   for option in $("$tool" "$command" --help | grep -oE '^ +--[a-z-]+' | tr -d ' '); do
-    echo "$text" | grep -qE "^ +$option( |$)" || fail "the page has no option $option (of $command)"
+    grep -qE "^ +$option( |$)" <<<"$text" || fail "the page has no option $option (of $command)"
   done
 done
 echo "ok"

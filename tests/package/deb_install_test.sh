@@ -15,7 +15,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 
 [ "$(id -u)" = 0 ] || skip "installing a package needs root"
 command -v apt-get >/dev/null || skip "no apt-get"
-if dpkg-query -W -f='${db:Status-Abbrev}' ottervane 2>/dev/null | grep -q '^[a-z]i'; then
+if [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' ottervane 2>/dev/null || true)" == [a-z]i* ]]; then
   skip "an ottervane package is installed already; it is left alone"
 fi
 for file in $(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {sub(/^\./, "", $6); print $6}'); do
@@ -37,8 +37,9 @@ trap 'purge; rm -f "$log"' EXIT
   { [ "$(ottervane --version)" = "ottervane $version" ] || fail "ottervane --version"; }
 manpath=$(man -w ottervane) || fail "man -w ottervane found no page"
 echo "man -w ottervane: $manpath"
-man -wa ottervane | grep -qx /usr/share/man/man1/ottervane.1.gz || fail "the package's page is not where man looks"
-MANWIDTH=80 man -P cat ottervane 2>/dev/null | grep -q "ottervane mirror URL FOLDER" || fail "man ottervane shows no synopsis"
+# Here-strings, not pipes: a grep -q that ends early would break the pipe.
+grep -qx /usr/share/man/man1/ottervane.1.gz <<<"$(man -wa ottervane)" || fail "the package's page is not where man looks"
+grep -q "ottervane mirror URL FOLDER" <<<"$(MANWIDTH=80 man -P cat ottervane 2>/dev/null)" || fail "man ottervane shows no synopsis"
 
 trap 'rm -f "$log"' EXIT
 "${apt[@]}" purge ottervane >"$log" 2>&1 || fail "apt-get purge failed: $(cat "$log")"

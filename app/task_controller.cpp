@@ -7,6 +7,7 @@
 #include "app/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/browser_name.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
@@ -172,7 +173,7 @@ void TaskController::StartTask(Task* task) {
   UrlParts start, top;
   if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
   std::string local;
-  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local)) {
+  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local, (s.filterFlags & kFilterBrowserNames) != 0)) {
     // No file name can be made under this folder: nothing to start.
     if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageFailed);
     return;
@@ -186,6 +187,7 @@ void TaskController::StartTask(Task* task) {
                        start.explicitPort ? start.port : 0);
   task->downloadedList->Clear();
   task->filteredList->Clear();
+  task->linkFixes.Clear();
   task->notifyWindow = services_.window;
   task->session = services_.session;
 
@@ -357,9 +359,34 @@ void TaskController::OnProgress(const FetchRecord& rec) {
   if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
 }
 
-void TaskController::Scan(Task* task, const FetchRecord& rec) {
+void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
   const TaskSettings& s = task->settings();
-  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
+  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
+           syntax);
+}
+
+namespace {
+
+// A stylesheet by its answer, or (found unchanged) by its name.
+bool IsStylesheet(const FetchRecord& rec) {
+  std::string extension;
+  if (KindOfContentType(rec.contentType, &extension) == NameKind::Stylesheet) return true;
+  const std::string_view name = rec.localPath;
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".css");
+}
+
+}  // namespace
+
+void TaskController::MendName(Task* task, FetchRecord* rec) {
+  if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
+  std::string extension;
+  const NameKind kind = KindOfContentType(rec->contentType, &extension);
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
+  // The answer says otherwise than the name that its links were given.
+  const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
+  if (mended.size() > kMaxLocalName || !RenameLocalFile(rec->localPath, mended.c_str())) return;
+  task->linkFixes.Moved(rec->localPath, mended);
+  CopyField(rec->localPath, mended);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
@@ -369,23 +396,35 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     if (task->filteredList->FindPath(key) < 0)
       task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port);
     Log(task, Format(log_text::kFiltered, rec.path));
-    if (IsPageName(rec.localPath)) Scan(task, rec);
+    if (IsPageName(rec.localPath)) Scan(task, rec, PageSyntax::Html);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
     if (rec.fetched) DeleteLocalFile(rec.localPath);
     return;
   }
   const bool stored = message == WM_TASK_STORED;
+  FetchRecord named = rec;
+  if (stored) MendName(task, &named);
   uint32_t flags = stored ? 1u : 0u;
   if (rec.contentClass == kContentPage) flags |= kItemPage;
   if (task->downloadedList->FindPath(rec.path) < 0)
-    task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
+    task->downloadedList->Add(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
-    Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
-    if (rec.contentClass == kContentPage && !(rec.itemFlags & kItemNoScan)) Scan(task, rec);
+    Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
+    if (!(rec.itemFlags & kItemNoScan)) {
+      if (rec.contentClass == kContentPage) {
+        Scan(task, named, PageSyntax::Html);
+      } else if (IsStylesheet(named)) {
+        Scan(task, named, PageSyntax::Css);
+      }
+    }
   } else {
     Log(task, Format(log_text::kUnchanged, rec.path));
-    if (IsPageName(rec.localPath)) Scan(task, rec);
+    if (IsPageName(rec.localPath)) {
+      Scan(task, rec, PageSyntax::Html);
+    } else if (IsStylesheet(rec)) {
+      Scan(task, rec, PageSyntax::Css);
+    }
   }
 }
 
@@ -411,6 +450,9 @@ void TaskController::OnWorkerEnded(TaskWorker* worker) {
 }
 
 void TaskController::EndRun(Task* task) {
+  // Links to files stored under other names than their links were given.
+  task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
+  task->linkFixes.Clear();
   int32_t state = task->state.load(std::memory_order_relaxed);
   SYSTEMTIME localNow;
   if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};

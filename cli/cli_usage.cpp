@@ -22,6 +22,7 @@ const char kTaskOptions[] =
     "  --multimedia            audio and video files\n"
     "  --all-pictures          pictures wherever they are\n"
     "  --site-pictures         pictures of the start host outside the top URL\n"
+    "  --no-requisites         no stylesheets, scripts, fonts or pictures from outside the top URL\n"
     "  --keywords LIST         keep only pages with one of these words\n"
     "  --title-words LIST      ... with one of these words in the title\n"
     "  --text-words LIST       ... with one of these words in the main text\n"

@@ -25,10 +25,27 @@
 // - empty segments at the start are dropped, so no name starts at a root.
 // A name that ends at a folder is the file default0.htm in it.  Names are at
 // most 255 characters; longer ones are refused.
+//
+// Browser-ready names (a task setting): the name then also ends in an
+// extension that a browser opens as what the file holds (browser_name.h):
+// a page ends in ".htm" (or keeps ".htm"/".html"), also when its URL has a
+// query or ends in ".php", ".asp", ".cgi" or no extension; a stylesheet in
+// ".css", a script in ".js", a picture in its own extension.  A name with
+// the query mark always gets the extension behind it and keeps the rest:
+// "theme.css?v=2" is "theme.css_&q&_v=2.css", "list.htm?page=2" is
+// "list.htm_&q&_page=2.htm", "index.php" is "index.php.htm", "a.htm" stays.
+// The kind is predicted from the URL and the link's role when the link is
+// rewritten; when the answer's Content-Type proves it wrong, the stored
+// file is renamed and the links to it mended before the run ends
+// (link_fixes.h).  KeyPath, told that names are browser-ready, takes the
+// extension behind a query off again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/link_spot.h"
 
 namespace ov {
 
@@ -41,9 +58,11 @@ std::string WithTrailingSeparator(std::string_view folder);
 std::string EncodeLocalText(std::string_view urlText);
 
 // storeFolder (given a trailing separator) followed by EncodeLocalText
-// (urlText), with default0.htm for a folder.  False when the store folder is
+// (urlText), with default0.htm for a folder, made browser-ready for a link
+// of that role when `browserRole` is given.  False when the store folder is
 // empty or the name would be longer than 255 characters.
-[[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out);
+[[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
+                                 std::optional<LinkRole> browserRole = std::nullopt);
 
 // The link from the page stored at pageLocalPath to the file localPath:
 // one "..<separator>" for every separator of pageLocalPath after the store
@@ -55,13 +74,16 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 // The path by which a URL is queued and searched: the first "_&q&_"
 // becomes "?" and the "_" behind a device name goes again, so a link that
 // an earlier run rewrote to a local name leads back to the URL it came from.
-std::string KeyPath(std::string_view urlPath);
+// With `browserNames`, the extension that a browser-ready name with the
+// query mark got goes too.
+std::string KeyPath(std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start
 // path after the top URL's folder (the top path cut after its last "/"),
 // encoded as above, with "default.htm" when the start path ends in "/".
-// False when the store folder is empty or the name is longer than 255.
+// With `browserNames` the name is browser-ready for a page.  False when the
+// store folder is empty or the name is longer than 255.
 [[nodiscard]] bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath,
-                                      std::string_view topPath, std::string* out);
+                                      std::string_view topPath, std::string* out, bool browserNames = false);
 
 }  // namespace ov

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/link_fixes.h"
 #include "engine/task_state.h"
 #include "engine/url_list.h"
 #include "platform/event.h"
@@ -112,6 +113,7 @@ class TaskWorker {
   HttpSession* session = nullptr;        // the program's shared session; set before threads start
   uint32_t scheduleEntryId = 0;          // window thread only
   uint32_t timerEntryId = 0;             // window thread only
+  LinkFixes linkFixes;                   // window thread only; the Task's: links mended at the run's end
 
   // --- Statistics (written by the window from progress reports) -------------
   char currentPath[256] = {};            // window thread only

@@ -62,6 +62,10 @@ class LocalFile {
 // Removes a file.  False when it does not exist or cannot be removed.
 bool DeleteLocalFile(const char* path);
 
+// Gives a file a new name, replacing a file of that name.  False when it
+// cannot.
+bool RenameLocalFile(const char* from, const char* to);
+
 // True when the path names an existing file or folder.
 bool LocalPathExists(const char* path);
 

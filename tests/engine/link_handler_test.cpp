@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST(OnLink, NamesAndRewritesBelowTheTopFolder) {
   // A folder gets default0.htm; a query is stored with the mark and queued
   // with its "?".
   EXPECT_EQ(run.Scan(A("sub/x/") + A("page.asp?id=3")),
-            A(Sep("sub/x/default0.htm")) + A("page.asp_&q&_id=3"));
+            A(Sep("sub/x/default0.htm")) + A("page.asp_&amp;q&amp;_id=3"));
   q = run.Queue();
   ASSERT_EQ(q.size(), 3u);
   EXPECT_STREQ(q[1].path, "/dir/sub/x/");
@@ -266,8 +267,11 @@ TEST(OnLink, ReportsWhatBecameOfEachLink) {
   class Outcomes : public PageScanner {
    public:
     Outcomes() : PageScanner(kTop, Sep("/m/"), false) {}
-    void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
-      seen.push_back(ov::OnLink(context(), task, tag, a));
+    bool OnLink(Task* task, const LinkSpot& spot, std::string* replacement) noexcept override {
+      std::optional<std::string> rewrite;
+      seen.push_back(ov::OnLink(context(), task, spot, &rewrite));
+      if (rewrite) *replacement = *rewrite;
+      return rewrite.has_value();
     }
     std::vector<LinkOutcome> seen;
   };
@@ -294,7 +298,7 @@ TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
       run.Scan(A("..\\sub\\b.htm") + A("page.asp_&q&_id=3") + A("con_.htm"), "/dir/sub/c.htm", "sub/c.htm");
   EXPECT_EQ(run.QueuedPaths(),
             (std::vector<std::string>{"/dir/sub/b.htm", "/dir/sub/page.asp?id=3", "/dir/sub/con.htm"}));
-  EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&q&_id=3")) + A(Sep("../sub/con_.htm")));
+  EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&amp;q&amp;_id=3")) + A(Sep("../sub/con_.htm")));
 }
 
 // What a name below the store folder must never hold, checked here without

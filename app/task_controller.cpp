@@ -1,6 +1,7 @@
 #include "app/task_controller.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/browser_name.h"
+#include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
@@ -101,13 +103,29 @@ void TaskController::Log(Task* task, const std::string& line) {
   if (services_.ui) services_.ui->LogLineAdded(task, line.c_str());
 }
 
-void TaskController::SaveTask(Task* task) {
-  if (!services_.settings) return;
+bool TaskController::SaveTask(Task* task) { return Saved(WriteTask(task)); }
+
+bool TaskController::WriteTask(Task* task) {
+  if (!services_.settings) return true;
   TaskSettings s = task->settings();
-  if (services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr)) {
-    // Saving may have given the task its storage name.
+  const bool written = services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr);
+  // Saving may have given the task its storage name, also when the write
+  // failed: the next write tries again under that name.
+  if (std::strcmp(s.storageName, task->settings().storageName) != 0) {
     task->EditSettings([&s](TaskSettings& mine, RunTexts&) { CopyField(mine.storageName, s.storageName); });
   }
+  return written;
+}
+
+bool TaskController::Saved(bool ok) {
+  SettingsFile* file = services_.settings;
+  // A file that never opened was reported when it was opened.
+  if (ok || file == nullptr || !file->IsOpen()) return true;
+  if (services_.ui) {
+    services_.ui->SettingsNotSaved(file->writeFailed() ? file->writeError().c_str()
+                                                       : "the settings file refused a change");
+  }
+  return false;
 }
 
 // --- The task list ------------------------------------------------------------
@@ -137,7 +155,7 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
   if (order_.size() == 1) selected_ = task;
   if (services_.ui) services_.ui->TaskImageChanged(task, kImageWaiting);
   // A task the user just made is saved now, so a crash cannot lose it.
-  if (origin == TaskOrigin::New) SaveTask(task);
+  if (origin == TaskOrigin::New) (void)SaveTask(task);
   if (services_.scheduler) services_.scheduler->ScheduleTask(task);
   task->state.store(kStateWaiting, std::memory_order_relaxed);
   return task;
@@ -223,7 +241,7 @@ void TaskController::SuspendTask(Task* task) {
 }
 
 void TaskController::DeleteTask(Task* task) {
-  if (services_.settings) services_.settings->RemoveTask(task->settings());
+  if (services_.settings) (void)Saved(services_.settings->RemoveTask(task->settings()));
   // A task whose threads have not all ended yet (also a suspended or
   // stopped one that is finishing its current file) goes when they have.
   if (task->state.load(std::memory_order_relaxed) == kStateRunning || ChainHasThreads(task)) {
@@ -270,23 +288,20 @@ void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priori
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }
 
-void TaskController::SettingsConfirmed(Task* task) { SaveTask(task); }
+void TaskController::SettingsConfirmed(Task* task) { (void)SaveTask(task); }
 
 void TaskController::Exit() {
   for (Task* t : order_) StopTask(t);
 }
 
-void TaskController::SaveAll() {
-  if (!services_.settings) return;
-  SettingsFile::UpdateScope all(services_.settings);
-  services_.settings->SaveTaskSettings(&defaults_, kDefaultConfigName);
-  for (Task* t : order_) {
-    if (t->settings().IsDoneOnce()) {
-      services_.settings->RemoveTask(t->settings());
-    } else {
-      SaveTask(t);
-    }
-  }
+bool TaskController::SaveAll() {
+  if (!services_.settings) return true;
+  SettingsFile* file = services_.settings;
+  SettingsFile::UpdateScope all(file);
+  bool ok = file->SaveTaskSettings(&defaults_, kDefaultConfigName);
+  for (Task* t : order_) ok = (t->settings().IsDoneOnce() ? file->RemoveTask(t->settings()) : WriteTask(t)) && ok;
+  ok = all.End() && ok;
+  return Saved(ok);
 }
 
 bool TaskController::AnyRunning() const {
@@ -304,7 +319,8 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
     case WM_TASK_PROGRESS:
     case WM_TASK_STORED:
     case WM_TASK_UNCHANGED:
-    case WM_TASK_FILTERED: {
+    case WM_TASK_FILTERED:
+    case WM_TASK_DROPPED: {
       // The record is ours; freeing it after the handling ends the item.
       ReportRecord rec = TakeReportRecord(lParam);
       if (!rec || !rec->task) return 1;
@@ -361,7 +377,10 @@ void TaskController::OnProgress(const FetchRecord& rec) {
 
 void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
   const TaskSettings& s = task->settings();
-  ScanPage(s.topUrl, s.storeFolder, rec.path, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
+  // A page reached through a redirect is read against the URL it came
+  // from, as a browser reads it.
+  const char* pageUrl = rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
            syntax);
 }
 
@@ -391,11 +410,18 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
+  if (message == WM_TASK_DROPPED) {
+    Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
+    return;
+  }
   if (message == WM_TASK_FILTERED) {
     const std::string key = std::string(rec.host) + rec.path;
     if (task->filteredList->FindPath(key) < 0)
-      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port);
-    Log(task, Format(log_text::kFiltered, rec.path));
+      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
+    // The line says which rule refused the URL.
+    std::string line = Format(log_text::kFiltered, rec.path);
+    if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
+    Log(task, line);
     if (IsPageName(rec.localPath)) Scan(task, rec, PageSyntax::Html);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
@@ -410,6 +436,8 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   if (task->downloadedList->FindPath(rec.path) < 0)
     task->downloadedList->Add(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
+    // A file that went on from its local copy says from where.
+    if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
     Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
     if (!(rec.itemFlags & kItemNoScan)) {
       if (rec.contentClass == kContentPage) {
@@ -462,10 +490,12 @@ void TaskController::EndRun(Task* task) {
     task->EditSettings([this](TaskSettings& s, RunTexts&) { s.lastSuccessTime = clock_.NowUtc(); });
     Log(task, Format(log_text::kFinished, task->settings().startUrl) + LogTime(localNow));
   } else {
-    Log(task, Format(log_text::kAborted, task->settings().startUrl));
+    // The reason of a failure follows the line: the URL and what went wrong.
+    const std::string failure = task->RunFailure();
+    Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
-  if (services_.settings) services_.settings->AddToHistory(task->settings());
+  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings()));
 
   const TaskSettings& s = task->settings();
   if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {

@@ -55,6 +55,10 @@ constexpr const char* kUnchanged = "%s was not changed";
 constexpr const char* kFiltered = "%s was filtered";
 constexpr const char* kFinished = "The request %s was successfully finished at the ";
 constexpr const char* kAborted = "The request %s was aborted";
+// Before the stored line of a file that was resumed: the first byte fetched.
+constexpr const char* kResumed = "%s was resumed from byte ";
+// A dropped URL: its whole URL, then the reason ("HTTP 404", ...).
+constexpr const char* kDropped = "%s was not stored: ";
 }  // namespace log_text
 
 class TaskController final : public MessageHandler {
@@ -97,8 +101,9 @@ class TaskController final : public MessageHandler {
   // Asks every task to stop (the Exit command).
   void Exit();
   // Shutdown: saves the default record and every task, removing the
-  // once-only tasks that have run.  One replace of the file.
-  void SaveAll();
+  // once-only tasks that have run.  One replace of the file.  False (and
+  // the front end told) when it did not reach the disk.
+  [[nodiscard]] bool SaveAll();
 
   // True while any thread of any task runs.
   bool AnyRunning() const;
@@ -119,7 +124,11 @@ class TaskController final : public MessageHandler {
   // at the run's end.
   void MendName(Task* task, FetchRecord* rec);
   void Log(Task* task, const std::string& line);
-  void SaveTask(Task* task);
+  bool SaveTask(Task* task);
+  // SaveTask without telling the front end.
+  bool WriteTask(Task* task);
+  // Tells the front end when the settings file's last write failed.
+  bool Saved(bool ok);
   void Free(Task* task);
   bool Listed(const Task* task) const;
   FILETIME LocalNowPlus(uint64_t units) const;

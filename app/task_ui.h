@@ -39,6 +39,12 @@ class TaskUi {
   // when the user confirmed it (the sheet has written the settings).
   virtual bool EditTaskSettings(Task* task, const char* caption) = 0;
 
+  // --- The settings file --------------------------------------------------
+  // A change could not be written to the settings file (`reason` says
+  // why); it stays in memory and the next write tries again.  The command
+  // line prints it, the window shows it.
+  virtual void SettingsNotSaved(const char* reason) { (void)reason; }
+
   // --- What a run did (the command line prints these; a window may ignore) --
   virtual void LogLineAdded(Task* task, const char* line) { (void)task, (void)line; }
   virtual void RunEnded(Task* task) { (void)task; }

@@ -80,12 +80,12 @@ void BM_SaveTasks(benchmark::State& state) {
     tasks.push_back(Task(i));
     file.AppendLogLine("Stored http://host.example.com/index.htm", tasks.back().storageName);
   }
-  file.Flush();
+  (void)file.Flush();
   TaskSettings defaults = FreshDefaultSettings();
   for (auto _ : state) {
     SettingsFile::UpdateScope shutdown(&file);
-    file.SaveTaskSettings(&defaults, kDefaultConfigName);
-    for (TaskSettings& t : tasks) file.SaveTaskSettings(&t);
+    (void)file.SaveTaskSettings(&defaults, kDefaultConfigName);
+    for (TaskSettings& t : tasks) (void)file.SaveTaskSettings(&t);
   }
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
@@ -98,13 +98,13 @@ void BM_AppendLogLines(benchmark::State& state) {
   BenchFile bench;
   SettingsFile& file = bench.file;
   TaskSettings task = Task(1);
-  file.SaveTaskSettings(&task);
+  (void)file.SaveTaskSettings(&task);
   for (auto _ : state) {
     state.PauseTiming();
-    file.ClearLog(task.storageName);
+    (void)file.ClearLog(task.storageName);
     state.ResumeTiming();
     for (int i = 0; i < n; ++i) file.AppendLogLine("Stored http://host1.example.com/dir/page.htm", task.storageName);
-    file.Flush();
+    (void)file.Flush();
   }
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
@@ -121,7 +121,7 @@ void BM_ReplaceFile(benchmark::State& state) {
     SettingsFile::UpdateScope once(&file);
     for (int i = 0; i < n; ++i) {
       TaskSettings t = Task(i);
-      file.SaveTaskSettings(&t);
+      (void)file.SaveTaskSettings(&t);
     }
   }
   for (auto _ : state) {

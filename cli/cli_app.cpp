@@ -10,6 +10,7 @@
 #include "engine/report.h"
 #include "platform/http.h"
 #include "platform/path.h"
+#include "platform/clock.h"
 #include "platform/user_dirs.h"
 #include "scheduler/scheduler.h"
 #include "tasks/settings_file.h"
@@ -122,11 +123,17 @@ CliApp::CliApp(const CommandLine& commandLine, const CliStreams& io)
 CliApp::~CliApp() {
   if (scheduler_) scheduler_->Stop();
   if (settings_) settings_->Close();
+  if (!snapshot_.empty()) {
+    std::error_code ec;
+    fs::remove(snapshot_, ec);
+    fs::remove(snapshot_ + ".lock", ec);
+  }
 }
 
 bool CliApp::Open(Use use, std::string* error) {
   std::string path;
   if (!SettingsFilePath(cl_.settingsPath, &path, error)) return false;
+  settingsPath_ = path;
   std::error_code ec;
   const fs::path file(path);
   const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -149,7 +156,14 @@ bool CliApp::Open(Use use, std::string* error) {
                 " and a new one started");
       break;
     case SettingsOpenResult::kLocked:
-      *error = "the settings file " + path + " is in use by another ottervane (a daemon?)";
+      // Readers read what the holder last wrote; only writers must wait.
+      if (use == kReadOnly) {
+        if (OpenSnapshot(path, error)) break;
+        if (error->empty()) *error = "the settings file " + path + " is in use and its copy could not be read";
+        return false;
+      }
+      *error = "the settings file " + path + " is in use by another ottervane (a daemon?); this command " +
+               "changes it, so it can run only when that one has ended";
       return false;
     case SettingsOpenResult::kFailed:
       *error = "cannot open or create the settings file " + path;
@@ -180,6 +194,26 @@ bool CliApp::Open(Use use, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool CliApp::OpenSnapshot(const std::string& path, std::string* error) {
+  // The holder writes the file only by replacing it whole, so a copy is
+  // always one whole state of it.
+  std::string temp;
+  if (!PrivateTempFolder(&temp)) return false;
+  const fs::path copy = fs::path(temp) / ("ottervane-read-" + std::to_string(SystemClock().TickCount()) + ".cfg");
+  std::error_code ec;
+  if (!fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec)) {
+    *error = "the settings file " + path + " is in use and could not be read: " + ec.message();
+    return false;
+  }
+  snapshot_ = copy.string();
+  settings_ = std::make_unique<SettingsFile>(snapshot_.c_str());
+  return settings_->openResult() == SettingsOpenResult::kOpened;
+}
+
+const std::string& CliApp::settingsPath() const {
+  return settingsPath_;
 }
 
 int32_t CliApp::EndState(Task* task) const {

@@ -78,11 +78,16 @@ class CliApp final : public MessageHandler {
 
   // Opens the settings file and loads the default settings; for runs also
   // opens the HTTP session and starts the scheduler.  False with a message.
+  // A file that another ottervane holds (the daemon) is read from a copy
+  // for kReadOnly; the other uses refuse it.
   [[nodiscard]] bool Open(Use use, std::string* error);
 
   const CommandLine& commandLine() const { return cl_; }
   const CliStreams& io() const { return io_; }
   SettingsFile& settings() { return *settings_; }
+  // The settings file's own path (settings() may read a copy of it: see
+  // Open).
+  const std::string& settingsPath() const;
   TaskController& control() { return *control_; }
   TerminalUi& ui() { return ui_; }
   MessagePump& pump() { return pump_; }
@@ -98,7 +103,11 @@ class CliApp final : public MessageHandler {
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
  private:
+  bool OpenSnapshot(const std::string& path, std::string* error);
+
   const CommandLine cl_;
+  std::string settingsPath_;
+  std::string snapshot_;  // the copy read while another holds the file
   const CliStreams io_;
   std::unique_ptr<SettingsFile> settings_;
   std::unique_ptr<HttpSession> http_;

@@ -7,13 +7,11 @@
 #include "cli/cli_app.h"
 #include "cli/cli_runs.h"
 #include "cli/console.h"
+#include "cli/next_run.h"
 #include "cli/task_texts.h"
 #include "common/text_helpers.h"
+#include "packaging/version.h"
 #include "tasks/settings_file.h"
-
-#ifndef OV_VERSION
-#define OV_VERSION "0"
-#endif
 
 namespace ov::cli {
 
@@ -45,9 +43,9 @@ bool GetPassword(const std::string& login, const CliStreams& io, std::string* pa
 
 // The task's log as stored; false when it has none.
 bool ReadLog(SettingsFile& settings, const char* storageName, std::string* log) {
-  StorageNode* storage = settings.OpenStorage(storageName, false);
+  ElementOwner<StorageNode> storage = settings.OpenStorage(storageName, false);
   if (!storage) return false;
-  StreamNode* stream = storage->OpenStream(kLogStreamName, false);
+  ElementOwner<StreamNode> stream = storage->OpenStream(kLogStreamName, false);
   bool found = stream != nullptr;
   if (found) {
     char buffer[16384];
@@ -62,6 +60,14 @@ bool ReadLog(SettingsFile& settings, const char* storageName, std::string* log) 
 int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
   const bool add = cl.command == Command::Add;
   std::string folder, password, error;
+  if (cl.task.schedule && cl.task.schedule->flags & kScheduleOnceAtDate) {
+    // A once-only date that has passed would never start the task.
+    TaskSettings probe;
+    ApplyTaskOptions(cl.task, std::string(), &probe);
+    probe.lastSuccessTime = FILETIME{};
+    if (ComputeNextRun(probe, SystemClock()).kind == NextRun::None)
+      return Fail(io, "--schedule: " + DescribeSchedule(probe) + " has passed; give a time to come", kExitUsage);
+  }
   if (!PrepareFolder(cl.folder, &folder, &error)) return Fail(io, error, kExitFailed);
   if (cl.task.login && !cl.task.login->empty() && !GetPassword(*cl.task.login, io, &password, &error))
     return Fail(io, error, kExitUsage);
@@ -95,14 +101,19 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
         CopyField(s.startUrl, cl.url);
         CopyField(s.storeFolder, folder);
         CopyField(s.topUrl, DefaultTopUrl(cl.url));
-        // A mirror runs now and has no schedule of its own; an added task
-        // waits for the daemon, once unless --schedule says otherwise.
-        s.scheduleFlags = add ? kScheduleOnceThisRun : 0;
+        // A task has no schedule of its own unless --schedule gives one: a
+        // mirror runs now, an added task when 'ottervane run' says.
+        s.scheduleFlags = 0;
         ApplyTaskOptions(cl.task, password, &s);
       });
     }
     task = app.control().ValidateAndAddTask(std::move(made), found ? TaskOrigin::Loaded : TaskOrigin::New);
     if (!task) return kExitUsage;  // the UI said why
+    if (cl.task.alwaysDownloadExts || cl.task.alwaysSkipExts) {
+      for (const std::string& ext : ExtensionsInBothLists(task->settings()))
+        app.ui().Error("warning: " + ext + " is in both --always-download and --always-skip; such files " +
+                       "are always downloaded");
+    }
     if (found && cl.task.Any()) app.control().SettingsConfirmed(task);
   }
   if (!add) return RunToEnd(app, task);
@@ -142,19 +153,19 @@ int ListTasks(const CommandLine& cl, const CliStreams& io) {
   std::vector<TaskSettings> mission;
   app.settings().LoadMission(&mission);
   if (mission.empty()) {
-    std::fprintf(io.out, "No tasks in %s.\n", app.settings().path().c_str());
+    std::fprintf(io.out, "No tasks in %s.\n", app.settingsPath().c_str());
     return kExitOk;
   }
-  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
-               "SCHEDULE", "URL -> FOLDER");
+  std::fprintf(io.out, "%3s  %-31s  %-11s  %-16s  %-16s  %-16s  %s\n", "#", "NAME", "LAST RUN", "LAST SUCCESS",
+               "SCHEDULE", "NEXT RUN", "URL -> FOLDER");
   int n = 0;
   for (const TaskSettings& t : mission) {
     std::string log;
     (void)ReadLog(app.settings(), t.storageName, &log);
-    std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
+    std::fprintf(io.out, "%3d  %-31s  %-11s  %-16s  %-16s  %-16s  %s -> %s\n", ++n, t.storageName,
                  LastRunState(log, t.startUrl).c_str(),
                  LocalTimeText(t.lastSuccessTime, SystemClock()).c_str(), DescribeSchedule(t).c_str(),
-                 t.startUrl, t.storeFolder);
+                 NextRunText(t, SystemClock()).c_str(), t.startUrl, t.storeFolder);
   }
   return kExitOk;
 }
@@ -169,7 +180,8 @@ int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
   if (!app.FindStoredTask(cl.name, &stored, &error)) return Fail(io, error, kExitUsage);
   if (remove) {
     if (!app.settings().RemoveTask(stored) || !app.settings().Flush())
-      return Fail(io, std::string("task ") + stored.storageName + " could not be removed", kExitFailed);
+      return Fail(io, std::string("task ") + stored.storageName + " could not be removed: " + app.settings().writeError(),
+                  kExitFailed);
     if (!cl.quiet)
       std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName,
                    stored.storeFolder);
@@ -193,13 +205,13 @@ int History(const CommandLine& cl, const CliStreams& io) {
   std::vector<TaskSettings> entries;
   app.settings().LoadHistory(&entries);
   if (cl.clearHistory) {
-    app.settings().ClearHistory();
-    if (!app.settings().Flush()) return Fail(io, "the settings file could not be written", kExitFailed);
+    if (!app.settings().ClearHistory() || !app.settings().Flush())
+      return Fail(io, "the settings file could not be written: " + app.settings().writeError(), kExitFailed);
     if (!cl.quiet) std::fprintf(io.out, "History cleared (%zu entries).\n", entries.size());
     return kExitOk;
   }
   if (entries.empty()) {
-    std::fprintf(io.out, "No history in %s.\n", app.settings().path().c_str());
+    std::fprintf(io.out, "No history in %s.\n", app.settingsPath().c_str());
     return kExitOk;
   }
   std::fprintf(io.out, "%3s  %-16s  %s\n", "#", "LAST SUCCESS", "URL -> FOLDER");
@@ -225,7 +237,7 @@ int RunCommandLine(int argc, const char* const* argv, const CliStreams& io) {
   std::string error;
   if (!ParseCommandLine(argc, argv, &cl, &error)) return Fail(io, error, kExitUsage);
   if (cl.version) {
-    std::fprintf(io.out, "ottervane %s\n", OV_VERSION);
+    std::fprintf(io.out, "ottervane %s\n", kVersionText);
     return kExitOk;
   }
   if (cl.help) {

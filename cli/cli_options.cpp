@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -269,6 +270,27 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// Why a text that has a scheme does not crack as a URL: its port, when it
+// has one that is no port, else that it is not a URL.
+std::string WhyNotAUrl(std::string_view url) {
+  std::string_view authority = url.substr(url.find("://") + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  const size_t at = authority.rfind('@');
+  if (at != std::string_view::npos) authority = authority.substr(at + 1);
+  const size_t colon = authority.rfind(':');
+  if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+    const std::string_view port = authority.substr(colon + 1);
+    const bool digits = !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits && authority.find('[') == std::string_view::npos)
+      return ": the port '" + std::string(port) + "' is not a number";
+    const size_t first = port.find_first_not_of('0');
+    const bool zero = first == std::string_view::npos;
+    const bool tooLarge = !zero && (port.size() - first > 5 || std::stoul(std::string(port.substr(first))) > 65535);
+    if (digits && (zero || tooLarge)) return ": the port " + std::string(port) + " is out of range (1 to 65535)";
+  }
+  return " is not a URL";
+}
+
 }  // namespace
 
 const char* CommandName(Command command) {
@@ -292,7 +314,7 @@ bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
   quoted.append(text);
   quoted += "'";
   UrlParts parts;
-  if (!CrackUrl(u, &parts)) return Fail(error, quoted + " is not a URL");
+  if (!CrackUrl(u, &parts)) return Fail(error, quoted + WhyNotAUrl(u));
   if (parts.kind == UrlScheme::Other)
     return Fail(error, quoted + ": only http:// and https:// URLs can be mirrored");
   if (parts.host.empty()) return Fail(error, quoted + " has no host");
@@ -352,6 +374,19 @@ void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSet
     s->scheduleWeekday = o.schedule->weekday;
     s->scheduleMonthDay = o.schedule->monthDay;
   }
+}
+
+std::vector<std::string> ExtensionsInBothLists(const TaskSettings& s) {
+  std::vector<std::string> both;
+  const std::vector<std::string> skipped = SplitWordList(s.alwaysSkipExts);
+  for (const std::string& ext : SplitWordList(s.alwaysDownloadExts)) {
+    const bool inSkip =
+        std::any_of(skipped.begin(), skipped.end(), [&](const std::string& e) { return EqualsNoCase(e, ext); });
+    const bool said =
+        std::any_of(both.begin(), both.end(), [&](const std::string& e) { return EqualsNoCase(e, ext); });
+    if (inSkip && !said) both.push_back(ext);
+  }
+  return both;
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::string* error) {

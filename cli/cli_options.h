@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/schedule_option.h"
 #include "tasks/task_settings.h"
@@ -91,6 +92,10 @@ std::string DefaultTopUrl(const std::string& startUrl);
 // Changes `settings` by what `options` gives.  `password` is used only with
 // a login.
 void ApplyTaskOptions(const TaskOptions& options, const std::string& password, TaskSettings* settings);
+
+// The extensions named by both the always-download and the always-skip
+// list (ignoring case), in the order of the first; always-download wins.
+std::vector<std::string> ExtensionsInBothLists(const TaskSettings& settings);
 
 // The help text of a command, or of the tool for None.
 std::string UsageText(Command command);

@@ -1,10 +1,17 @@
 #include "cli/cli_runs.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <system_error>
 #include <memory>
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/schedule_option.h"
+#include "common/url_parts.h"
 #include "cli/task_texts.h"
 #include "tasks/settings_file.h"
 
@@ -20,20 +27,63 @@ void Housekeeping(CliApp& app) {
 
 // The final save; false (and said) when the file could not be written.
 bool SaveEverything(CliApp& app) {
-  app.control().SaveAll();
+  if (!app.control().SaveAll()) return false;  // the UI has said why
   if (app.settings().Flush()) return true;
-  app.ui().Error("the settings file " + app.settings().path() + " could not be written");
+  app.ui().Error("the settings file " + app.settings().path() + " could not be written: " +
+                 app.settings().writeError());
   return false;
+}
+
+// Where the task's run went, for the texts of its end.
+RunPlace PlaceOf(Task* task) {
+  RunPlace place;
+  const TaskSettings& s = task->settings();
+  place.host = task->texts().hostName;
+  UrlParts start;
+  place.port = CrackUrl(s.startUrl, &start) ? start.port : 80;
+  if (s.useProxy && s.proxyServer[0]) place.proxy = s.proxyServer;
+  place.failure = task->RunFailureCode();
+  return place;
+}
+
+// A once-only task that has run to its end is removed from the settings
+// file when everything is saved, as its schedule says: say so, once.
+void SayIfRemoved(CliApp& app, Task* task, std::set<Task*>* said) {
+  if (!task->settings().IsDoneOnce() || !said->insert(task).second) return;
+  app.ui().Say(std::string("Task ") + task->settings().storageName + " was removed from the settings file: " +
+               "its schedule (" + DescribeSchedule(task->settings()) + ") runs it once, and it has run.  The " +
+               "mirror in " + task->settings().storeFolder + " stays.");
 }
 
 void Summary(CliApp& app, Task* task, const std::string& how) {
   if (app.commandLine().quiet) return;
   const RunTotals& t = app.ui().totals();
+  const uint64_t elapsed = app.ui().ElapsedMs();
+  const uint64_t rate = t.bytes * 1000 / (elapsed == 0 ? 1 : elapsed);
   FILE* out = app.io().out;
-  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered (%s) in %s.\n", how.c_str(), t.stored,
-               t.unchanged, t.filtered, SizeText(t.bytes).c_str(), ElapsedText(app.ui().ElapsedMs()).c_str());
+  std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered, %u failed (%s, %s) in %s.\n", how.c_str(),
+               t.stored, t.unchanged, t.filtered, t.failed, SizeText(t.bytes).c_str(),
+               RateText(static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX))).c_str(),
+               ElapsedText(elapsed).c_str());
+  uint32_t byReason[kFilterReasonCount] = {};
+  for (const QueueItem& item : task->filteredList->Snapshot()) {
+    const int r = static_cast<int>(item.reason);
+    if (r >= 0 && r < kFilterReasonCount) ++byReason[r];
+  }
+  if (t.filtered > 0) std::fprintf(out, "Filtered:   %s\n", FilteredByReasonText(byReason).c_str());
+  if (t.failed > 0) {
+    const auto& first = app.ui().FirstFailures();
+    std::fprintf(out, "Failed:     %u URL%s not stored%s\n", t.failed, t.failed == 1 ? " was" : "s were",
+                 t.failed > first.size() ? (", the first " + std::to_string(first.size()) + ":").c_str() : ":");
+    for (const std::string& line : first) std::fprintf(out, "  %s\n", line.c_str());
+  }
+  const std::string limits = LimitsText(task->settings(), byReason);
+  if (!limits.empty()) std::fprintf(out, "%s\n", limits.c_str());
   std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
-  std::fprintf(out, "Start page: %s\n", task->texts().startLocalPath);
+  // Only a start page that is there: a refused or failed one is not.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(task->texts().startLocalPath, ec))
+    std::fprintf(out, "Start page: %s\n", task->texts().startLocalPath);
   std::fprintf(out, "Task:       %s (in %s)\n", task->settings().storageName, app.settings().path().c_str());
   std::fflush(out);
 }
@@ -79,7 +129,7 @@ int RunToEnd(CliApp& app, Task* task) {
     if (ends > 0 && !app.control().AnyRunning() && (stopping || !retrying)) break;
     if (retrying && ends != retriesSaid) {
       retriesSaid = ends;
-      ui.Say("The run was " + EndStateText(app.EndState(task), host) + "; trying again in " +
+      ui.Say("The run was " + EndStateText(app.EndState(task), PlaceOf(task)) + "; trying again in " +
              std::to_string(task->settings().redialIntervalSec) + " s (Ctrl-C stops)");
     }
     Housekeeping(app);
@@ -97,11 +147,14 @@ int RunToEnd(CliApp& app, Task* task) {
   }
   if (!finished) {
     Summary(app, task, "Failed");
-    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), host) + " (ottervane log " +
-             name + " tells more)");
+    const std::string why = task->RunFailure();
+    ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), PlaceOf(task)) +
+             (why.empty() ? "" : " (" + why + ")") + "; ottervane log " + name + " tells more");
     return kExitFailed;
   }
   Summary(app, task, "Finished");
+  std::set<Task*> said;
+  if (saved) SayIfRemoved(app, task, &said);
   return saved ? kExitOk : kExitFailed;
 }
 
@@ -123,7 +176,9 @@ int RunDaemon(CliApp& app) {
   }
 
   std::map<Task*, int> endsSaid;
+  std::set<Task*> removedSaid;
   bool stopping = false;
+  bool interruptedRuns = false;  // Ctrl-C came while runs were going
   for (;;) {
     app.pump().PumpFor(kPumpWaitMs);
     auto lock = app.pump().Lock();
@@ -134,21 +189,24 @@ int RunDaemon(CliApp& app) {
       endsSaid[t] = ends;
       anyEnded = true;
       ui.Say(std::string(t->settings().storageName) + ": the run " +
-             EndStateText(app.EndState(t), t->texts().hostName));
+             EndStateText(app.EndState(t), PlaceOf(t)));
     }
     // Each run's end (its last success, a done once-only task) is saved at
     // once, not only when the daemon ends.
-    if (anyEnded && !stopping) (void)SaveEverything(app);
+    if (anyEnded && !stopping && SaveEverything(app))
+      for (Task* t : app.control().tasks()) SayIfRemoved(app, t, &removedSaid);
     if (InterruptCount() > 0 && !stopping) {
       stopping = true;
-      ui.Say("Stopping the runs (Ctrl-C again ends at once) ...");
+      interruptedRuns = app.control().AnyRunning();
+      ui.Say(interruptedRuns ? "Stopping the runs (Ctrl-C again ends at once) ..." : "Ending ...");
       app.control().Exit();
     }
     if (stopping && !app.control().AnyRunning()) break;
     Housekeeping(app);
   }
   auto lock = app.pump().Lock();
-  return SaveEverything(app) ? kExitOk : kExitFailed;
+  if (!SaveEverything(app)) return kExitFailed;
+  return interruptedRuns ? kExitInterrupted : kExitOk;
 }
 
 }  // namespace ov::cli

@@ -20,7 +20,8 @@ int RunToEnd(CliApp& app, Task* task);
 
 // Lists every stored task and lets the scheduler start them until Ctrl-C
 // (or SIGTERM); then stops the runs and saves.  Each run's end is saved
-// at once.
+// at once.  Returns kExitInterrupted when runs were going at Ctrl-C,
+// kExitOk when none was, kExitFailed when the settings could not be saved.
 int RunDaemon(CliApp& app);
 
 }  // namespace ov::cli

@@ -22,20 +22,33 @@ const char kTaskOptions[] =
     "  --multimedia            audio and video files\n"
     "  --all-pictures          pictures wherever they are\n"
     "  --site-pictures         pictures of the start host outside the top URL\n"
-    "  --no-requisites         no stylesheets, scripts, fonts or pictures from outside the top URL\n"
-    "  --keywords LIST         keep only pages with one of these words\n"
-    "  --title-words LIST      ... with one of these words in the title\n"
-    "  --text-words LIST       ... with one of these words in the main text\n"
-    "  --url-words LIST        ... whose URL holds one of these words\n"
-    "  --always-download EXTS  always download files with these extensions\n"
-    "  --always-skip EXTS      never download files with these extensions\n"
+    "  --no-requisites         do not fetch the stylesheets, scripts, fonts and\n"
+    "                          pictures that pages use from outside the top URL\n"
+    "  --keywords LIST         keep only pages whose keywords (the content of\n"
+    "                          <meta name=\"keywords\">) hold one of these words;\n"
+    "                          a page without keywords is kept\n"
+    "  --title-words LIST      keep only pages whose <title> holds one of these\n"
+    "                          words; a page without a title is kept\n"
+    "  --text-words LIST       keep only pages whose text, read as the whole HTML\n"
+    "                          file with its tags, holds one of these words\n"
+    "  --url-words LIST        keep only pages whose own URL (path and query) or\n"
+    "                          whose text, links included, holds one of these words\n"
+    "  --always-download EXTS  always download files with these extensions, of any\n"
+    "                          kind and past the file-count and mirror-size limits\n"
+    "  --always-skip EXTS      never download files with these extensions (an\n"
+    "                          extension in both lists is downloaded)\n"
     "  --queue-top EXTS        fetch files with these extensions first\n"
     "  --queue-bottom EXTS     fetch files with these extensions last\n"
     "  --proxy HOST:PORT       send every request through this proxy (\"\": none)\n"
     "  --login NAME            log in to the start host as NAME; the password comes\n"
     "                          from OTTERVANE_PASSWORD or is asked on the terminal\n"
-    "Lists are divided by commas; an empty list switches its filter off.  Options\n"
-    "given to a task that exists already change only what they name.\n";
+    "Lists are divided by commas; an empty list switches its filter off.  A word\n"
+    "matches as a whole word, ignoring case: from the start of the text or a\n"
+    "character that is not a letter or digit, to the end of the text or such a\n"
+    "character (\"otter\" matches \"Otter's\" and \"/otter/\", not \"otters\").  The\n"
+    "word filters judge pages only, after they are fetched; a refused page is\n"
+    "not kept, but its links are followed.  Options given to a task that exists\n"
+    "already change only what they name.\n";
 
 const char kCommonOptions[] =
     "Common options:\n"
@@ -47,12 +60,14 @@ const char kCommonOptions[] =
 const char kSchedule[] =
     "  --schedule KIND         when the daemon starts the task:\n"
     "                            startup            at every start of the daemon\n"
-    "                            once               once, at the next start (default)\n"
-    "                            at=YYYY-MM-DD[THH:MM]  once at that date\n"
+    "                            once               once, at the next start; the task\n"
+    "                                               is removed after a run that finished\n"
+    "                            at=YYYY-MM-DD[THH:MM]  once at that date (not past),\n"
+    "                                               then removed like once\n"
     "                            daily[=HH:MM]      every day\n"
     "                            weekly[=DAY[@HH:MM]]   every week (DAY: sun..sat)\n"
     "                            monthly[=N[@HH:MM]]    every month (N: 1-31)\n"
-    "                            none               only by 'ottervane run'\n";
+    "                            none               only by 'ottervane run' (default)\n";
 
 }  // namespace
 
@@ -86,13 +101,16 @@ std::string UsageText(Command command) {
     case Command::Add:
       t = "Usage: ottervane add URL FOLDER [options]\n"
           "Adds a task to the settings file without running it; 'ottervane daemon'\n"
-          "starts it when its schedule says, 'ottervane run' at once.\n\n";
+          "starts it when its schedule says, 'ottervane run' at once.  Without\n"
+          "--schedule the task has none: it runs only when 'ottervane run' says.\n\n";
       return t + kTaskOptions + kSchedule + kCommonOptions;
     case Command::Tasks:
       return std::string(
                  "Usage: ottervane tasks [options]\n"
                  "Lists the tasks: number, name, state of the last run, last success,\n"
-                 "schedule, URL and folder.\n\n") +
+                 "schedule, next run, URL and folder.  The next run is when the daemon starts\n"
+                 "the task by its schedule, computed now: \"daemon start\" as soon as the\n"
+                 "daemon runs, \"-\" never by itself.\n\n") +
              kCommonOptions;
     case Command::Run:
       return std::string(
@@ -120,8 +138,9 @@ std::string UsageText(Command command) {
                  "Usage: ottervane daemon [options]\n"
                  "Keeps the scheduler running and starts the tasks when their schedules\n"
                  "say.  Ctrl-C (or SIGTERM) stops the runs, saves the tasks and ends.\n"
-                 "While it runs the settings file is in use: other commands cannot open it\n"
-                 "until the daemon ends.\n\n") +
+                 "While it runs, 'tasks', 'log' and 'history' read the settings file as the\n"
+                 "daemon last wrote it; the commands that change it refuse until it ends.\n"
+                 "Exit status: 130 when Ctrl-C stopped runs in progress, 0 when none was.\n\n") +
              kCommonOptions;
   }
   return t;

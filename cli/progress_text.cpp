@@ -7,9 +7,11 @@ namespace ov::cli {
 namespace {
 
 constexpr std::string_view kStoredIn = " was stored in ";
+constexpr std::string_view kNotStored = " was not stored: ";
 constexpr std::string_view kSizeIs = ", size=";
 constexpr std::string_view kNotChanged = " was not changed";
 constexpr std::string_view kFilteredText = " was filtered";
+constexpr std::string_view kFilteredRule = " was filtered (";
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -101,6 +103,9 @@ std::string TotalsLine(const RunTotals& t, uint64_t elapsedMs, size_t width) {
 }
 
 LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes) {
+  if ((line.rfind("http://", 0) == 0 || line.rfind("https://", 0) == 0) &&
+      line.find(kNotStored) != std::string_view::npos)
+    return LogEvent::Failed;
   if (line.empty() || line[0] != '/') return LogEvent::Other;
   // A stored line ends in ", size=" and digits; the other two end in fixed
   // words, never in a digit, so the order of the tests settles every line.
@@ -123,6 +128,10 @@ LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes) {
   }
   if (EndsWith(line, kNotChanged)) return LogEvent::Unchanged;
   if (EndsWith(line, kFilteredText)) return LogEvent::Filtered;
+  // "... was filtered (the rule)": the rule's words hold no parentheses.
+  const size_t rule = line.rfind(kFilteredRule);
+  if (rule != std::string_view::npos && line.back() == ')' && line.find(')', rule) == line.size() - 1)
+    return LogEvent::Filtered;
   return LogEvent::Other;
 }
 
@@ -138,6 +147,9 @@ void CountLogLine(std::string_view line, RunTotals* totals) {
       break;
     case LogEvent::Filtered:
       ++totals->filtered;
+      break;
+    case LogEvent::Failed:
+      ++totals->failed;
       break;
     case LogEvent::Other:
       break;

@@ -48,6 +48,7 @@ struct RunTotals {
   uint32_t stored = 0;
   uint32_t unchanged = 0;
   uint32_t filtered = 0;
+  uint32_t failed = 0;  // URLs dropped for a failure
   uint32_t queued = 0;
   uint64_t bytes = 0;  // of the stored files
 };
@@ -57,12 +58,14 @@ struct RunTotals {
 std::string TotalsLine(const RunTotals& totals, uint64_t elapsedMs, size_t width);
 
 // The event a task's log line stands for.
-enum class LogEvent { Other, Stored, Unchanged, Filtered };
+enum class LogEvent { Other, Stored, Unchanged, Filtered, Failed };
 
 // Classifies a log line by the forms the task controller writes: a stored
 // line is "<path> was stored in <local>, size=<n>" (*bytes gets n), the
-// others "<path> was not changed" and "<path> was filtered".  Paths begin
-// with "/"; every other line (started, finished, aborted) is Other.
+// others "<path> was not changed" and "<path> was filtered", which may end
+// in the refusing rule between parentheses.  Paths begin with "/".  A
+// failed one is "<URL> was not stored: <reason>" with the whole URL.
+// Every other line (started, finished, aborted) is Other.
 LogEvent ClassifyLogLine(std::string_view line, uint64_t* bytes);
 
 // Adds the line's event to the totals.

@@ -4,6 +4,7 @@
 
 #include "app/task_controller.h"
 #include "engine/task_state.h"
+#include "platform/http.h"
 
 namespace ov::cli {
 
@@ -18,7 +19,10 @@ std::string Filled(const char* pattern, const std::string& text) {
 
 }  // namespace
 
-std::string EndStateText(int32_t state, const std::string& host) {
+std::string EndStateText(int32_t state, const RunPlace& place) {
+  const std::string& host = place.host;
+  const std::string at = host + " port " + std::to_string(place.port);
+  const std::string via = place.proxy.empty() ? "" : " through the proxy " + place.proxy;
   switch (state) {
     case kStateRunning:
     case kStateFinished:
@@ -32,7 +36,11 @@ std::string EndStateText(int32_t state, const std::string& host) {
     case kStateNoConnection:
       return "failed: the computer is off line";
     case kStateConnectFailed:
-      return "failed: could not connect to " + host;
+      if (place.proxy.empty() && place.failure == kInternetNameNotResolved)
+        return "failed: the host name " + host + " does not resolve";
+      if (place.failure == kInternetCannotConnect)
+        return "failed: could not connect to " + at + via + " (nothing accepted the connection)";
+      return "failed: could not connect to " + at + via;
     case kStateConnectionLost:
       return "aborted: the connection to " + host + " was lost";
     case kStateConnectionTimedOut:
@@ -56,7 +64,8 @@ std::string LastRunState(std::string_view log, const std::string& startUrl) {
     std::string_view line = log.substr(start, end - start);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind(finished, 0) == 0) return "finished";
-    if (line == aborted) return "aborted";
+    // An aborted line may name the URL and reason behind a ": ".
+    if (line == aborted || line.rfind(aborted + ": ", 0) == 0) return "aborted";
     if (line.rfind(started, 0) == 0) return "interrupted";
     end = start == 0 ? 0 : start - 1;
   }
@@ -71,6 +80,32 @@ std::string LocalTimeText(const FILETIME& utc, Clock& clock) {
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
                 st.wMinute);
   return buf;
+}
+
+std::string FilteredByReasonText(const uint32_t (&counts)[kFilterReasonCount]) {
+  std::string text;
+  for (int r = 0; r < kFilterReasonCount; ++r) {
+    if (counts[r] == 0) continue;
+    if (!text.empty()) text += ", ";
+    const char* words = FilterReasonText(static_cast<FilterReason>(r));
+    text += std::to_string(counts[r]) + " " + (*words ? words : "other");
+  }
+  return text;
+}
+
+std::string LimitsText(const TaskSettings& s, const uint32_t (&counts)[kFilterReasonCount]) {
+  std::string text;
+  auto say = [&text](const std::string& limit, uint32_t refused) {
+    if (refused == 0) return;
+    if (!text.empty()) text += ' ';
+    text += "The " + limit + " ended the run's growth: " + std::to_string(refused) +
+            (refused == 1 ? " URL was" : " URLs were") + " not fetched.";
+  };
+  say("file-count limit (" + std::to_string(s.maxFileCount) + (s.maxFileCount == 1 ? " file)" : " files)"),
+      counts[static_cast<int>(FilterReason::FileCount)]);
+  say("mirror-size limit (" + std::to_string(s.maxMirrorSizeMb) + " MB)",
+      counts[static_cast<int>(FilterReason::MirrorSize)]);
+  return text;
 }
 
 std::string WithNewlines(std::string_view log) {

@@ -99,6 +99,8 @@ bool TerminalUi::EditTaskSettings(Task* task, const char*) {
 
 void TerminalUi::LogLineAdded(Task* task, const char* line) {
   if (task == watched_ || options_.nameLines) CountLogLine(line, &totals_);
+  if (task == watched_ && firstFailures_.size() < kFailuresKept && ClassifyLogLine(line, nullptr) == LogEvent::Failed)
+    firstFailures_.emplace_back(line);
   if (options_.quiet || options_.live) return;
   if (options_.nameLines) {
     std::fprintf(options_.out, "%s: %s\n", task->settings().storageName, line);
@@ -116,6 +118,7 @@ void TerminalUi::Watch(Task* task) {
   watched_ = task;
   watchTick_ = clock_.TickCount();
   totals_ = RunTotals{};
+  firstFailures_.clear();
   runsEnded_[task] = 0;
   for (ThreadRow& row : rows_) row = ThreadRow{};
 }
@@ -182,6 +185,10 @@ void TerminalUi::Error(const std::string& text) {
   ClearBlock();
   std::fprintf(options_.out, "ottervane: %s\n", text.c_str());
   std::fflush(options_.out);
+}
+
+void TerminalUi::SettingsNotSaved(const char* reason) {
+  Error(std::string("the settings were not saved: ") + reason);
 }
 
 void TerminalUi::Say(const std::string& text) {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/task_ui.h"
 #include "cli/progress_text.h"
@@ -39,6 +40,9 @@ struct TerminalUiOptions {
   size_t width = 80;         // of the terminal
   FILE* in = stdin;          // where answers are read
 };
+
+// How many failed URLs a run's summary names.
+constexpr size_t kFailuresKept = 5;
 
 // The shortest time between two redraws of the live block.
 constexpr uint32_t kRedrawIntervalMs = 100;
@@ -60,6 +64,7 @@ class TerminalUi final : public TaskUi {
   bool EditTaskSettings(Task* task, const char* caption) override;
   void LogLineAdded(Task* task, const char* line) override;
   void RunEnded(Task* task) override;
+  void SettingsNotSaved(const char* reason) override;
 
   // --- For the owner -------------------------------------------------------------
   // Shows the run of `task` from now on: totals and elapsed time start at 0.
@@ -75,6 +80,9 @@ class TerminalUi final : public TaskUi {
   // filtered list also holds the links that were refused without a fetch).
   const RunTotals& totals();
   uint64_t ElapsedMs() const;
+  // The first kFailuresKept lines of URLs of the watched run that were not
+  // stored for a failure, in their order.
+  const std::vector<std::string>& FirstFailures() const { return firstFailures_; }
   // Writes an error line, also with --quiet; the live block is drawn anew
   // below it.
   void Error(const std::string& text);
@@ -94,6 +102,7 @@ class TerminalUi final : public TaskUi {
   int blockLines_ = 0;  // lines of the block on the screen now
   ThreadRow rows_[kMaxThreads];
   RunTotals totals_;
+  std::vector<std::string> firstFailures_;
   std::map<Task*, int32_t> images_;
   std::map<Task*, int> runsEnded_;
 };

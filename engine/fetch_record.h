@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/url_parts.h"
+#include "engine/filter_reason.h"
 #include "platform/message_target.h"
 #include "platform/time_types.h"
 
@@ -48,6 +49,15 @@ struct FetchRecord {
   // Set by the thread once the current URL's fetch has written its local
   // file in this run.
   bool fetched = false;
+  // The absolute URL the probe's answer came from, when a redirect led
+  // away from the URL asked for; empty otherwise.  Pages are scanned
+  // against it, as a browser resolves their links.
+  char finalUrl[256] = {};
+  // With WM_TASK_DROPPED: why the URL was dropped (an HTTP status or a
+  // failure code, see FailureText).
+  uint32_t failure = 0;
+  // With WM_TASK_FILTERED: the rule that refused the URL.
+  FilterReason filterReason = FilterReason::None;
 };
 
 }  // namespace ov

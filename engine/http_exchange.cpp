@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/text_helpers.h"
+#include "common/url_parts.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -14,11 +15,16 @@
 namespace ov {
 namespace {
 
-// The extra header text: "Host: %s", "Accept: */*" and, when resuming, the
-// open-ended range.
+// The extra header text: "Host: %s" (with the port when it is not the
+// scheme's default, as HTTP/1.1 asks), "Accept: */*" and, when resuming,
+// the open-ended range.
 std::string HeaderLines(const FetchRecord& r, bool withRange) {
   std::string text = "Host: ";
   text += r.host;
+  if (r.port != 0 && r.port != DefaultPort(r.scheme)) {
+    text += ':';
+    text += std::to_string(r.port);
+  }
   text += "\r\nAccept: */*";
   if (withRange && r.rangeStart != 0) {
     char range[40];
@@ -59,6 +65,22 @@ uint32_t ContentClassOf(const char* contentType) {
 
 namespace {
 
+// finalUrl: where the answer came from, when a redirect led away from the
+// URL asked for; written without a default port.
+void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const HttpRequest& request) {
+  record->finalUrl[0] = 0;
+  const HttpEndpoint& e = connection.endpoint();
+  const std::string asked =
+      std::string(e.secure ? "https://" : "http://") + e.host + ":" + std::to_string(e.port) + RequestTarget(record->path);
+  const std::string final = request.FinalUrl();
+  UrlParts parts;
+  if (final.empty() || final == asked || !CrackUrl(final, &parts)) return;
+  std::string url = parts.scheme + "://" + parts.host;
+  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) url += ":" + std::to_string(parts.port);
+  url += parts.path;
+  if (url.size() < sizeof record->finalUrl) CopyField(record->finalUrl, url);
+}
+
 // A probe with `verb`; for GET the body is never read: the request is
 // closed with the answer's headers, which drops the connection.
 uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection) {
@@ -67,6 +89,7 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
   if (!request) return 0;
   if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
   const uint32_t status = request->Status();
+  NoteFinalUrl(record, *c, *request);
   if (status != 200) {
     if (verb[0] == 'G') return status;
     return DiscardBody(*request, kProbeDiscardPiece, status);
@@ -112,6 +135,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again.
       (void)file.Seek(status == 206 ? record->rangeStart : 0);
+      if (status == 200) record->rangeStart = 0;  // not resumed after all
       const uint32_t start = clock.TickCount();
       record->bytesReceived = 0;
       char piece[kFetchPiece];
@@ -152,6 +176,35 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   file.Close();
   record->contentLength = record->bytesReceived;
   return result;
+}
+
+std::string FailureText(uint32_t code) {
+  if (code == 0) return "no request could be made";
+  if (code <= 600) return "HTTP " + std::to_string(code);
+  const char* text = nullptr;
+  switch (code) {
+    case kFetchFileFailed:
+      text = "the local file could not be written";
+      break;
+    case kFetchAbandoned:
+      text = "abandoned";
+      break;
+    case kFetchTooLarge:
+      text = "larger than the file-size limit";
+      break;
+    default:
+      text = InternetErrorText(code);
+      break;
+  }
+  return std::string(text) + " (" + std::to_string(code) + ")";
+}
+
+std::string RecordUrl(const FetchRecord& r) {
+  std::string url = r.scheme == UrlScheme::Https ? "https://" : "http://";
+  url += r.host;
+  if (r.port != 0 && r.port != DefaultPort(r.scheme)) url += ":" + std::to_string(r.port);
+  url += r.path;
+  return url;
 }
 
 bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWrite) {

@@ -21,7 +21,8 @@
 // codes below.
 //
 // The requests carry exactly these extra header lines, separated by CR LF:
-//   "Host: <host>", "Accept: */*", and for a Fetch with rangeStart not 0
+//   "Host: <host>" (":<port>" behind it when the record's port is not its
+//   scheme's default), "Accept: */*", and for a Fetch with rangeStart not 0
 //   "Range: bytes=<rangeStart>-".
 //
 // Threads: each download thread calls these on its own record; the
@@ -29,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/fetch_record.h"
 #include "platform/clock.h"
@@ -54,7 +56,7 @@ constexpr uint32_t kProbeDiscardPiece = 1024;
 constexpr uint32_t kContentTypeCapacity = 32;
 
 // Sends HEAD.  On 200, sets contentLength (0 when absent), lastModified
-// (all zero when absent) and contentClass from the answer; on any other
+// (all zero when absent), contentClass and finalUrl from the answer; on any other
 // status leaves them as they were and drops the body.
 uint32_t Probe(FetchRecord* record, HttpConnection* connection);
 
@@ -82,6 +84,12 @@ bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWri
 // text before a leading "/") is where the walk starts.  A folder that exists
 // already is no failure; any other failure stops the walk and gives false.
 bool CreateFolders(const char* localPath);
+
+// Why a URL failed, in words: "HTTP 404", "cannot connect (12029)", ...
+std::string FailureText(uint32_t code);
+// The record's URL: "scheme://host[:port]path", the port only when it is not
+// the scheme's default.
+std::string RecordUrl(const FetchRecord& record);
 
 // The content class of a Content-Type: the first of "text/html",
 // "text/sgml", "text/xml" (1), "application" (8), "image" (2), "audio",

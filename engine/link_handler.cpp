@@ -49,39 +49,26 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
 
   const TaskSettings& settings = task->settings();
-  const int32_t filter = settings.filterFlags;
-  const bool browserNames = (filter & kFilterBrowserNames) != 0;
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const std::string_view fromHost = FromHostOn(absolute);
-  const std::string_view topFromHost = FromHostOn(page.topUrl);
+  std::string_view topFromHost = FromHostOn(page.topUrl);
 
-  // 4-5. Scheme and range.
-  bool accept = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
-  const bool sameHost = EqualsNoCase(url.host, page.topHost);
+  // 4-5. Scheme and range.  The host the start URL redirected to is the
+  // top URL's as well.
+  bool sameHost = EqualsNoCase(url.host, page.topHost);
+  const std::string redirectedTop = sameHost ? std::string() : task->RedirectedTop();
+  UrlParts redirected;
+  if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
+    sameHost = true;
+    topFromHost = FromHostOn(redirectedTop);
+  }
   const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
-
-  // 6. Archives and programs only when all files or applications are wanted.
-  const bool kindsWanted = (filter & (kFilterAllFiles | kFilterApplications)) != 0;
-  if (!kindsWanted && (IsArchive(absolute) || IsExecutable(absolute))) accept = false;
 
   // 7. Depth: the "/" below the top URL.
   int level = 1;
   if (fromHost.size() > topFromHost.size())
     for (char c : fromHost.substr(topFromHost.size()))
       if (c == '/') ++level;
-
-  // 8. Pictures follow their own switches; everything else must be in range
-  // and not too deep.  What a page needs to render comes from anywhere.
-  const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
-  if (web && (filter & kFilterPageRequisites) && IsRequisite(spot.role)) {
-    accept = true;
-  } else if (IsMedia(absolute)) {
-    if (!(filter & kFilterAllPictures)) {
-      if (!sameHost && (filter & kFilterSitePictures)) accept = false;
-      if (!inScope && (filter & kFilterRangePictures)) accept = false;
-    }
-  } else if (!(inScope && (settings.maxDepth == 0 || level <= settings.maxDepth))) {
-    accept = false;
-  }
 
   // 9. The local name.
   std::string text;
@@ -96,6 +83,14 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
     return LinkOutcome::Ignored;
+
+  // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
+  // render comes from anywhere.
+  const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
+  const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
+  const FilterReason refused =
+      requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
+  const bool accept = refused == FilterReason::None;
 
   // 10. The key path leads a rewritten link back to its URL.
   const std::string path = KeyPath(url.path, browserNames);
@@ -117,7 +112,7 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
     // 13. Refused: listed once, the page keeps the link.
     if (task->filteredList->FindPath(hostAndPath) < 0)
       task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
-                              url.explicitPort ? url.port : 0);
+                              url.explicitPort ? url.port : 0, refused);
     return LinkOutcome::Refused;
   }
 

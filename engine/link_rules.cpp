@@ -37,4 +37,24 @@ bool IsPageName(std::string_view text) {
                                 {".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"});
 }
 
+FilterReason JudgeLink(const TaskSettings& s, const LinkFacts& link) {
+  const int32_t filter = s.filterFlags;
+  const bool always = ExtensionListed(link.local, s.alwaysDownloadExts);
+  if (!link.webScheme) return FilterReason::Scheme;
+  if (IsMedia(link.absolute)) {
+    if (!always && !(filter & kFilterAllPictures)) {
+      if (!link.sameHost && (filter & kFilterSitePictures)) return FilterReason::OtherHost;
+      if (!link.inScope && (filter & kFilterRangePictures)) return FilterReason::OutOfRange;
+    }
+  } else {
+    if (!link.sameHost) return FilterReason::OtherHost;
+    if (!link.inScope) return FilterReason::OutOfRange;
+    if (s.maxDepth != 0 && link.level > s.maxDepth) return FilterReason::TooDeep;
+  }
+  const bool kindsWanted = (filter & (kFilterAllFiles | kFilterApplications)) != 0;
+  if (!always && !kindsWanted && (IsArchive(link.absolute) || IsExecutable(link.absolute))) return FilterReason::Kind;
+  if (!always && ExtensionListed(link.local, s.alwaysSkipExts)) return FilterReason::SkipList;
+  return FilterReason::None;
+}
+
 }  // namespace ov

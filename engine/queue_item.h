@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/url_parts.h"
+#include "engine/filter_reason.h"
 
 namespace ov {
 
@@ -25,6 +26,7 @@ struct QueueItem {
   uint32_t id = 0;           // identity fixed at creation; copies keep it
   UrlScheme scheme = UrlScheme::Http;  // how the URL is fetched
   uint16_t port = 0;                   // 0: the scheme's default port
+  FilterReason reason = FilterReason::None;  // filtered list: the rule that refused it
 
   // The list's own bookkeeping: position key, valid while the item is in a
   // list and only under that list's lock.

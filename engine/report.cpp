@@ -7,11 +7,13 @@
 namespace ov {
 
 bool IsRecordReport(uint32_t message) {
-  return message == WM_TASK_CONNECTED || (message >= WM_TASK_REQUEST && message <= WM_TASK_FILTERED);
+  return message == WM_TASK_CONNECTED || (message >= WM_TASK_REQUEST && message <= WM_TASK_FILTERED) ||
+         message == WM_TASK_DROPPED;
 }
 
 bool IsFinalReport(uint32_t message) {
-  return message == WM_TASK_STORED || message == WM_TASK_UNCHANGED || message == WM_TASK_FILTERED;
+  return message == WM_TASK_STORED || message == WM_TASK_UNCHANGED || message == WM_TASK_FILTERED ||
+         message == WM_TASK_DROPPED;
 }
 
 void ReportRecordDeleter::operator()(FetchRecord* record) const {

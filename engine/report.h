@@ -22,6 +22,9 @@ constexpr uint32_t WM_TASK_STORED = 0x805;
 constexpr uint32_t WM_TASK_UNCHANGED = 0x806;
 constexpr uint32_t WM_TASK_FILTERED = 0x807;
 constexpr uint32_t WM_TASK_WORKER_ENDED = 0x808;
+// The URL could not be had and was dropped; the record's `failure` says
+// why.  The run goes on.
+constexpr uint32_t WM_TASK_DROPPED = 0x809;
 
 constexpr uint32_t kReportTimeoutMs = 5000;
 
@@ -35,7 +38,7 @@ bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs = kR
 void ReportWorkerEnded(MessageTarget* window, uint32_t threadId, TaskWorker* worker,
                        uint32_t timeoutMs = kReportTimeoutMs);
 
-// The last report of an item: stored, unchanged or filtered.
+// The last report of an item: stored, unchanged, filtered or dropped.
 bool IsFinalReport(uint32_t message);
 
 // A report's record copy as its receiver holds it.  Freeing the copy of an

@@ -98,4 +98,39 @@ int TaskWorker::WaitForWork(uint32_t timeoutMs) {
   return which == 0 ? 1 : 0;
 }
 
+void TaskWorker::ResetRunFindings() {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  runFailure_.clear();
+  runFailureCode_ = 0;
+  redirectedTop_.clear();
+  startAnswered.store(false);
+}
+
+void TaskWorker::NoteRunFailure(const std::string& text, uint32_t code) {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  if (!runFailure_.empty()) return;
+  runFailure_ = text;
+  runFailureCode_ = code;
+}
+
+uint32_t TaskWorker::RunFailureCode() const {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  return runFailureCode_;
+}
+
+std::string TaskWorker::RunFailure() const {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  return runFailure_;
+}
+
+void TaskWorker::SetRedirectedTop(const std::string& topUrl) {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  redirectedTop_ = topUrl;
+}
+
+std::string TaskWorker::RedirectedTop() const {
+  std::lock_guard<std::mutex> g(findingsLock_);
+  return redirectedTop_;
+}
+
 }  // namespace ov

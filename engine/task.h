@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/link_fixes.h"
 #include "engine/task_state.h"
@@ -81,6 +82,23 @@ class TaskWorker {
   // once when the run has drained: nothing queued, nothing in flight).
   int WaitForWork(uint32_t timeoutMs);
 
+  // --- What a run learns (kept in the Task; any thread) ---------------------
+  // Cleared when the Task's thread starts a run.
+  void ResetRunFindings();
+  // Why the run ended badly: "<URL>: <reason>", and the failure's code
+  // (an HTTP status or an error code; 0 when there is none).  The first
+  // note wins.
+  void NoteRunFailure(const std::string& text, uint32_t code = 0);
+  std::string RunFailure() const;
+  uint32_t RunFailureCode() const;
+  // The start URL redirected to another host or scheme: the top URL with
+  // that scheme and host ("https://www.example.org/dir/"), which is in range
+  // as the typed one is.  Empty when the start URL did not redirect so.
+  void SetRedirectedTop(const std::string& topUrl);
+  std::string RedirectedTop() const;
+  // Some request of this run over the start connection was answered.
+  std::atomic<bool> startAnswered{false};
+
   // --- The chain ------------------------------------------------------------
   // Download threads walk the chain (to mark the task) while the window
   // appends and frees records, so every walk and every change of `next`
@@ -126,6 +144,9 @@ class TaskWorker {
   mutable std::mutex settingsLock_;  // guards shared_ against the window's edits
   std::mutex chainLock_;             // the Task's: guards every `next` of its chain
   WorkerSettings shared_;
+  mutable std::mutex findingsLock_;  // guards the two texts below
+  std::string runFailure_, redirectedTop_;
+  uint32_t runFailureCode_ = 0;  // guarded by findingsLock_
   // Only in the Task: the lists of the chain.
   std::unique_ptr<UrlList> ownFileQueue_, ownFilteredList_, ownDownloadedList_;
 };

@@ -51,7 +51,7 @@ void UrlList::AddRowFor(QueueItem* item) {
 }
 
 void UrlList::Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
-                  UrlScheme scheme, uint16_t port) {
+                  UrlScheme scheme, uint16_t port, FilterReason reason) {
   if (!path || !*path) return;
   QueueItem* item = new (std::nothrow) QueueItem;
   if (!item) return;
@@ -63,6 +63,7 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
   item->id = NewQueueItemId();
   item->scheme = scheme;
   item->port = port;
+  item->reason = reason;
   {
     std::lock_guard<std::mutex> g(lock_);
     item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;

@@ -32,7 +32,7 @@ class UrlList {
 
   // Appends a new item; ignored for a null or empty path.  Sets notEmpty.
   void Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
-           UrlScheme scheme = UrlScheme::Http, uint16_t port = 0);
+           UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
   // Removes and returns the first item; the caller owns it.  Null when empty.
   QueueItem* TakeFirst();
 

@@ -67,9 +67,15 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
+  bool ConnectOther();
+  void NoteRedirectedStart();
   Outcome ProbeFailed(uint32_t status, bool overStart);
-  Outcome FetchFailed(uint32_t status);
-  bool PassesWordFilters();
+  Outcome FetchFailed(uint32_t status, bool overStart);
+  Outcome Drop(uint32_t code);
+  Outcome EndRun(uint32_t code, int32_t state);
+  bool IsStartItem() const;
+  FilterReason WordFilterVerdict();
+  void Filtered(FilterReason reason);
   void Finish(uint32_t message);
   void DropItem();
 
@@ -81,10 +87,11 @@ class WorkerRun {
   std::unique_ptr<HttpSession> ownSession_;
   HttpSession* session_ = nullptr;
   std::unique_ptr<HttpConnection> startConnection_;
+  // The connection to another server, kept for the next URL on it.
   std::unique_ptr<HttpConnection> other_;
+  Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
-  bool startAnswered_ = false;  // a request over the start connection got an answer
 };
 
 void WorkerRun::Run() {
@@ -98,7 +105,6 @@ void WorkerRun::Run() {
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
-      other_.reset();
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -155,6 +161,7 @@ bool WorkerRun::Start() {
   endpoint.password = s.password;
   if (session_ && !start_.host.empty()) startConnection_ = session_->Connect(endpoint);
   if (!startConnection_) {
+    w_->task->NoteRunFailure(std::string(s.startUrl) + ": no connection could be made");
     w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
     return false;
   }
@@ -187,36 +194,29 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   rec_.contentClass = kContentUnknown;
   rec_.itemFlags = item_->flags;
   rec_.fetched = false;
+  rec_.finalUrl[0] = 0;
+  rec_.failure = 0;
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
   PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (RefusedBeforeProbe(s, pre)) {
-    Finish(WM_TASK_FILTERED);
+  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+    Filtered(refused);
     return Outcome::Next;
   }
 
   // Another server: its own connection, without the start host's login.
-  if (!start_.Same(*item_)) {
-    HttpEndpoint endpoint;
-    endpoint.host = item_->host;
-    endpoint.secure = item_->scheme == UrlScheme::Https;
-    endpoint.port = item_->port ? item_->port : DefaultPort(item_->scheme);
-    other_ = session_->Connect(endpoint);
-    if (!other_) {
-      item_.reset();
-      Finish(WM_TASK_UNCHANGED);
-      return Outcome::Next;
-    }
-  }
-  const bool overStart = !other_;
+  const bool overStart = start_.Same(*item_);
+  if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
+  HttpConnection* over = overStart ? nullptr : other_.get();
 
   // Probe.  Servers that refuse HEAD are asked with a GET whose body is
   // not read.
-  uint32_t status = Probe(&rec_, other_.get());
-  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, other_.get());
+  uint32_t status = Probe(&rec_, over);
+  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, over);
+  if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
-  if (overStart) startAnswered_ = true;
+  if (IsStartItem()) NoteRedirectedStart();
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
@@ -229,7 +229,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     kind.onStartHost = EqualsNoCase(item_->host, start_.host);
     kind.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, kind)) {
-      Finish(WM_TASK_FILTERED);
+      Filtered(FilterReason::Size);
       return Outcome::Next;
     }
   }
@@ -264,66 +264,129 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
-  status = Fetch(&rec_, other_.get());
+  status = Fetch(&rec_, over);
   rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
-    Finish(WM_TASK_FILTERED);
+    Filtered(FilterReason::Size);
     return Outcome::Next;
   }
   if (!rec_.fetched) {
     if (rewritten) MarkIncomplete(item_->localPath);
-    return FetchFailed(status);
+    return FetchFailed(status, overStart);
   }
 
   // Page word filters.
-  if (!forced && rec_.contentClass == kContentPage && !PassesWordFilters()) {
-    Finish(WM_TASK_FILTERED);
-    return Outcome::Next;
+  if (!forced && rec_.contentClass == kContentPage) {
+    if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
+      Filtered(refused);
+      return Outcome::Next;
+    }
   }
   Finish(WM_TASK_STORED);
   return Outcome::Next;
 }
 
-bool WorkerRun::PassesWordFilters() {
+FilterReason WorkerRun::WordFilterVerdict() {
   const TaskSettings& s = ws_.settings;
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
-  if (!(s.filterFlags & any)) return true;
+  if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
   uint32_t size = 0;
   SYSTEMTIME ignored;
-  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return true;
+  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return FilterReason::None;
   std::string text;
-  if (!ReadWholeFile(rec_.localPath, &text)) return true;
-  return !RefusedByWordFilters(s, text);
+  if (!ReadWholeFile(rec_.localPath, &text)) return FilterReason::None;
+  return RefusedByWordFilters(s, text, rec_.path);
+}
+
+void WorkerRun::Filtered(FilterReason reason) {
+  rec_.filterReason = reason;
+  Finish(WM_TASK_FILTERED);
+  rec_.filterReason = FilterReason::None;
+}
+
+bool WorkerRun::ConnectOther() {
+  if (other_ && otherServer_.Same(*item_)) return true;
+  other_.reset();
+  HttpEndpoint endpoint;
+  endpoint.host = item_->host;
+  endpoint.secure = item_->scheme == UrlScheme::Https;
+  endpoint.port = item_->port ? item_->port : DefaultPort(item_->scheme);
+  if (session_) other_ = session_->Connect(endpoint);
+  otherServer_.host = endpoint.host;
+  otherServer_.scheme = item_->scheme;
+  otherServer_.port = endpoint.port;
+  return other_ != nullptr;
+}
+
+// The run's start URL itself (not a refresh of it).
+bool WorkerRun::IsStartItem() const {
+  return item_ && !(item_->flags & kItemForced) && start_.Same(*item_) &&
+         std::string_view(item_->path) == ws_.texts.startPath;
+}
+
+// The start URL redirected to another host name or scheme: the links of
+// the site name that one, so it is in range as the typed one is.
+void WorkerRun::NoteRedirectedStart() {
+  UrlParts final;
+  if (!rec_.finalUrl[0] || !CrackUrl(rec_.finalUrl, &final)) return;
+  const bool sameScheme = (final.kind == UrlScheme::Https) == (start_.scheme == UrlScheme::Https);
+  if (sameScheme && EqualsNoCase(final.host, start_.host) && final.port == start_.port) return;
+  std::string top = final.scheme + "://" + final.host;
+  if (final.explicitPort && final.port != DefaultPort(final.kind)) top += ":" + std::to_string(final.port);
+  top += topPath_.empty() ? std::string("/") : topPath_;
+  w_->task->SetRedirectedTop(top);
+}
+
+// This URL is dropped and the run goes on.
+WorkerRun::Outcome WorkerRun::Drop(uint32_t code) {
+  rec_.failure = code;
+  if (IsStartItem()) return EndRun(code, kStateFailed);
+  if (!start_.Same(*item_)) other_.reset();  // a server that failed may not be one any more
+  Finish(WM_TASK_DROPPED);
+  return Outcome::Next;
+}
+
+// A failure that ends the run: the task is marked with `state` and the
+// reason is kept for the run's end line.
+WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, int32_t state) {
+  w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code), code);
+  MarkTask(w_->task, state);
+  return Outcome::EndThread;
 }
 
 WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
-  if (status <= 600) {
-    // An HTTP status: the URL is dropped without a report.
-    DropItem();
-    return Outcome::Next;
-  }
-  if (overStart && !startAnswered_ &&
-      (status == kInternetNameNotResolved || status == kInternetCannotConnect)) {
-    // The start host never answered this thread: it could not connect.
-    // Only this record ends; the task's other threads go on.
+  const bool cannotConnect = status == kInternetNameNotResolved || status == kInternetCannotConnect;
+  if (overStart && cannotConnect) {
+    // No request of the run was answered by the start host: the run could
+    // not connect, whichever thread found out.
+    if (!w_->task->startAnswered.load()) return EndRun(status, kStateConnectFailed);
+    // Others have connected: only this record ends, its URL is lost.
+    rec_.failure = status;
+    Finish(WM_TASK_DROPPED);
     w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
     return Outcome::EndThread;
   }
-  return FetchFailed(status);
+  // An HTTP status, or any failure of another server: this URL's alone.
+  if (status <= 600 || !overStart) return Drop(status);
+  return FetchFailed(status, overStart);
 }
 
-// A failure that ends the run: the task is marked by what went wrong.
-WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
-  if (status == kInternetTimeout) {
-    MarkTask(w_->task, kStateConnectionTimedOut);
-  } else if (IsConnectionLoss(status)) {
-    MarkTask(w_->task, kStateConnectionLost);
-  } else {
-    MarkTask(w_->task, kStateFailed);
+// The fetch failed.  An HTTP status, a local name that cannot be made and
+// any failure of another server drop the URL; a file held open elsewhere,
+// an abandoned download and the start connection's failures end the run.
+WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
+  if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
+  if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
+  if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kFetchFileFailed) {
+    // An existing file we may not open is another program's: the Part's rule.
+    if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);
+    return Drop(status);
   }
-  return Outcome::EndThread;
+  if (status <= 600 || !overStart) return Drop(status);
+  return EndRun(status, kStateFailed);
 }
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
@@ -350,6 +413,7 @@ uint32_t WorkerMain(TaskWorker* worker) {
 }
 
 bool StartHeadThread(Task* task) {
+  task->ResetRunFindings();
   task->fileQueue->ResetForRun();
   task->endEvent->Reset();
   return StartThreadFor(task, task->settings().threadPriority);

@@ -17,26 +17,42 @@ int CompareTimes(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   const uint64_t vb = okB ? FileTimeToU64(fb) : 0;
   return va < vb ? -1 : (va > vb ? 1 : 0);
 }
+
+bool IsWordCharacter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
+}
 }  // namespace
 
 bool ContainsAnyWord(std::string_view text, std::string_view list) {
   if (text.empty()) return false;
   for (const std::string& word : SplitWordList(list)) {
-    const std::string spaced = " " + word + " ";
-    if (FindNoCase(text, spaced) != std::string_view::npos) return true;
+    for (size_t from = 0;;) {
+      const size_t at = FindNoCase(text.substr(from), word);
+      if (at == std::string_view::npos) break;
+      const size_t begin = from + at;
+      const size_t end = begin + word.size();
+      const bool startsWord = begin == 0 || !IsWordCharacter(text[begin - 1]);
+      const bool endsWord = end == text.size() || !IsWordCharacter(text[end]);
+      if (startsWord && endsWord) return true;
+      from = begin + 1;
+    }
   }
   return false;
 }
 
-bool RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in) {
+FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in) {
   const bool countReached = s.maxFileCount != 0 && in.downloadedCount >= s.maxFileCount;
   const bool mirrorFull =
       s.maxMirrorSizeMb != 0 && static_cast<uint64_t>(s.maxMirrorSizeMb) * kMb <= in.downloadedTotal;
   const std::string_view ext = in.localPath ? in.localPath : "";
   const bool always = ExtensionListed(ext, s.alwaysDownloadExts);
   const bool never = !always && ExtensionListed(ext, s.alwaysSkipExts);
-  if ((in.itemFlags & 0x20) || always) return false;
-  return countReached || mirrorFull || never;
+  if ((in.itemFlags & 0x20) || always) return FilterReason::None;
+  if (never) return FilterReason::SkipList;
+  if (countReached) return FilterReason::FileCount;
+  if (mirrorFull) return FilterReason::MirrorSize;
+  return FilterReason::None;
 }
 
 bool RefusedByKindAndSize(const TaskSettings& s, const KindFilterInput& in) {
@@ -74,20 +90,22 @@ FreshnessVerdict CheckFreshness(const FreshnessInput& in) {
   return FreshnessVerdict::Resume;
 }
 
-bool RefusedByWordFilters(const TaskSettings& s, std::string_view page) {
+FilterReason RefusedByWordFilters(const TaskSettings& s, std::string_view page, std::string_view pathAndQuery) {
   const int32_t f = s.filterFlags;
-  bool refuse = false;
+  FilterReason refuse = FilterReason::None;
   // Both markers are found in the whole text before the title is cut out.
   const size_t titleAt = FindNoCase(page, "<title>");
   const size_t keywordsAt = FindNoCase(page, "name=\"keywords\"");
 
-  if (f & kFilterTextWords) refuse = !ContainsAnyWord(page, s.textWords);
-  if ((f & kFilterUrlWords) && !refuse) refuse = !ContainsAnyWord(page, s.urlWords);
+  if ((f & kFilterTextWords) && !ContainsAnyWord(page, s.textWords)) refuse = FilterReason::TextWords;
+  if ((f & kFilterUrlWords) && refuse == FilterReason::None && !ContainsAnyWord(page, s.urlWords) &&
+      !ContainsAnyWord(pathAndQuery, s.urlWords))
+    refuse = FilterReason::UrlWords;
   if ((f & kFilterTitleWords) && titleAt != std::string_view::npos) {
     std::string_view title = page.substr(titleAt + 7);
     const size_t end = FindNoCase(title, "</title>");
     if (end != std::string_view::npos) title = title.substr(0, end);
-    if (!refuse) refuse = !ContainsAnyWord(title, s.titleWords);
+    if (refuse == FilterReason::None && !ContainsAnyWord(title, s.titleWords)) refuse = FilterReason::TitleWords;
   }
   if ((f & kFilterKeywords) && keywordsAt != std::string_view::npos) {
     const std::string_view from = page.substr(keywordsAt);
@@ -96,7 +114,7 @@ bool RefusedByWordFilters(const TaskSettings& s, std::string_view page) {
       std::string_view words = from.substr(content + 9);
       const size_t end = words.find("\">");
       if (end != std::string_view::npos) words = words.substr(0, end);
-      if (!refuse) refuse = !ContainsAnyWord(words, s.keywords);
+      if (refuse == FilterReason::None && !ContainsAnyWord(words, s.keywords)) refuse = FilterReason::Keywords;
     }
   }
   return refuse;

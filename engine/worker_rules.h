@@ -7,13 +7,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/filter_reason.h"
 #include "platform/time_types.h"
 #include "tasks/task_settings.h"
 
 namespace ov {
 
-// True when one of the list's words occurs in `text` with one space before
-// and one after it, ignoring the case of ASCII letters.
+// True when one of the list's words occurs in `text` as a whole word,
+// ignoring the case of ASCII letters: between the start of the text or a
+// character that is neither a letter nor a digit, and the end of the text
+// or such a character.  Bytes from 0x80 up count as letters, so a word
+// never matches the start of a longer word in another script.
 bool ContainsAnyWord(std::string_view text, std::string_view list);
 
 // Limits and extension lists, before any request (forced items pass).
@@ -23,8 +27,8 @@ struct PreFilterInput {
   int downloadedCount;       // downloaded list's Count
   uint32_t downloadedTotal;  // downloaded list's TotalSize
 };
-// True when the URL is refused (reported filtered).
-bool RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in);
+// The rule that refuses the URL (reported filtered), or None.
+FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in);
 
 // The kind and size filter, after the probe.
 struct KindFilterInput {
@@ -53,7 +57,9 @@ FreshnessVerdict CheckFreshness(const FreshnessInput& in);
 bool IsZeroTime(const SYSTEMTIME& st);
 
 // The page word filters over a stored page's text, in their order: main
-// text, URLs, title, keywords.  True when the page is refused.
-bool RefusedByWordFilters(const TaskSettings& s, std::string_view page);
+// text, URLs, title, keywords.  The URL words are looked for in the page's
+// text and in its own URL's path and query (`pathAndQuery`).  The filter
+// that refuses the page, or None.
+FilterReason RefusedByWordFilters(const TaskSettings& s, std::string_view page, std::string_view pathAndQuery);
 
 }  // namespace ov

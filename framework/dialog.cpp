@@ -18,6 +18,13 @@ bool VDialog::IsDialog() {
   return true;
 }
 
+LRESULT VDialog::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // Answering 0 here instead would throw away what the system's procedure
+  // decided: a page's veto of a tab change, the current page of a sheet.
+  if (previousProc_ && previousProc_ != &WindowProc) return CallWindowProcA(previousProc_, hwnd, msg, wParam, lParam);
+  return 0;
+}
+
 LRESULT VDialog::OnClose() {
   if (!modal_) {
     Destroy();

@@ -24,6 +24,11 @@ class VDialog : public VWindow {
   // Modal: EndDialog(2); modeless: DestroyWindow.
   void Destroy() override;
   bool IsDialog() override;
+  // The answer of the dialog procedure this object replaced (a system
+  // dialog's, such as a property sheet's), or 0 (not processed) when there
+  // is none.  That procedure leaves the message result in DWLP_MSGRESULT
+  // and answers TRUE; both reach the sender as it gave them.
+  LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Modeless: Destroy.  Modal: posts IDCANCEL to itself when it has a Cancel
   // button, else EndDialog(2).
   LRESULT OnClose() override;

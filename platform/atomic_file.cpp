@@ -3,6 +3,8 @@
 #include "platform/atomic_file.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace ov {
 namespace {
@@ -26,6 +28,23 @@ bool AtomicFileWriter::Begin(const std::string& target) {
   finished_ = committed_ = false;
   written_ = 0;
   return OpenTemp();
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!finished_ || committed_) return false;
+  Notify(AtomicFileStage::kBeforeRename, written_);
+  constexpr auto kPatience = std::chrono::milliseconds(1000);
+  constexpr auto kPause = std::chrono::milliseconds(50);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    bool transient = false;
+    if (RenameOnce(&transient)) break;
+    if (!transient || std::chrono::steady_clock::now() + kPause > deadline) return false;
+    std::this_thread::sleep_for(kPause);
+  }
+  committed_ = true;
+  Notify(AtomicFileStage::kAfterRename, written_);
+  return true;
 }
 
 }  // namespace ov

@@ -40,7 +40,9 @@ class AtomicFileWriter {
   [[nodiscard]] bool Write(const void* data, size_t size);
   // Flushes the new file to the disk and closes it.
   [[nodiscard]] bool Finish();
-  // Renames the finished file over the target.
+  // Renames the finished file over the target.  A rename that fails for a
+  // moment (on Windows another program, a virus scanner or an indexer,
+  // holding the target open) is tried again for about a second.
   [[nodiscard]] bool Commit();
   // Closes and removes the new file; the target stays as it was.
   void Abandon();
@@ -50,6 +52,9 @@ class AtomicFileWriter {
  private:
   // The platform's half: creates temp_ for writing into handle_.
   bool OpenTemp();
+  // One rename of temp_ over target_; *transient when trying again may
+  // succeed.
+  bool RenameOnce(bool* transient);
   static void Notify(AtomicFileStage stage, uint64_t written);
 
   std::string target_;

@@ -68,6 +68,8 @@ bool RenameLocalFile(const char* from, const char* to);
 
 // True when the path names an existing file or folder.
 bool LocalPathExists(const char* path);
+// True when the path names an existing file (not a folder).
+bool IsLocalFile(const char* path);
 
 enum class FolderResult { Created, AlreadyExists, Failed };
 // Creates one folder whose parent exists.  A file or folder of that name

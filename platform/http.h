@@ -168,6 +168,10 @@ class HttpRequest {
   bool ContentType(char* buffer, uint32_t capacity) const;
   // Any header of the final answer by name (first occurrence).
   bool Header(const char* name, std::string* value) const;
+  // The absolute URL the final answer came from: the request's own URL
+  // ("scheme://host:port/path") or, after redirects, the last one's target.
+  // Empty before a successful Send.
+  std::string FinalUrl() const;
 
   // Reads up to `size` bytes of the body; *read is 0 at its end.  Data that
   // arrived before a failure is read first, then the failure is returned.

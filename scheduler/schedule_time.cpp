@@ -1,5 +1,7 @@
 #include "scheduler/schedule_time.h"
 
+#include <algorithm>
+
 namespace ov {
 
 namespace {
@@ -75,6 +77,7 @@ bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleSt
   } else if (flags & kScheduleWeekly) {
     start.kind = ScheduleKind::Weekly;
     if (flags & kScheduleOnWeekday) {
+      if (!IsValidScheduleWeekday(settings.scheduleWeekday)) return false;
       start.time.wDayOfWeek = static_cast<uint16_t>(settings.scheduleWeekday);
       takeTimeOfDay();
     } else if (succeeded && SameWeek(last, soon)) {
@@ -83,6 +86,7 @@ bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleSt
   } else if (flags & kScheduleMonthly) {
     start.kind = ScheduleKind::Monthly;
     if (flags & kScheduleOnMonthDay) {
+      if (!IsValidScheduleMonthDay(settings.scheduleMonthDay)) return false;
       start.time.wDay = static_cast<uint16_t>(settings.scheduleMonthDay);
       takeTimeOfDay();
     } else if (succeeded && SameMonth(last, soon)) {
@@ -95,12 +99,35 @@ bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleSt
   return true;
 }
 
+namespace {
+
+uint64_t AtDay(SYSTEMTIME st, int year, int month, uint16_t monthDay) {
+  st.wYear = static_cast<uint16_t>(year);
+  st.wMonth = static_cast<uint16_t>(month);
+  st.wDay = static_cast<uint16_t>(std::min<int>(monthDay, DaysInMonth(year, month)));
+  FILETIME ft;
+  return SystemTimeToFileTime(st, &ft) ? FileTimeToU64(ft) : 0;
+}
+
+}  // namespace
+
+uint64_t NextMonthlyDue(uint64_t due, uint16_t monthDay) {
+  SYSTEMTIME st;
+  if (!FileTimeToSystemTime(U64ToFileTime(due), &st)) return due;
+  const int month = st.wMonth == 12 ? 1 : st.wMonth + 1;
+  const int year = st.wMonth == 12 ? st.wYear + 1 : st.wYear;
+  const uint64_t next = AtDay(st, year, month, monthDay);
+  return next > due ? next : due;
+}
+
 bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now, DueTime* out) {
   const uint64_t nowValue = FileTimeToU64(now);
   if (kind == ScheduleKind::Now) {
-    *out = DueTime{nowValue, 0};
+    *out = DueTime{nowValue, 0, 0};
     return true;
   }
+  if (kind == ScheduleKind::Weekly && !IsValidScheduleWeekday(given.wDayOfWeek)) return false;
+  if (kind == ScheduleKind::Monthly && !IsValidScheduleMonthDay(given.wDay)) return false;
   SYSTEMTIME today;
   if (!FileTimeToSystemTime(now, &today)) return false;
 
@@ -120,38 +147,41 @@ bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& 
   if (!SystemTimeToFileTime(work, &workTime)) return false;
   uint64_t due = FileTimeToU64(workTime);
 
-  // Forward to the next day with the wanted number in a cycle of `cycle`
-  // days, or by a whole cycle when that day is today and the time has passed.
-  auto forward = [&](int wanted, int current, int cycle) {
-    if (wanted == current) {
-      if (due < nowValue) due += static_cast<uint64_t>(cycle) * kSpanDay;
-    } else {
-      const int days = wanted > current ? wanted - current : cycle - (current - wanted);
-      due += static_cast<uint64_t>(days) * kSpanDay;
-    }
-  };
-
-  uint64_t interval = 0;
+  DueTime result;
   switch (kind) {
     case ScheduleKind::At:
       if (nowValue > due) return false;
       break;
     case ScheduleKind::Daily:
       if (due < nowValue) due += kSpanDay;
-      interval = kSpanDay;
+      result.interval = kSpanDay;
       break;
-    case ScheduleKind::Weekly:
-      forward(given.wDayOfWeek, today.wDayOfWeek, 7);
-      interval = kSpanWeek;
+    case ScheduleKind::Weekly: {
+      // Forward to the next day with that weekday, or by a week when it is
+      // today and the time has passed.
+      const int wanted = given.wDayOfWeek, current = today.wDayOfWeek;
+      if (wanted == current) {
+        if (due < nowValue) due += kSpanWeek;
+      } else {
+        const int days = wanted > current ? wanted - current : 7 - (current - wanted);
+        due += static_cast<uint64_t>(days) * kSpanDay;
+      }
+      result.interval = kSpanWeek;
       break;
+    }
     case ScheduleKind::Monthly:
-      forward(given.wDay, today.wDay, 30);
-      interval = kSpanMonth;
+      // This month's day (its last day when it is shorter), or next
+      // month's when that has passed.
+      due = AtDay(work, today.wYear, today.wMonth, given.wDay);
+      if (due == 0) return false;
+      if (due < nowValue) due = NextMonthlyDue(due, given.wDay);
+      result.monthDay = given.wDay;
       break;
     case ScheduleKind::Now:
       break;
   }
-  *out = DueTime{due, interval};
+  result.due = due;
+  *out = result;
   return true;
 }
 

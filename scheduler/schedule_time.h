@@ -14,7 +14,8 @@
 // checked at a chosen moment.
 //
 // All times are local.  Spans are plain numbers added to a file time; a
-// month is always 30 days.
+// month goes by the calendar: a monthly day that a month does not have (the
+// 31st in April) is that month's last day, and no month is skipped.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,6 @@ constexpr uint64_t kSpanMinute = kFileTimeMinute;
 constexpr uint64_t kSpanHour = kFileTimeHour;
 constexpr uint64_t kSpanDay = kFileTimeDay;
 constexpr uint64_t kSpanWeek = 7 * kSpanDay;
-constexpr uint64_t kSpanMonth = 30 * kSpanDay;
 
 // What ScheduleTask hands to AddEntry.
 struct ScheduleStart {
@@ -56,12 +56,20 @@ struct ScheduleStart {
 
 struct DueTime {
   uint64_t due = 0;       // local file time
-  uint64_t interval = 0;  // 0: fires once
+  uint64_t interval = 0;  // daily and weekly: the span to the next time
+  uint16_t monthDay = 0;  // monthly: the day of the month it comes back on (1..31)
+  bool Repeats() const { return interval != 0 || monthDay != 0; }
 };
 
+// The same time of day in the month after `due`'s, on `monthDay` or that
+// month's last day when it is shorter.
+uint64_t NextMonthlyDue(uint64_t due, uint16_t monthDay);
+
+
 // The first due time of `given` and `kind`, computed at local time `now`.
-// False when there is none: an `At` time that has passed, or a calendar time
-// that does not exist (month 0, hour 24, ...).
+// False when there is none: an `At` time that has passed, a calendar time
+// that does not exist (month 0, hour 24, ...), or a weekday or month day out
+// of range.
 [[nodiscard]] bool ComputeDueTime(const SYSTEMTIME& given, ScheduleKind kind, const FILETIME& now,
                                   DueTime* out);
 

@@ -58,6 +58,7 @@ uint32_t Scheduler::AddEntry(const SYSTEMTIME& time, ScheduleKind kind, Schedule
   }
   entry->dueTime = due.due;
   entry->interval = due.interval;
+  entry->monthDay = due.monthDay;
   entry->next = head_;
   head_ = entry;
   changed_.Set();
@@ -123,20 +124,20 @@ uint32_t Scheduler::RunOnce() {
   {
     // 5. The walk holds the lock throughout; posting never blocks.
     std::lock_guard<std::mutex> g(lock_);
-    // 6. Post what is due.  A one-time entry is removed and ends the walk;
-    // a repeating one moves on by one interval, and when it is still in the
-    // past the unsigned difference below is huge and does not count, so it
-    // is posted again at the next wake-up.
+    // 6. Post everything that is due.  A one-time entry is removed; a
+    // repeating one moves on once, and when it is still in the past the
+    // unsigned difference below is huge and does not count, so it is posted
+    // again at the next wake-up.
     for (ScheduleEntry** link = &head_; *link;) {
       ScheduleEntry* e = *link;
       if (e->dueTime <= now) {
         if (window_) window_->Post(WM_SCHEDULE_DUE, e->id, static_cast<intptr_t>(e->reason));
-        if (e->interval == 0) {
+        if (!e->Repeats()) {
           *link = e->next;
           delete e;
-          break;
+          continue;
         }
-        e->dueTime += e->interval;
+        e->dueTime = e->monthDay != 0 ? NextMonthlyDue(e->dueTime, e->monthDay) : e->dueTime + e->interval;
       }
       const uint64_t left = e->dueTime - now;
       if (left < soonest) soonest = left;

@@ -8,8 +8,9 @@
 //
 // When an entry's due time comes, the scheduler thread posts WM_SCHEDULE_DUE
 // with wParam = the entry's id and lParam = its ScheduleReason, and never
-// waits for the window.  An entry that fires once is removed when it is
-// posted; a repeating one moves on by its interval.  The thread wakes when an
+// waits for the window.  Every entry that is due is posted in the same
+// wake-up.  An entry that fires once is removed when it is posted; a
+// repeating one moves on by its interval (a monthly one by the calendar).  The thread wakes when an
 // entry is added, at the earliest due time it knows of, and at least every
 // 30 s while entries remain.
 //
@@ -49,7 +50,9 @@ struct ScheduleEntry {
   uint32_t id = 0;  // the tick count when made, unique during the run; never 0
   ScheduleReason reason = ScheduleReason::ScheduledStart;
   uint64_t dueTime = 0;   // local file time
-  uint64_t interval = 0;  // 0: fires once
+  uint64_t interval = 0;  // daily, weekly: the span to the next time
+  uint16_t monthDay = 0;  // monthly: the day it comes back on (see NextMonthlyDue)
+  bool Repeats() const { return interval != 0 || monthDay != 0; }
 };
 
 // The longest the thread sleeps while entries remain.

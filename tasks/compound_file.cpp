@@ -245,4 +245,26 @@ void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacemen
   modified_ = false;
 }
 
+bool CompoundFile::DetachFromSource() {
+  // All or nothing: read everything first, then take it.
+  std::vector<std::string> bytes(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    if (n.kind != CfKind::kStream || n.baseSize == 0) continue;
+    bytes[i].resize(static_cast<size_t>(n.baseSize));
+    if (!ReadBase(n, 0, bytes[i].data(), bytes[i].size())) return false;
+  }
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    Node& n = nodes_[i];
+    if (n.kind != CfKind::kStream) continue;
+    bytes[i] += n.tail;
+    n.tail.swap(bytes[i]);
+    std::vector<Extent>().swap(n.base);
+    n.baseSize = 0;
+  }
+  source_ = nullptr;
+  modified_ = true;
+  return true;
+}
+
 }  // namespace ov

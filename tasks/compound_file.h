@@ -109,6 +109,10 @@ class CompoundFile {
   bool Save(ByteSink* sink, std::vector<CfPlacement>* placements) const;
   // After a Save: the content now refers to the saved file in `source`.
   void Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements);
+  // Reads every stream's bytes into memory, so that the content no longer
+  // refers to its source; the content counts as changed.  False when the
+  // source could not be read (the content is then as it was).
+  bool DetachFromSource();
 
  private:
   friend class CompoundFileReader;

@@ -2,7 +2,8 @@
 // sector numbers must lie in the file, every sector and mini sector may
 // belong to one chain only (so chains can neither loop nor cross), chains
 // must be as long as the sizes say, and the directory must be a tree in
-// which every entry appears once.  Work and memory stay proportional to the
+// which every entry appears once.  An element whose name could not have
+// been written is left out (with what it holds), not the whole file.  Work and memory stay proportional to the
 // file's size whatever its fields claim.
 #include <cstring>
 #include <vector>
@@ -238,6 +239,11 @@ bool CompoundFileReader::BuildTree(std::vector<Node>* nodes) {
       node.kind = kind;
       node.parent = storageNode;
       for (int i = 0; i < nameBytes / 2 - 1; ++i) node.name.push_back(static_cast<char16_t>(Get16(entry + 2 * i)));
+      // A name that no element could have been created with (empty, or
+      // with a character the format forbids) cannot be opened, saved or
+      // removed by name: the element and what is in it are left out, and
+      // the rest of the file loads.
+      if (!IsValidElementName(node.name)) continue;
       std::memcpy(node.clsid, entry + kDClsid, 16);
       node.stateBits = Get32(entry + kDStateBits);
       node.createdTime = Get64(entry + kDCreated);

@@ -17,26 +17,26 @@ constexpr size_t kMaxTempFolderLength = 260;
 
 void SettingsFile::AppendLogLine(const char* line, const char* storageName) {
   if (!IsOpen() || line == nullptr || storageName == nullptr || storageName[0] == '\0') return;
-  StorageNode* storage = OpenStorage(storageName, false);
+  ElementOwner<StorageNode> storage = OpenStorage(storageName, false);
   if (storage == nullptr) storage = OpenStorage(storageName, true);
   if (storage == nullptr) return;
-  StreamNode* log = storage->OpenStream(kLogStreamName, false);
+  ElementOwner<StreamNode> log = storage->OpenStream(kLogStreamName, false);
   if (log == nullptr) log = storage->OpenStream(kLogStreamName, true);
   if (log != nullptr) {
     log->SeekToEnd();
     if (log->Write(line, std::strlen(line))) (void)log->Write("\r\n", 2);
   }
   storage->Close();
-  Done(true);
+  (void)Done(true);  // a failure stays in writeFailed(); the next write tries again
 }
 
-void SettingsFile::ClearLog(const char* storageName) {
-  if (!IsOpen() || storageName == nullptr) return;
-  StorageNode* storage = OpenStorage(storageName, false);
-  if (storage == nullptr) return;
-  storage->DestroyElement(kLogStreamName);
+bool SettingsFile::ClearLog(const char* storageName) {
+  if (!IsOpen() || storageName == nullptr) return false;
+  ElementOwner<StorageNode> storage = OpenStorage(storageName, false);
+  if (!storage) return true;
+  (void)storage->DestroyElement(kLogStreamName);
   storage->Close();
-  Done(false);
+  return Done(false);
 }
 
 ShowLogResult SettingsFile::ShowLog(const char* storageName, std::string* exportedPath) {
@@ -46,9 +46,9 @@ ShowLogResult SettingsFile::ShowLog(const char* storageName, std::string* export
   (void)Flush();
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[kExportBlockSize]);
   if (!buffer) return ShowLogResult::kFailed;
-  StorageNode* storage = OpenStorage(storageName, false);
+  ElementOwner<StorageNode> storage = OpenStorage(storageName, false);
   if (storage == nullptr) return ShowLogResult::kNoLog;
-  StreamNode* log = storage->OpenStream(kLogStreamName, false);
+  ElementOwner<StreamNode> log = storage->OpenStream(kLogStreamName, false);
   if (log == nullptr) {
     storage->Close();
     return ShowLogResult::kNoLog;

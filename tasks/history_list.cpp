@@ -9,19 +9,19 @@ namespace ov {
 bool SettingsFile::AddToHistory(const TaskSettings& settings) {
   if (!IsOpen()) return false;
   UpdateScope one(this);
-  StorageNode* history = OpenStorage(kHistoryName, false);
+  ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
   if (history == nullptr) history = OpenStorage(kHistoryName, true);
   if (history == nullptr) return false;
   // The entry has a name of its own; the task's storageName stays as it is.
   TaskSettings entry = settings;
   entry.storageName[0] = '\0';
-  bool ok = MakeUniqueName(&entry, history);
+  bool ok = MakeUniqueName(&entry, history.get());
   if (ok) {
     const std::string name = entry.storageName;
-    ok = SaveTaskSettings(&entry, name.c_str(), history);
+    ok = SaveTaskSettings(&entry, name.c_str(), history.get());
   }
   history->Close();
-  return ok;
+  return one.End() && ok;
 }
 
 std::string SettingsFile::HistoryEntryName(StorageNode* history, int index) const {
@@ -36,11 +36,11 @@ std::string SettingsFile::HistoryEntryName(StorageNode* history, int index) cons
 
 bool SettingsFile::LoadHistoryEntry(int index, TaskSettings* out) {
   if (!IsOpen() || out == nullptr) return false;
-  StorageNode* history = OpenStorage(kHistoryName, false);
+  ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
   if (history == nullptr) return false;
-  const std::string name = HistoryEntryName(history, index);
+  const std::string name = HistoryEntryName(history.get(), index);
   TaskSettings entry;
-  const bool found = !name.empty() && LoadTaskSettings(&entry, name.c_str(), history);
+  const bool found = !name.empty() && LoadTaskSettings(&entry, name.c_str(), history.get());
   history->Close();
   if (found) *out = entry;
   return found;
@@ -48,30 +48,29 @@ bool SettingsFile::LoadHistoryEntry(int index, TaskSettings* out) {
 
 bool SettingsFile::DeleteHistoryEntry(int index) {
   if (!IsOpen()) return false;
-  StorageNode* history = OpenStorage(kHistoryName, false);
+  ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
   if (history == nullptr) return false;
-  const std::string name = HistoryEntryName(history, index);
+  const std::string name = HistoryEntryName(history.get(), index);
   const bool deleted = !name.empty() && history->DestroyElement(name.c_str());
   history->Close();
-  Done(false);
-  return deleted;
+  return Done(false) && deleted;
 }
 
-void SettingsFile::ClearHistory() {
-  if (!IsOpen()) return;
-  DestroyElement(kHistoryName);
-  Done(false);
+bool SettingsFile::ClearHistory() {
+  if (!IsOpen()) return false;
+  (void)DestroyElement(kHistoryName);
+  return Done(false);
 }
 
 int SettingsFile::LoadHistory(std::vector<TaskSettings>* out) {
   out->clear();
   if (!IsOpen()) return 0;
-  StorageNode* history = OpenStorage(kHistoryName, false);
+  ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
   if (history == nullptr) return 0;
   for (const ElementInfo& e : history->Enumerate()) {
     if (!e.isStorage) continue;
     TaskSettings entry;
-    if (LoadTaskSettings(&entry, e.name.c_str(), history)) out->push_back(entry);
+    if (LoadTaskSettings(&entry, e.name.c_str(), history.get())) out->push_back(entry);
   }
   history->Close();
   return static_cast<int>(out->size());

@@ -126,32 +126,44 @@ std::string SettingsFile::DamagedName() const {
   return std::string();
 }
 
+bool SettingsFile::Fail(std::string why) {
+  writeError_ = std::move(why);
+  return false;
+}
+
 bool SettingsFile::WriteNow() {
   lastWriteTick_ = clock_->TickCount();
   AtomicFileWriter writer;
-  if (!writer.Begin(path_)) return false;
+  if (!writer.Begin(path_)) return Fail("could not create " + writer.tempPath());
   WriterSink sink(&writer);
   std::vector<CfPlacement> placements;
-  if (!cf_.Save(&sink, &placements) || !writer.Finish()) return false;  // the writer removes its file
+  // The writer removes its file when it is not committed.
+  if (!cf_.Save(&sink, &placements) || !writer.Finish()) return Fail("could not write " + writer.tempPath());
   auto fresh = std::make_unique<FileByteSource>();
-  if (!fresh->Open(writer.tempPath())) return false;
+  if (!fresh->Open(writer.tempPath())) return Fail("could not read back " + writer.tempPath());
   // Windows replaces a file only while nobody holds it open.
   source_->Close();
   if (!writer.Commit()) {
+    // The old file may be gone or changed; the content must not depend on
+    // it.  The new file holds all of it: take it into memory and let the
+    // next write try again.
+    cf_.Rebase(fresh.get(), placements);
+    const bool kept = cf_.DetachFromSource();
     fresh->Close();
     writer.Abandon();
-    if (!source_->Open(path_) && cf_.modified()) {
-      // The old file is gone from under us: the content can no longer be
-      // read back, so stop using it.  Open child objects stay until Close.
-      StorageElement::Close();
+    if (!kept) {
+      // Neither file can be read back: nothing is left to write from.
+      StorageNode::Close();
       cf_.Clear();
       openResult_ = SettingsOpenResult::kFailed;
+      return Fail("could not replace " + path_ + ", and its content could not be read back; it is closed");
     }
-    return false;
+    return Fail("could not replace " + path_ + " by " + writer.tempPath());
   }
   source_ = std::move(fresh);
   cf_.Rebase(source_.get(), placements);
   ++replaceCount_;
+  writeError_.clear();
   return true;
 }
 
@@ -159,20 +171,23 @@ bool SettingsFile::LogWriteDue() const {
   return static_cast<uint32_t>(clock_->TickCount() - lastWriteTick_) >= logFlushDelayMs_;
 }
 
-void SettingsFile::Done(bool logLine) {
-  if (!IsOpen() || !cf_.modified() || updateDepth_ > 0) return;
-  if (logLine && !LogWriteDue()) return;
-  (void)WriteNow();
+bool SettingsFile::Done(bool logLine) {
+  if (!IsOpen()) return false;
+  if (!cf_.modified() || updateDepth_ > 0) return true;
+  if (logLine && !LogWriteDue()) return true;
+  return WriteNow();
 }
 
 bool SettingsFile::EndUpdate() {
   if (updateDepth_ > 0) --updateDepth_;
-  if (updateDepth_ > 0 || !IsOpen() || !cf_.modified()) return true;
+  if (!IsOpen()) return false;
+  if (updateDepth_ > 0 || !cf_.modified()) return !writeFailed();
   return WriteNow();
 }
 
 bool SettingsFile::Flush() {
-  if (!IsOpen() || !cf_.modified()) return true;
+  if (!IsOpen()) return false;
+  if (!cf_.modified()) return true;
   return WriteNow();
 }
 
@@ -188,10 +203,10 @@ std::string SettingsFile::ExportedLogPath() const {
   return folder + kExportedLogName;
 }
 
-void SettingsFile::Close() {
-  const bool wasOpen = IsOpen();
-  if (wasOpen) {
-    (void)Flush();
+bool SettingsFile::CloseFile() {
+  bool written = true;
+  if (IsOpen()) {
+    written = Flush();
     // The exported log belongs to this run of the program.
     const std::string exported = ExportedLogPath();
     if (!exported.empty()) (void)DeleteFileAt(exported);
@@ -200,6 +215,7 @@ void SettingsFile::Close() {
   cf_.Clear();
   source_->Close();
   lock_.Unlock();
+  return written;
 }
 
 }  // namespace ov

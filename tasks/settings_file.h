@@ -96,30 +96,55 @@ class SettingsFile : public StorageNode {
   const std::string& damagedPath() const { return damagedPath_; }
 
   // Writes what is pending, removes the exported log, releases the file.
-  void Close() override;
+  // False when what was pending could not be written (it is lost).
+  [[nodiscard]] bool CloseFile();
+  void Close() override { (void)CloseFile(); }
 
   // --- Writing to the disk ---------------------------------------------------
+  // Every operation that changes the content returns true only when the
+  // change has reached the disk (or, inside an update, is held for its
+  // end), false when the file is closed or the write failed.  A failed
+  // write keeps the content in memory and the file open: the next write
+  // tries again, and writeFailed() says so until one succeeds.
+  //
   // Between BeginUpdate and the matching EndUpdate nothing is written; the
   // outermost EndUpdate writes everything in one replace.
   void BeginUpdate() { ++updateDepth_; }
-  bool EndUpdate();
+  [[nodiscard]] bool EndUpdate();
   class UpdateScope {
    public:
     explicit UpdateScope(SettingsFile* file) : file_(file) { file_->BeginUpdate(); }
-    ~UpdateScope() { (void)file_->EndUpdate(); }
+    // A scope left without End() still ends the update; its result is
+    // then only in writeFailed().
+    ~UpdateScope() {
+      if (!ended_) (void)file_->EndUpdate();
+    }
     UpdateScope(const UpdateScope&) = delete;
     UpdateScope& operator=(const UpdateScope&) = delete;
+    // Ends the update now: true when everything reached the disk.
+    [[nodiscard]] bool End() {
+      if (ended_) return !file_->writeFailed();
+      ended_ = true;
+      return file_->EndUpdate();
+    }
 
    private:
     SettingsFile* file_;
+    bool ended_ = false;
   };
   // Writes what is pending now.  True when nothing is left pending.
-  bool Flush();
+  [[nodiscard]] bool Flush();
   // Writes what is pending once logFlushDelayMs have passed since the last
   // write.  True when nothing is left pending.
   bool FlushIfDue();
-  // Changes not yet on the disk (log lines waiting for the delay).
+  // Changes not yet on the disk (log lines waiting for the delay, or a
+  // write that failed).
   bool HasPendingChanges() const { return IsOpen() && cf_.modified(); }
+  // The last write failed and its changes are not on the disk.
+  bool writeFailed() const { return !writeError_.empty(); }
+  // Why, for the user ("could not replace storage.cfg ..."); empty when
+  // the last write succeeded.
+  const std::string& writeError() const { return writeError_; }
   // Replaces of the file done so far.
   uint64_t replaceCount() const { return replaceCount_; }
 
@@ -134,9 +159,11 @@ class SettingsFile : public StorageNode {
   // name (MakeUniqueName), which is copied into record->storageName.  An
   // existing storage keeps its "LogRecords"; everything else in it is
   // replaced by the 36 streams.  False when nothing could be written.
-  bool SaveTaskSettings(TaskSettings* record, const char* name = nullptr, StorageNode* parent = nullptr);
-  // Destroys the root element record.storageName with its log.
-  bool RemoveTask(const TaskSettings& record);
+  [[nodiscard]] bool SaveTaskSettings(TaskSettings* record, const char* name = nullptr,
+                                      StorageNode* parent = nullptr);
+  // Destroys the root element record.storageName with its log.  True when
+  // it is gone from the disk (also when there was none).
+  [[nodiscard]] bool RemoveTask(const TaskSettings& record);
   // Every task of the mission, in the file's order: each root storage but
   // "DefaultConfig" and names that begin with "*", with storageName set.
   int LoadMission(std::vector<TaskSettings>* out);
@@ -149,8 +176,8 @@ class SettingsFile : public StorageNode {
   // Adds `line` and "\r\n" to the task's "LogRecords", creating the storage
   // and the stream when needed.  Nothing happens when either is null.
   void AppendLogLine(const char* line, const char* storageName);
-  // Destroys the task's "LogRecords".
-  void ClearLog(const char* storageName);
+  // Destroys the task's "LogRecords".  True when that reached the disk.
+  [[nodiscard]] bool ClearLog(const char* storageName);
   // Exports the task's log to "ottervanelog.txt" in the export folder in
   // blocks of 16384 bytes and shows it.  *exportedPath (when given)
   // receives the file's path.
@@ -160,20 +187,22 @@ class SettingsFile : public StorageNode {
 
   // --- History -------------------------------------------------------------------
   // Adds a snapshot of `settings` to "*History" under a new unique name.
-  bool AddToHistory(const TaskSettings& settings);
+  [[nodiscard]] bool AddToHistory(const TaskSettings& settings);
   // The entry at `index` (storages of "*History" in the file's order, from
   // 0), with the defaults for missing streams and an empty storageName.
   bool LoadHistoryEntry(int index, TaskSettings* out);
-  bool DeleteHistoryEntry(int index);
-  void ClearHistory();
+  [[nodiscard]] bool DeleteHistoryEntry(int index);
+  [[nodiscard]] bool ClearHistory();
   // Every entry, in index order.
   int LoadHistory(std::vector<TaskSettings>* out);
 
  private:
   bool OpenFile();
   bool WriteNow();
-  // The end of an operation that may have changed the content.
-  void Done(bool logLine);
+  bool Fail(std::string why);
+  // The end of an operation that may have changed the content: false when
+  // a write was due and failed.
+  bool Done(bool logLine);
   bool LogWriteDue() const;
   std::string DamagedName() const;
   // The name of the history entry at `index`; empty when there is none.
@@ -194,6 +223,7 @@ class SettingsFile : public StorageNode {
   int updateDepth_ = 0;
   uint32_t lastWriteTick_ = 0;
   uint64_t replaceCount_ = 0;
+  std::string writeError_;
   // Root names made by MakeUniqueName (compared as the file compares
   // names), so that two tasks named before either is saved still differ.
   std::set<std::u16string, ElementNameLess> madeNames_;

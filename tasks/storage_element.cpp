@@ -12,7 +12,14 @@ StorageElement::StorageElement(bool isStorage, uint32_t mode, StorageNode* paren
     : file_(file), node_(node), open_(file != nullptr), isStorage_(isStorage), mode_(mode), parent_(parent),
       name_(std::move(name)) {}
 
-StorageElement::~StorageElement() = default;
+StorageElement::~StorageElement() {
+  if (parent_ != nullptr) parent_->Unlist(this);
+}
+
+void StorageElement::DetachFromParent() {
+  parent_ = nullptr;
+  Close();
+}
 
 void StorageElement::Close() {
   open_ = false;
@@ -31,26 +38,20 @@ StorageNode::StorageNode(uint32_t mode, StorageNode* parent, CompoundFile* file,
 StorageNode::~StorageNode() { StorageNode::Close(); }
 
 void StorageNode::Close() {
-  // Children first: a storage destroys every element object it holds.
-  for (int i = children_.Count() - 1; i >= 0; --i) delete children_.At(i);
+  // Children first: what was opened through a storage closes with it.
+  for (int i = children_.Count() - 1; i >= 0; --i) children_.At(i)->DetachFromParent();
   children_.RemoveAll();
   StorageElement::Close();
 }
 
-void StorageNode::PurgeClosed() {
-  for (int i = children_.Count() - 1; i >= 0; --i) {
-    StorageElement* e = children_.At(i);
-    if (!e->IsOpen()) {
-      delete e;
-      children_.RemoveRange(i, 1);
-    }
-  }
+void StorageNode::Unlist(StorageElement* child) {
+  const int i = children_.IndexOf(child);
+  if (i >= 0) children_.RemoveRange(i, 1);
 }
 
 template <typename T>
-T* StorageNode::Open(const char* name, bool create, bool storage) {
+ElementOwner<T> StorageNode::Open(const char* name, bool create, bool storage) {
   if (!open_ || name == nullptr) return nullptr;
-  PurgeClosed();
   const std::u16string wide = ElementNameFromText(name);
   CfNode node;
   if (create) {
@@ -60,20 +61,24 @@ T* StorageNode::Open(const char* name, bool create, bool storage) {
     if (!node.IsNull() && (storage ? !file_->IsStorage(node) : !file_->IsStream(node))) node = CfNode();
   }
   if (node.IsNull()) return nullptr;
-  T* element = new (std::nothrow) T(mode() | (create ? uint32_t{kModeCreate} : 0u), this, file_, node, name);
-  if (element == nullptr) return nullptr;
-  if (!children_.Append(element)) {
-    delete element;
+  // Listed before it is handed out, so that its destructor finds itself.
+  if (!children_.Append(nullptr)) return nullptr;
+  ElementOwner<T> element(new (std::nothrow) T(mode() | (create ? uint32_t{kModeCreate} : 0u), this, file_, node, name));
+  if (!element) {
+    children_.RemoveRange(children_.Count() - 1, 1);
     return nullptr;
   }
+  children_.Set(children_.Count() - 1, element.get());
   return element;
 }
 
-StorageNode* StorageNode::OpenStorage(const char* name, bool create) {
+ElementOwner<StorageNode> StorageNode::OpenStorage(const char* name, bool create) {
   return Open<StorageNode>(name, create, true);
 }
 
-StreamNode* StorageNode::OpenStream(const char* name, bool create) { return Open<StreamNode>(name, create, false); }
+ElementOwner<StreamNode> StorageNode::OpenStream(const char* name, bool create) {
+  return Open<StreamNode>(name, create, false);
+}
 
 bool StorageNode::DestroyElement(const char* name) {
   if (!open_ || name == nullptr) return false;
@@ -102,8 +107,8 @@ std::vector<ElementInfo> StorageNode::Enumerate() const {
 
 bool StorageNode::ReadStream(const char* name, void* buffer, size_t size, size_t* got) {
   if (got != nullptr) *got = 0;
-  StreamNode* s = OpenStream(name, false);
-  if (s == nullptr) return false;
+  ElementOwner<StreamNode> s = OpenStream(name, false);
+  if (!s) return false;
   size_t n = 0;
   const bool ok = s->Read(buffer, size, &n);
   s->Close();
@@ -112,8 +117,8 @@ bool StorageNode::ReadStream(const char* name, void* buffer, size_t size, size_t
 }
 
 bool StorageNode::WriteStream(const char* name, const void* buffer, size_t size) {
-  StreamNode* s = OpenStream(name, true);
-  if (s == nullptr) return false;
+  ElementOwner<StreamNode> s = OpenStream(name, true);
+  if (!s) return false;
   const bool ok = s->SetSize(0) && s->Write(buffer, size);
   s->Close();
   return ok;

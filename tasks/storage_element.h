@@ -2,20 +2,23 @@
 // and written: a storage or a stream of the compound file, opened through
 // the storage that holds it.
 //
-//   StorageNode* task = settings.OpenStorage("example.com1234", false);
-//   if (task != nullptr) {
+//   ElementOwner<StorageNode> task = settings.OpenStorage("example.com1234", false);
+//   if (task) {
 //     task->ReadStream("Param1", buffer, sizeof buffer);
 //     task->Close();
 //   }
 //
-// A storage owns the element objects opened through it (its list) and
-// destroys them when it is closed.  A closed element stays in its parent's
-// list until the parent opens its next element or is closed itself.
-// Element names are 8-bit text (see element_name.h).
+// The caller owns the element object it opened; the storage it was opened
+// through lists it until the object is destroyed.  Closing a storage closes
+// every element listed with it first: those objects stay valid for their
+// owners but refer to nothing any more (every operation on them fails, and
+// their parent() is null).  Element names are 8-bit text (see
+// element_name.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,11 @@ enum StorageMode : uint32_t {
 
 class StorageNode;
 class StreamNode;
+class StorageElement;
+
+// The caller's hold on an opened element.
+template <typename T>
+using ElementOwner = std::unique_ptr<T>;
 
 struct ElementInfo {
   std::string name;
@@ -59,6 +67,9 @@ class StorageElement {
  protected:
   StorageElement(bool isStorage, uint32_t mode, StorageNode* parent, CompoundFile* file, CfNode node,
                  std::string name);
+  // The parent is closing: close, and forget the parent.
+  void DetachFromParent();
+  friend class StorageNode;
   // Makes a closed element refer to (another) open object.
   void Reopen(CompoundFile* file, CfNode node);
 
@@ -79,9 +90,9 @@ class StorageNode : public StorageElement {
 
   // The child storage `name`; with `create`, a new one replacing any
   // element of that name.  Null when there is none or the name is refused.
-  StorageNode* OpenStorage(const char* name, bool create);
+  [[nodiscard]] ElementOwner<StorageNode> OpenStorage(const char* name, bool create);
   // The same for a child stream.
-  StreamNode* OpenStream(const char* name, bool create);
+  [[nodiscard]] ElementOwner<StreamNode> OpenStream(const char* name, bool create);
   // Destroys the child element `name` with everything in it.
   bool DestroyElement(const char* name);
   // The children in the compound file's order; names that do not convert
@@ -104,11 +115,12 @@ class StorageNode : public StorageElement {
 
  private:
   friend class SettingsFile;
+  friend class StorageElement;
   template <typename T>
-  T* Open(const char* name, bool create, bool storage);
-  // Drops the closed elements of the list.
-  void PurgeClosed();
+  ElementOwner<T> Open(const char* name, bool create, bool storage);
+  void Unlist(StorageElement* child);
 
+  // The live element objects opened through this storage (not owned).
   PtrArray<StorageElement> children_;
 };
 

@@ -137,7 +137,19 @@ void BytesToField(const ParamField& f, const uint8_t* in, char* record) {
   }
 }
 
+void ReadStreams(StorageNode* storage, TaskSettings* record);
+
 void ReadParams(StorageNode* storage, TaskSettings* record) {
+  // A weekly or monthly day out of range is not taken (0 is the stored
+  // default of a record without a monthly day, which this keeps too).
+  const int32_t weekday = record->scheduleWeekday;
+  const int32_t monthDay = record->scheduleMonthDay;
+  ReadStreams(storage, record);
+  if (!IsValidScheduleWeekday(record->scheduleWeekday)) record->scheduleWeekday = weekday;
+  if (!IsValidScheduleMonthDay(record->scheduleMonthDay)) record->scheduleMonthDay = monthDay;
+}
+
+void ReadStreams(StorageNode* storage, TaskSettings* record) {
   char* base = reinterpret_cast<char*>(record);
   for (const ParamField& f : kParams) {
     switch (f.type) {
@@ -205,9 +217,9 @@ bool WriteParams(StorageNode* storage, const TaskSettings& record) {
 bool SettingsFile::LoadTaskSettings(TaskSettings* record, const char* name, StorageNode* parent) {
   StorageNode* container = parent != nullptr ? parent : this;
   if (!IsOpen() || record == nullptr || name == nullptr) return false;
-  StorageNode* storage = container->OpenStorage(name, false);
+  ElementOwner<StorageNode> storage = container->OpenStorage(name, false);
   if (storage == nullptr) return false;
-  ReadParams(storage, record);
+  ReadParams(storage.get(), record);
   storage->Close();
   return true;
 }
@@ -252,7 +264,7 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
 
   // An existing task storage keeps its log; everything else in it is
   // replaced by the streams written now.
-  StorageNode* storage = container->OpenStorage(elementName.c_str(), false);
+  ElementOwner<StorageNode> storage = container->OpenStorage(elementName.c_str(), false);
   if (storage != nullptr) {
     for (const ElementInfo& e : storage->Enumerate()) {
       if (e.isStorage || e.name != kLogStreamName) storage->DestroyElement(e.name.c_str());
@@ -261,17 +273,16 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
     storage = container->OpenStorage(elementName.c_str(), true);
   }
   if (storage == nullptr) return false;
-  const bool ok = WriteParams(storage, *record);
+  const bool ok = WriteParams(storage.get(), *record);
   storage->Close();
-  Done(false);
-  return ok;
+  const bool written = Done(false);
+  return ok && written;
 }
 
 bool SettingsFile::RemoveTask(const TaskSettings& record) {
   if (!IsOpen() || record.storageName[0] == '\0') return false;
-  const bool removed = DestroyElement(record.storageName);
-  Done(false);
-  return removed;
+  (void)DestroyElement(record.storageName);
+  return Done(false);
 }
 
 int SettingsFile::LoadMission(std::vector<TaskSettings>* out) {

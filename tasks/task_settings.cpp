@@ -61,4 +61,16 @@ void MakeStorageName(TaskSettings* settings, uint32_t tickCount) {
   CopyField(settings->storageName, name);
 }
 
+bool TaskSettings::SetScheduleWeekday(int32_t day) {
+  if (!IsValidScheduleWeekday(day)) return false;
+  scheduleWeekday = day;
+  return true;
+}
+
+bool TaskSettings::SetScheduleMonthDay(int32_t day) {
+  if (!IsValidScheduleMonthDay(day)) return false;
+  scheduleMonthDay = day;
+  return true;
+}
+
 }  // namespace ov

@@ -115,6 +115,10 @@ struct TaskSettings {
   void CopySettingsFrom(const TaskSettings& source);
 
   int32_t ScheduleKind() const { return scheduleFlags & kScheduleKindMask; }
+  // Set the weekly day (0 = Sunday .. 6) and the monthly day (1..31); a
+  // value out of range is refused and the field keeps what it had.
+  [[nodiscard]] bool SetScheduleWeekday(int32_t day);
+  [[nodiscard]] bool SetScheduleMonthDay(int32_t day);
   bool HasSucceeded() const { return lastSuccessTime.dwLowDateTime != 0; }
   // A once-only task (kind 2 or 4) that has run to its end.
   bool IsDoneOnce() const;
@@ -128,6 +132,9 @@ TaskSettings FreshDefaultSettings();
 // Makes a storage name for a record: the host of startUrl (or "unknown")
 // followed by the tick count written with "%d".  The host is cut so that the
 // name never exceeds 31 characters.
+constexpr bool IsValidScheduleWeekday(int32_t day) { return day >= 0 && day <= 6; }
+constexpr bool IsValidScheduleMonthDay(int32_t day) { return day >= 1 && day <= 31; }
+
 void MakeStorageName(TaskSettings* settings, uint32_t tickCount);
 
 }  // namespace ov

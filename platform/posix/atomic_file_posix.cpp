@@ -59,12 +59,11 @@ bool AtomicFileWriter::Finish() {
   return finished_;
 }
 
-bool AtomicFileWriter::Commit() {
-  if (!finished_ || committed_) return false;
-  Notify(AtomicFileStage::kBeforeRename, written_);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-  committed_ = true;
-  Notify(AtomicFileStage::kAfterRename, written_);
+bool AtomicFileWriter::RenameOnce(bool* transient) {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    *transient = errno == EINTR || errno == EBUSY;
+    return false;
+  }
   // The rename itself reaches the disk with the folder.
   const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

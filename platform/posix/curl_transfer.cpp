@@ -97,6 +97,12 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
   return 0;
 }
 
+std::string CurlTransfer::EffectiveUrl() const {
+  char* url = nullptr;
+  if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
+  return url;
+}
+
 // A header block is final unless libcurl goes on after it: a redirect it
 // follows, or a challenge it answers with the login.  Taking a final block
 // for one that is not only means waiting for the first body byte or the end.

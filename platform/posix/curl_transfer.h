@@ -55,6 +55,8 @@ class CurlTransfer {
   bool Answered() const { return finalHeaders_; }
   uint32_t Status() const { return status_; }
   const HeaderList& Headers() const { return headers_; }
+  // The URL libcurl used last (the redirect target it followed to).
+  std::string EffectiveUrl() const;
 
  private:
   using SteadyClock = std::chrono::steady_clock;

@@ -141,6 +141,11 @@ bool LocalPathExists(const char* path) {
   return path && ::stat(path, &st) == 0;
 }
 
+bool IsLocalFile(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 FolderResult CreateFolder(const char* path) {
   if (!path) return FolderResult::Failed;
   if (::mkdir(path, 0755) == 0) return FolderResult::Created;

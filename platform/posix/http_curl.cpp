@@ -150,6 +150,10 @@ bool HttpRequest::Header(const char* name, std::string* value) const {
   return false;
 }
 
+std::string HttpRequest::FinalUrl() const {
+  return impl_->transfer->Answered() ? impl_->transfer->EffectiveUrl() : std::string();
+}
+
 bool HttpRequest::ContentLength(uint32_t* value) const {
   std::string text;
   if (!Header("Content-Length", &text) || text.empty()) return false;

@@ -41,13 +41,15 @@ bool AtomicFileWriter::Finish() {
   return finished_;
 }
 
-bool AtomicFileWriter::Commit() {
-  if (!finished_ || committed_) return false;
-  Notify(AtomicFileStage::kBeforeRename, written_);
-  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return false;
-  committed_ = true;
-  Notify(AtomicFileStage::kAfterRename, written_);
-  return true;
+bool AtomicFileWriter::RenameOnce(bool* transient) {
+  if (MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // Another program holding the target open gives one of these for as long
+  // as it does (a read-only target gives one of them too, and fails after
+  // the second); a missing folder is not worth a second try.
+  const DWORD e = GetLastError();
+  *transient = e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_ACCESS_DENIED ||
+               e == ERROR_USER_MAPPED_FILE;
+  return false;
 }
 
 void AtomicFileWriter::Abandon() {

@@ -30,16 +30,31 @@ class Win32Clock final : public Clock {
     return FromWin(w);
   }
 
+  // Through SYSTEMTIME with the time zone's rules for that date (summer
+  // time or not), not today's offset; the part below a millisecond that
+  // SYSTEMTIME cannot hold is carried over.
   FILETIME UtcToLocal(const FILETIME& utc) override {
-    ::FILETIME in = ToWin(utc), out;
-    if (!FileTimeToLocalFileTime(&in, &out)) return utc;
-    return FromWin(out);
+    ::SYSTEMTIME u, l;
+    if (!ToSystemTime(utc, &u) || !::SystemTimeToTzSpecificLocalTime(nullptr, &u, &l)) return utc;
+    return FromSystemTime(l, utc);
   }
 
   FILETIME LocalToUtc(const FILETIME& local) override {
-    ::FILETIME in = ToWin(local), out;
-    if (!LocalFileTimeToFileTime(&in, &out)) return local;
-    return FromWin(out);
+    ::SYSTEMTIME l, u;
+    if (!ToSystemTime(local, &l) || !::TzSpecificLocalTimeToSystemTime(nullptr, &l, &u)) return local;
+    return FromSystemTime(u, local);
+  }
+
+ private:
+  static bool ToSystemTime(const FILETIME& ft, ::SYSTEMTIME* st) {
+    ::FILETIME w = ToWin(ft);
+    return ::FileTimeToSystemTime(&w, st) != 0;
+  }
+  static FILETIME FromSystemTime(const ::SYSTEMTIME& st, const FILETIME& original) {
+    ::FILETIME w;
+    if (!::SystemTimeToFileTime(&st, &w)) return original;
+    const uint64_t below = FileTimeToU64(original) % 10'000;
+    return U64ToFileTime(FileTimeToU64(FromWin(w)) + below);
   }
 };
 

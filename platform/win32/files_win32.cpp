@@ -111,6 +111,12 @@ bool LocalPathExists(const char* path) {
   return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsLocalFile(const char* path) {
+  if (!path) return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 FolderResult CreateFolder(const char* path) {
   if (!path) return FolderResult::Failed;
   if (CreateDirectoryA(path, nullptr)) return FolderResult::Created;

@@ -345,6 +345,10 @@ uint32_t HttpRequest::Status() const {
   return impl_->answered ? impl_->StatusNow() : 0;
 }
 
+std::string HttpRequest::FinalUrl() const {
+  return impl_->answered ? impl_->url : std::string();
+}
+
 bool HttpRequest::ContentLength(uint32_t* value) const {
   DWORD length = 0, size = sizeof length;
   if (!impl_->answered || !impl_->Query(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size))

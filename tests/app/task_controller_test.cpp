@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,6 +55,7 @@ class RecordingUi : public TaskUi {
   }
   void LogLineAdded(Task*, const char* line) override { Note([&] { lines.push_back(line); }); }
   void RunEnded(Task*) override { Note([&] { ++runsEnded; }); }
+  void SettingsNotSaved(const char* reason) override { Note([&] { notSaved.push_back(reason); }); }
 
   template <typename F>
   void Note(F f) {
@@ -72,7 +74,7 @@ class RecordingUi : public TaskUi {
   std::mutex lock;
   std::vector<Task*> rows;
   std::map<Task*, std::vector<int>> images;
-  std::vector<std::string> lines, sheets;
+  std::vector<std::string> lines, sheets, notSaved;
   int runsEnded = 0, threadRows = 0;
   bool yes = true;
   std::function<void(TaskSettings&)> fix;
@@ -401,7 +403,9 @@ TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
   EXPECT_EQ(task->state.load(), kStateWaiting);
   EXPECT_EQ(ui_.LastImage(task), kImageWaiting);
   EXPECT_NE(task->timerEntryId, 0u);
-  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
+  // The end line names the URL and the reason that ended the run.
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
+                                                 Url("/site/data.bin") + ": connection reset (12031)");
 
   // The server is well again; 60 s later the retry is due.
   PutSite();
@@ -447,6 +451,53 @@ TEST_F(ControllerTest, DeletingARunningTaskRemovesItForGood) {
   EXPECT_EQ(settings_->LoadMission(&mission), 0);
 }
 
+TEST_F(ControllerTest, ARunThatNeverConnectsFailsEveryTimeAndSaysWhy) {
+  // Port 1 is never given to a test server.
+  const std::string start = "http://127.0.0.1:1/site/index.htm";
+  auto made = control_->NewTask();
+  made->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, start);
+    CopyField(s.topUrl, "http://127.0.0.1:1/site/");
+    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    s.scheduleFlags = 0;
+    s.threadCount = 4;
+  });
+  Task* task = Locked([&] { return control_->ValidateAndAddTask(std::move(made), TaskOrigin::New); });
+  ASSERT_NE(task, nullptr);
+  for (int run = 1; run <= 5; ++run) {
+    Locked([&] { control_->RunTask(task); return 0; });
+    WaitForRuns(run);
+    EXPECT_EQ(ui_.LastImage(task), kImageFailed) << "run " << run;
+    EXPECT_FALSE(task->settings().HasSucceeded()) << "run " << run;
+    EXPECT_EQ(ui_.lines[ui_.lines.size() - 2],
+              "The request " + start + " was aborted: " + start + ": cannot connect (12029)");
+  }
+}
+
+TEST_F(ControllerTest, FailedUrlsAreLoggedWithTheirReasonAndTheRunGoesOn) {
+  TestResource broken = testing::TestStatus(500);
+  broken.headStatus = 200;
+  site_->Put("/site/pic.gif", broken);
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  const auto& lines = ui_.lines;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), Url("/site/missing.htm") + " was not stored: HTTP 404"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), Url("/site/pic.gif") + " was not stored: HTTP 500"),
+            lines.end());
+  EXPECT_TRUE(LocalPathExists(Local("sub/b.htm").c_str()));
+
+  // A start page that is not there fails the run, with its reason.
+  site_->Put("/site/index.htm", testing::TestStatus(404));
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+  EXPECT_EQ(ui_.LastImage(task), kImageFailed);
+  EXPECT_EQ(lines[lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
+                                         Url("/site/index.htm") + ": HTTP 404");
+}
+
 TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
   // A start URL outside the top URL's range opens the sheet.
   auto task = control_->NewTask();
@@ -480,6 +531,29 @@ TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
   EXPECT_STREQ(added->settings().startUrl, "http://one.example/");  // "/" appended
   EXPECT_STREQ(added->settings().topUrl, "http://one.example/");
   EXPECT_EQ(control_->tasks().size(), 2u);
+}
+
+// A save that does not reach the disk is told to the front end with the
+// reason, and the next save that can be written holds it.
+TEST_F(ControllerTest, SaveThatFailsIsToldToTheFrontEnd) {
+  Task* task = AddTask();
+  ASSERT_NE(task, nullptr);
+  EXPECT_TRUE(ui_.notSaved.empty());
+  const std::string blocker = scratch_.File("storage.cfg.new");
+  std::filesystem::create_directory(blocker);
+  EXPECT_FALSE(Locked([&] { return control_->SaveAll(); }));
+  ASSERT_EQ(ui_.notSaved.size(), 1u);
+  EXPECT_NE(ui_.notSaved[0].find("storage.cfg.new"), std::string::npos) << ui_.notSaved[0];
+  // A new task that cannot be saved is told as well.
+  EXPECT_NE(AddTask(), nullptr);
+  EXPECT_EQ(ui_.notSaved.size(), 2u);
+
+  std::filesystem::remove(blocker);
+  EXPECT_TRUE(Locked([&] { return control_->SaveAll(); }));
+  EXPECT_EQ(ui_.notSaved.size(), 2u);
+  std::vector<TaskSettings> mission;
+  settings_.reset();
+  EXPECT_EQ(SettingsFile(scratch_.File("storage.cfg").c_str()).LoadMission(&mission), 2);
 }
 
 }  // namespace

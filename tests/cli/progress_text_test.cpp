@@ -103,6 +103,10 @@ TEST(ProgressText, LogLinesCountAsTheirEvents) {
       {"/a.htm?x=1 was stored in /m/a.htm_&q&_x=1, size=0", LogEvent::Stored, 0},
       {"/guide/pics/logo.gif was not changed", LogEvent::Unchanged, 0},
       {"/club/join.htm was filtered", LogEvent::Filtered, 0},
+      {"/club/join.htm was filtered (title words)", LogEvent::Filtered, 0},
+      {"/x (y) was filtered (file-count limit)", LogEvent::Filtered, 0},
+      {"/x was filtered (a) was not changed", LogEvent::Unchanged, 0},
+      {"/x was filtered (a) b", LogEvent::Other, 0},
       // Paths that look like the other forms are still told apart.
       {"/x was filtered was stored in /m/x, size=12", LogEvent::Stored, 12},
       {"/x, size=12 was not changed", LogEvent::Unchanged, 0},

@@ -35,12 +35,26 @@ TEST(TaskTexts, LastRunAsTheLogTellsIt) {
 }
 
 TEST(TaskTexts, EndStatesTimesAndNewlines) {
-  EXPECT_EQ(EndStateText(kStateRunning, "h"), "finished");
-  EXPECT_EQ(EndStateText(kStateStopRequested, "h"), "stopped");
-  EXPECT_EQ(EndStateText(kStateConnectFailed, "h"), "failed: could not connect to h");
-  EXPECT_EQ(EndStateText(kStateConnectionLost, "h"), "aborted: the connection to h was lost");
-  EXPECT_EQ(EndStateText(kStateConnectionTimedOut, "h"), "aborted: the connection to h timed out");
-  EXPECT_EQ(EndStateText(kStateFailed, "h"), "failed");
+  struct Case {
+    int32_t state;
+    RunPlace place;
+    const char* text;
+  };
+  const Case cases[] = {
+      {kStateRunning, {"h", 80, "", 0}, "finished"},
+      {kStateStopRequested, {"h", 80, "", 0}, "stopped"},
+      {kStateConnectFailed, {"h", 8799, "", 0}, "failed: could not connect to h port 8799"},
+      {kStateConnectFailed, {"h", 80, "", 12007}, "failed: the host name h does not resolve"},
+      {kStateConnectFailed, {"h", 8799, "", 12029},
+       "failed: could not connect to h port 8799 (nothing accepted the connection)"},
+      {kStateConnectFailed, {"h", 80, "p:3128", 12029},
+       "failed: could not connect to h port 80 through the proxy p:3128 (nothing accepted the connection)"},
+      {kStateConnectFailed, {"h", 80, "p:3128", 12007}, "failed: could not connect to h port 80 through the proxy p:3128"},
+      {kStateConnectionLost, {"h", 80, "", 0}, "aborted: the connection to h was lost"},
+      {kStateConnectionTimedOut, {"h", 80, "", 0}, "aborted: the connection to h timed out"},
+      {kStateFailed, {"h", 80, "", 404}, "failed"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EndStateText(c.state, c.place), c.text) << c.text;
 
   testing::FakeClock clock(90);  // local time is UTC + 1:30
   SYSTEMTIME st{2026, 12, 0, 17, 10, 58, 30, 0};

@@ -7,7 +7,7 @@
 namespace ov {
 namespace {
 
-TEST(ContainsAnyWord, NeedsASpaceOnEachSide) {
+TEST(ContainsAnyWord, AWholeWordBetweenTextEndsAndNonAlphanumerics) {
   struct Case {
     const char* text;
     const char* list;
@@ -16,8 +16,18 @@ TEST(ContainsAnyWord, NeedsASpaceOnEachSide) {
   const Case cases[] = {
       {"the news of today", "news", true},
       {"the NEWS of today", "news", true},
-      {"the news, of today", "news", false},  // comma after the word
-      {"news of today", "news", false},       // at the very start
+      {"news of today", "news", true},               // first word
+      {"today's news", "news", true},                // last word
+      {"news", "NEWS", true},                        // the whole text
+      {"the news, of today", "news", true},          // comma after the word
+      {"<title>news</title>", "news", true},         // between tag marks
+      {"/tutorial/intro.htm", "tutorial", true},     // a URL's path
+      {"/a.htm?topic=otters&x=1", "otters", true},   // a query
+      {"newspaper", "news", false},                  // inside a longer word
+      {"goodnews", "news", false},
+      {"news2", "news", false},                      // digits belong to the word
+      {"café", "caf", false},                        // so do bytes past ASCII
+      {"newsnews news", "news", true},               // a later occurrence counts
       {"a b c", "x;y;b", true},
       {"", "news", false},
       {"the news of today", "", false},
@@ -35,20 +45,23 @@ TEST(RefusedBeforeProbe, LimitsAndExtensionListsWithAlwaysWinning) {
     uint32_t flags;
     int count;
     uint32_t total;
-    bool refused;
+    FilterReason refused;
   };
   const uint32_t mb = 1u << 20;
+  constexpr FilterReason kPass = FilterReason::None;
   const Case cases[] = {
-      {10, 0, "", "", "a.htm", 0, 9, 0, false},
-      {10, 0, "", "", "a.htm", 0, 10, 0, true},         // the eleventh URL
-      {10, 0, "", "", "a.htm", 0x20, 10, 0, false},     // forced
-      {10, 0, "htm", "", "a.htm", 0, 10, 0, false},     // always-download
-      {0, 2, "", "", "a.htm", 0, 0, 2 * mb - 1, false},
-      {0, 2, "", "", "a.htm", 0, 0, 2 * mb, true},      // mirror full
-      {0, 0, "", "zip", "a.zip", 0, 0, 0, true},        // always-skip
-      {0, 0, "zip", "zip", "a.zip", 0, 0, 0, false},    // in both lists: downloaded
-      {0, 0, "", "zip", "zip", 0, 0, 0, false},         // a name without "." matches no list
-      {0, 0, "", "", "a.htm", 0, 1000, 0, false},       // 0 is unlimited
+      {10, 0, "", "", "a.htm", 0, 9, 0, kPass},
+      {10, 0, "", "", "a.htm", 0, 10, 0, FilterReason::FileCount},  // the eleventh URL
+      {10, 0, "", "", "a.htm", 0x20, 10, 0, kPass},                 // forced
+      {10, 0, "htm", "", "a.htm", 0, 10, 0, kPass},                 // always-download
+      {0, 2, "", "", "a.htm", 0, 0, 2 * mb - 1, kPass},
+      {0, 2, "", "", "a.htm", 0, 0, 2 * mb, FilterReason::MirrorSize},  // mirror full
+      {0, 0, "", "zip", "a.zip", 0, 0, 0, FilterReason::SkipList},      // always-skip
+      {10, 2, "", "zip", "a.zip", 0, 10, 2 * mb, FilterReason::SkipList},  // the list is named first
+      {10, 2, "", "", "a.htm", 0, 10, 2 * mb, FilterReason::FileCount},
+      {0, 0, "zip", "zip", "a.zip", 0, 0, 0, kPass},                // in both lists: downloaded
+      {0, 0, "", "zip", "zip", 0, 0, 0, kPass},                     // a name without "." matches no list
+      {0, 0, "", "", "a.htm", 0, 1000, 0, kPass},                   // 0 is unlimited
   };
   for (const Case& c : cases) {
     TaskSettings s;
@@ -124,11 +137,12 @@ TEST(CheckFreshness, SizeAndDateDecideAndRewrittenPagesAreNeverResumed) {
   }
 }
 
-TEST(RefusedByWordFilters, OrderTitleAndKeywordsRules) {
+TEST(RefusedByWordFilters, OrderTitleKeywordsAndTheRuleThatRefuses) {
   const char* page =
-      "<html><head><title> Otter news </title>"
-      "<meta name=\"KEYWORDS\" content=\" rivers otters \"></head>"
-      "<body> all about rivers </body></html>";
+      "<html><head><title>Otter news</title>"
+      "<meta name=\"KEYWORDS\" content=\"rivers,otters\"></head>"
+      "<body>all about rivers</body></html>";
+  constexpr FilterReason kPass = FilterReason::None;
   struct Case {
     int32_t flags;
     const char* text;
@@ -136,22 +150,28 @@ TEST(RefusedByWordFilters, OrderTitleAndKeywordsRules) {
     const char* title;
     const char* keywords;
     const char* page;
-    bool refused;
+    const char* pathAndQuery;
+    FilterReason refused;
   };
   const Case cases[] = {
-      {0, "", "", "", "", page, false},
-      {kFilterTextWords, "rivers", "", "", "", page, false},
-      {kFilterTextWords, "lakes", "", "", "", page, true},
-      {kFilterUrlWords, "", "about", "", "", page, false},
-      {kFilterTitleWords, "", "", "news", "", page, false},
-      {kFilterTitleWords, "", "", "rivers", "", page, true},   // only the title counts
-      {kFilterTitleWords, "", "", "x", "", "<p> no title </p>", false},  // not judged without a title
-      {kFilterKeywords, "", "", "", "otters", page, false},
-      {kFilterKeywords, "", "", "", "lakes", page, true},
-      {kFilterKeywords, "", "", "", "", page, true},           // empty list, keywords present
-      {kFilterKeywords, "", "", "", "x", "<p> none </p>", false},
-      {kFilterTextWords | kFilterTitleWords, "rivers", "", "otter", "", page, false},
-      {kFilterTextWords | kFilterKeywords, "lakes", "", "", "otters", page, true},
+      {0, "", "", "", "", page, "/", kPass},
+      {kFilterTextWords, "rivers", "", "", "", page, "/", kPass},
+      {kFilterTextWords, "lakes", "", "", "", page, "/", FilterReason::TextWords},
+      {kFilterUrlWords, "", "about", "", "", page, "/", kPass},
+      {kFilterUrlWords, "", "tutorial", "", "", page, "/tutorial/a.htm", kPass},   // the page's own URL
+      {kFilterUrlWords, "", "otters", "", "", "<p>x</p>", "/a.htm?topic=otters", kPass},  // its query
+      {kFilterUrlWords, "", "tutorial", "", "", page, "/tutorials/a.htm", FilterReason::UrlWords},
+      {kFilterTitleWords, "", "", "otter", "", page, "/", kPass},                 // the title's first word
+      {kFilterTitleWords, "", "", "news", "", page, "/", kPass},                  // and its last
+      {kFilterTitleWords, "", "", "rivers", "", page, "/", FilterReason::TitleWords},  // only the title counts
+      {kFilterTitleWords, "", "", "x", "", "<p> no title </p>", "/", kPass},      // not judged without a title
+      {kFilterKeywords, "", "", "", "otters", page, "/", kPass},
+      {kFilterKeywords, "", "", "", "lakes", page, "/", FilterReason::Keywords},
+      {kFilterKeywords, "", "", "", "", page, "/", FilterReason::Keywords},       // empty list, keywords present
+      {kFilterKeywords, "", "", "", "x", "<p> none </p>", "/", kPass},
+      {kFilterTextWords | kFilterTitleWords, "rivers", "", "otter", "", page, "/", kPass},
+      {kFilterTextWords | kFilterKeywords, "lakes", "", "", "otters", page, "/", FilterReason::TextWords},
+      {kFilterTextWords | kFilterKeywords, "rivers", "", "", "lakes", page, "/", FilterReason::Keywords},
   };
   for (const Case& c : cases) {
     TaskSettings s;
@@ -160,7 +180,8 @@ TEST(RefusedByWordFilters, OrderTitleAndKeywordsRules) {
     CopyField(s.urlWords, c.url);
     CopyField(s.titleWords, c.title);
     CopyField(s.keywords, c.keywords);
-    EXPECT_EQ(RefusedByWordFilters(s, c.page), c.refused) << "flags " << c.flags;
+    EXPECT_EQ(RefusedByWordFilters(s, c.page, c.pathAndQuery), c.refused)
+        << "flags " << c.flags << " " << c.pathAndQuery;
   }
 }
 

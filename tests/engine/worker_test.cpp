@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "engine/http_exchange.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/message_pump.h"
 #include "platform/path.h"
@@ -37,6 +39,7 @@ class TestWindow : public MessageHandler {
     uint32_t message;
     uint32_t threadId;
     std::string path;
+    uint32_t failure = 0;
   };
 
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
@@ -51,7 +54,7 @@ class TestWindow : public MessageHandler {
     ReportRecord rec = TakeReportRecord(lParam);
     {
       std::lock_guard<std::mutex> g(lock);
-      seen.push_back({message, threadId, rec->path});
+      seen.push_back({message, threadId, rec->path, rec->failure});
     }
     if (message == WM_TASK_STORED && storedDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(storedDelayMs));
     Task* task = rec->task;
@@ -358,24 +361,52 @@ TEST_F(WorkerTest, ServersThatRefuseHeadAreProbedWithGet) {
   EXPECT_EQ(testing::ReadTextFile(Local("nohead.htm")), "<html>ok</html>");
 }
 
-TEST_F(WorkerTest, ProbeStatusDropsSilentlyAndFetchFailureFailsTheRun) {
-  site_->Put("/gone.htm", testing::TestStatus(404));
-  MakeTask("/gone.htm");
-  Queue("/gone.htm", "gone.htm");
+TEST_F(WorkerTest, OneUrlsFailureIsThatUrlsAloneAndSaysWhy) {
+  // Each of these is dropped with a report of why; the good page after
+  // them is still stored and the run goes on.
+  TestResource getFails = testing::TestStatus(500);
+  getFails.headStatus = 200;
+  TestResource getGone = testing::TestStatus(404);
+  getGone.headStatus = 200;
+  const struct {
+    const char* path;
+    TestResource answer;
+    const char* local;
+    uint32_t failure;
+  } cases[] = {
+      {"/gone.htm", testing::TestStatus(404), "gone.htm", 404},
+      {"/busy.htm", testing::TestStatus(503), "busy.htm", 503},
+      {"/odd.htm", getGone, "odd.htm", 404},
+      {"/broken.gif", getFails, "broken.gif", 500},
+      // A folder stands where the file would be written.
+      {"/taken.htm", TestPage("x"), "taken.htm", kFetchFileFailed},
+  };
+  MakeTask("/index.htm");
+  for (const auto& c : cases) {
+    site_->Put(c.path, c.answer);
+    Queue(c.path, c.local);
+  }
+  ASSERT_EQ(CreateFolder(Local("taken.htm").c_str()), FolderResult::Created);
+  site_->Put("/good.htm", TestPage("<html>good</html>"));
+  Queue("/good.htm", "good.htm");
   Run();
+  std::map<std::string, uint32_t> dropped;
   for (const auto& r : window_.Reports())
-    EXPECT_TRUE(r.message == WM_TASK_CONNECTED || r.message == WM_TASK_WORKER_ENDED) << r.message;
+    if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
+  for (const auto& c : cases) EXPECT_EQ(dropped[c.path], c.failure) << c.path;
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/good.htm"}));
   EXPECT_EQ(task_->state.load(), kStateRunning);
+  EXPECT_EQ(task_->RunFailure(), "");
+}
 
-  // HEAD answers 200, GET 404: the fetch fails and so does the run.
-  TestResource odd = testing::TestStatus(404);
-  odd.headStatus = 200;
-  site_->Put("/odd.htm", odd);
-  window_.ended.clear();
-  Queue("/odd.htm", "odd.htm");
-  Run(2);
+TEST_F(WorkerTest, TheStartPagesFailureEndsTheRunWithItsReason) {
+  site_->Put("/index.htm", testing::TestStatus(403));
+  MakeTask("/index.htm");
+  task_->EditSettings([](TaskSettings&, RunTexts& t) { CopyField(t.startPath, "/index.htm"); });
+  Queue("/index.htm", "index.htm");
+  Run();
   EXPECT_EQ(task_->state.load(), kStateFailed);
-  for (TaskWorker* w = task_.get(); w; w = w->next) EXPECT_EQ(w->state.load(), kStateFailed);
+  EXPECT_EQ(task_->RunFailure(), Url("/index.htm") + ": HTTP 403");
 }
 
 TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
@@ -388,21 +419,49 @@ TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
   EXPECT_EQ(testing::ReadTextFile(Local("long.bin")), std::string(1536, 'q'));
 }
 
-TEST_F(WorkerTest, UnreachableStartHostEndsOnlyThatRecord) {
-  MakeTask("/a.htm");
+TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTriesIt) {
   // Port 1: privileged and never given out to the test servers that run
   // beside this test (an "unused" ephemeral port could be taken meanwhile).
   const uint16_t closed = 1;
-  task_->EditSettings([&](TaskSettings& s, RunTexts&) {
-    CopyField(s.startUrl, "http://127.0.0.1:" + std::to_string(closed) + "/a.htm");
-  });
-  task_->fileQueue->Add("/a.htm", Local("a.htm").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, closed);
+  const std::string start = "http://127.0.0.1:" + std::to_string(closed) + "/a.htm";
+  // Any of the four threads may take the start page; every run fails.
+  for (int round = 0; round < 4; ++round) {
+    MakeTask("/a.htm");
+    task_->EditSettings([&](TaskSettings& s, RunTexts&) { CopyField(s.startUrl, start); });
+    task_->fileQueue->Add("/a.htm", Local("a.htm").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, closed);
+    window_.ended.clear();
+    Run(4);
+    // The Task's own state is how the run ends (a thread added after the
+    // failure starts as Running and ends at once: the task is stopped).
+    EXPECT_EQ(task_->state.load(), kStateConnectFailed) << "round " << round;
+    EXPECT_TRUE(task_->fileQueue->stopEvent()->IsSet());
+    EXPECT_EQ(task_->RunFailure(), start + ": cannot connect (12029)");
+    for (TaskWorker* w : window_.ended)
+      if (w != task_.get()) {
+        task_->UnlinkFromChain(w);
+        delete w;
+      }
+    window_.ended.clear();
+  }
+}
+
+TEST_F(WorkerTest, AnotherServerThatCannotBeReachedDropsOnlyItsUrl) {
+  site_->Put("/a.htm", TestPage("<html>a</html>"));
+  MakeTask("/a.htm");
+  Queue("/a.htm", "a.htm");
+  task_->fileQueue->Add("/x.gif", Local("nonexistent.invalid/x.gif").c_str(), "nonexistent.invalid", 0, 0,
+                        UrlScheme::Http, 0);
+  task_->fileQueue->Add("/y.gif", Local("closed/y.gif").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, 1);
+  site_->Put("/b.htm", TestPage("<html>b</html>"));
+  Queue("/b.htm", "b.htm");
   Run();
-  EXPECT_EQ(task_->state.load(), kStateConnectFailed);
-  EXPECT_FALSE(task_->fileQueue->stopEvent()->IsSet());  // the task itself was not stopped
-  const auto reports = window_.Reports();
-  ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.back().message, WM_TASK_WORKER_ENDED);
+  std::map<std::string, uint32_t> dropped;
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
+  EXPECT_EQ(dropped["/x.gif"], kInternetNameNotResolved);
+  EXPECT_EQ(dropped["/y.gif"], kInternetCannotConnect);
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.htm", "/b.htm"}));
+  EXPECT_EQ(task_->state.load(), kStateRunning);
 }
 
 TEST_F(WorkerTest, EveryThreadEndsWithItsEndReportAlsoWithoutConnecting) {

@@ -143,7 +143,7 @@ INT_PTR CALLBACK ForeignDialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM) {
   return msg == WM_INITDIALOG ? TRUE : FALSE;
 }
 
-TEST_F(DialogTest, DefaultProcOfADialogAnswersZeroWhateverThePreviousProcedureSaid) {
+TEST_F(DialogTest, DefaultProcOfADialogKeepsThePreviousProceduresAnswer) {
   HWND hwnd = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_OK_CANCEL), nullptr,
                                  ForeignDialogProc, 0);
   ASSERT_NE(hwnd, nullptr);
@@ -152,8 +152,15 @@ TEST_F(DialogTest, DefaultProcOfADialogAnswersZeroWhateverThePreviousProcedureSa
   EXPECT_EQ(d.previousProc(), reinterpret_cast<WNDPROC>(&ForeignDialogProc));
   EXPECT_EQ(GetWindowLongPtrA(hwnd, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(&VWindow::WindowProc));
   g_foreignDialogCalls.clear();
-  EXPECT_EQ(d.DefaultProc(hwnd, WM_APP + 5, 0, 0), 0);
-  EXPECT_EQ(g_foreignDialogCalls, std::vector<UINT>{WM_APP + 5});
+  // "Processed", with the result where the procedure put it.
+  EXPECT_EQ(d.DefaultProc(hwnd, WM_APP + 5, 0, 0), TRUE);
+  EXPECT_EQ(GetWindowLongPtrA(hwnd, DWLP_MSGRESULT), 55);
+  // A sender gets that result through the library's procedure.
+  SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, 0);
+  EXPECT_EQ(SendMessageA(hwnd, WM_APP + 5, 0, 0), 55);
+  // What the previous procedure leaves is not processed.
+  EXPECT_EQ(d.DefaultProc(hwnd, WM_APP + 6, 0, 0), FALSE);
+  EXPECT_EQ(g_foreignDialogCalls, (std::vector<UINT>{WM_APP + 5, WM_APP + 5}));
   d.Detach();
   EXPECT_EQ(GetWindowLongPtrA(hwnd, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(&ForeignDialogProc));
   d.Destroy();

@@ -20,7 +20,10 @@ class CountingPage : public VPropertyPage {
     ++cancelCalls;
     return cancelAnswer;
   }
-  bool OnKillActive() override { return keepActive; }
+  bool OnKillActive() override {
+    ++killActiveCalls;
+    return keepActive;
+  }
   LRESULT OnSetActive() override {
     ++activations;
     return 0;
@@ -31,6 +34,7 @@ class CountingPage : public VPropertyPage {
   int okCalls = 0;
   int cancelCalls = 0;
   int activations = 0;
+  int killActiveCalls = 0;
 };
 
 class ScriptedSheet : public VPropertySheet {
@@ -141,6 +145,58 @@ TEST_F(PropertySheetTest, APageThatWillNotBeLeftKeepsTheSelection) {
   EXPECT_EQ(third.cancelCalls, 0);  // never shown, never asked
 }
 
+// A left click at the centre of tab `index` of the sheet, as the user makes
+// it: the pointer is moved there and the button pressed and released.
+void ClickTab(VPropertySheet& sheet, int index) {
+  HWND tabs = reinterpret_cast<HWND>(sheet.Send(PSM_GETTABCONTROL));
+  ASSERT_NE(tabs, nullptr);
+  RECT r{};
+  ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  ClientToScreen(tabs, &p);
+  SetCursorPos(p.x, p.y);
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, clicks, sizeof(INPUT)), 2u);
+}
+
+HWND CurrentPage(VPropertySheet& sheet) {
+  return reinterpret_cast<HWND>(sheet.Send(PSM_GETCURRENTPAGEHWND));
+}
+
+TEST_F(PropertySheetTest, ClickingTheTabOfAnotherPageAsksTheShownPageAndKeepsItsVeto) {
+  AddPages();
+  first.keepActive = true;
+  sheet.script.Add([&] {
+    EXPECT_EQ(CurrentPage(sheet), first.hwnd());
+    ClickTab(sheet, 1);
+    // The click arrives through the input queue.
+    EXPECT_TRUE(PumpUntil([&] { return first.killActiveCalls > 0; }));
+    PumpMessages();
+    EXPECT_EQ(first.killActiveCalls, 1);
+    EXPECT_TRUE(Shown(first));
+    EXPECT_FALSE(second.IsWindowAlive());
+    EXPECT_EQ(CurrentPage(sheet), first.hwnd());
+    EXPECT_EQ(TabCtrl_GetCurSel(reinterpret_cast<HWND>(sheet.Send(PSM_GETTABCONTROL))), 0);
+    // Once the page agrees, the same click changes the page (made later than
+    // a double click would be).
+    first.keepActive = false;
+    Sleep(GetDoubleClickTime() + 50);
+    ClickTab(sheet, 1);
+    EXPECT_TRUE(PumpUntil([&] { return second.activations > 0; }));
+    EXPECT_TRUE(Shown(second));
+    EXPECT_FALSE(Shown(first));
+    EXPECT_EQ(CurrentPage(sheet), second.hwnd());
+    sheet.Post(WM_COMMAND, IDCANCEL);
+  });
+  EXPECT_TRUE(sheet.Show(nullptr, true, 0, 0));
+  EXPECT_FALSE(sheet.script.timedOut());
+  EXPECT_TRUE(sheet.script.finished());
+  EXPECT_EQ(first.killActiveCalls, 2);
+}
+
 TEST_F(PropertySheetTest, ClosingTheSheetAsksThePagesLikeCancel) {
   AddPages();
   second.cancelAnswer = false;
@@ -167,6 +223,22 @@ TEST_F(PropertySheetTest, ModelessSheetReturnsAtOnceAndGoesAwayOnCancel) {
   ASSERT_TRUE(sheet.IsWindowAlive());
   EXPECT_FALSE(sheet.IsModal());
   EXPECT_TRUE(first.IsWindowAlive());
+  EXPECT_EQ(CurrentPage(sheet), first.hwnd());
+  // The sheet's own answer to "is this a message for you": a Tab key for
+  // the page's first edit moves the focus to the second.
+  ShowWindow(sheet.hwnd(), SW_SHOW);
+  SetActiveWindow(sheet.hwnd());
+  HWND firstEdit = GetDlgItem(first.hwnd(), IDC_FIRST_EDIT);
+  SetFocus(firstEdit);
+  ASSERT_EQ(GetFocus(), firstEdit);
+  MSG tab{firstEdit, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_NE(sheet.Send(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&tab)), 0);
+  EXPECT_EQ(GetFocus(), GetDlgItem(first.hwnd(), IDC_SECOND_EDIT));
+  // A message for another window is not the sheet's.
+  TestHost host;
+  ASSERT_TRUE(host.Open());
+  MSG other{host.hwnd(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_EQ(sheet.Send(PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(&other)), 0);
   const HWND handle = sheet.hwnd();
   SendMessageA(handle, WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(IsWindow(handle));

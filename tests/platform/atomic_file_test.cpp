@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/file_lock.h"
 #include "platform/random_access_file.h"
@@ -69,6 +74,35 @@ TEST(AtomicFile, ReplacesTheTargetOnlyWhenCommitted) {
       {AtomicFileStage::kAfterRename, 11}};
   EXPECT_EQ(Stages(), expected);
 }
+
+#ifdef _WIN32
+// Another program that holds the target open (a virus scanner, an indexer)
+// makes the rename fail for as long as it does: a moment is waited out, a
+// hold that lasts is a failure that leaves the old content.
+TEST(AtomicFile, ReplaceWaitsOutAMomentaryHoldOnTheTarget) {
+  struct Case {
+    DWORD holdMs;
+    bool replaced;
+  };
+  for (const Case& c : {Case{300, true}, Case{2000, false}}) {
+    SCOPED_TRACE(c.holdMs);
+    ScratchFolder folder;
+    const std::string target = folder.File("data");
+    ASSERT_TRUE(WriteWholeFile(target, "old"));
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([&] {
+      Sleep(c.holdMs);
+      CloseHandle(held);
+    });
+    AtomicFileWriter w;
+    const bool committed = w.Begin(target) && w.Write("new", 3) && w.Finish() && w.Commit();
+    release.join();
+    EXPECT_EQ(committed, c.replaced);
+    EXPECT_EQ(Contents(target), c.replaced ? "new" : "old");
+  }
+}
+#endif
 
 TEST(AtomicFile, PlainFileOperations) {
   ScratchFolder folder;

@@ -249,6 +249,34 @@ TEST_F(HttpSeam, RedirectsAreFollowedAtMostTenTimes) {
   EXPECT_TRUE(RequestsFor("/end").size() == 1u) << "the eleventh redirect was followed";
 }
 
+TEST_F(HttpSeam, TheFinalUrlIsWhereTheAnswerCameFrom) {
+  const std::string port = std::to_string(site_->Port(TestPort::Http));
+  site_->Put("/docs", TestRedirect(301, "/docs/"));
+  site_->Put("/docs/", TestPage("folder"));
+  site_->Put("/away", TestRedirect(302, "http://localhost:" + port + "/docs/"));
+  site_->Put("/plain.htm", TestPage("plain"));
+  const struct {
+    const char* verb;
+    const char* path;
+    std::string finalUrl;
+  } cases[] = {
+      {"GET", "/plain.htm", "http://127.0.0.1:" + port + "/plain.htm"},
+      {"HEAD", "/docs", "http://127.0.0.1:" + port + "/docs/"},
+      {"GET", "/docs", "http://127.0.0.1:" + port + "/docs/"},
+      {"HEAD", "/away", "http://localhost:" + port + "/docs/"},
+  };
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const auto& t : cases) {
+    std::unique_ptr<HttpRequest> r = c->OpenRequest(t.verb, t.path);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->FinalUrl(), "") << "before Send";
+    ASSERT_EQ(r->Send(kBasicHeaders), 0u) << t.path;
+    EXPECT_EQ(r->Status(), 200u) << t.path;
+    EXPECT_EQ(r->FinalUrl(), t.finalUrl) << t.verb << " " << t.path;
+  }
+}
+
 TEST_F(HttpSeam, LoginAnswersTheChallengeOfItsOwnHostOnly) {
   TestResource secret = TestPage("secret");
   secret.login = "user";

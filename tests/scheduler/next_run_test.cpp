@@ -10,6 +10,7 @@
 namespace ov {
 namespace {
 
+using testing::CentralEuropeanClock;
 using testing::FakeClock;
 using testing::FileTimeOf;
 using testing::Local;
@@ -30,6 +31,8 @@ struct NextRunCase {
   SYSTEMTIME last = kNoTime;      // last success, local
   SYSTEMTIME due = kNoTime;       // the entry's due time; none when wYear is 0
   uint64_t interval = 0;
+  uint16_t repeatDay = 0;         // a monthly entry's day
+  bool europe = false;            // central European time with its changes, else UTC + 1 h all year
 };
 
 constexpr int32_t kWeekdayAt = kScheduleWeekly | kScheduleOnWeekday | kScheduleTimeGiven;
@@ -98,26 +101,67 @@ const NextRunCase kCases[] = {
      .flags = kScheduleWeekly, .last = Local(2026, 3, 9, 10), .due = Local(2026, 3, 6, 10, 0, 2),
      .interval = kSpanWeek},
 
-    // Monthly: a month is 30 days.
-    {.name = "monthly on day 10 from day 25: in 15 days", .now = Local(2026, 3, 25, 9), .flags = kMonthDayAt,
-     .hour = 8, .monthDay = 10, .due = Local(2026, 4, 9, 8), .interval = kSpanMonth},
+    // Monthly: by the calendar.
+    {.name = "monthly on day 10 from day 25: the 10th of next month", .now = Local(2026, 3, 25, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 10, .due = Local(2026, 4, 10, 8), .repeatDay = 10},
     {.name = "monthly on day 10 from day 3: in 7 days", .now = Local(2026, 3, 3, 9), .flags = kMonthDayAt,
-     .hour = 8, .monthDay = 10, .due = Local(2026, 3, 10, 8), .interval = kSpanMonth},
-    {.name = "monthly on day 10, on day 10 after the time: 30 days on", .now = Local(2026, 3, 10, 9),
-     .flags = kMonthDayAt, .hour = 8, .monthDay = 10, .due = Local(2026, 4, 9, 8), .interval = kSpanMonth},
+     .hour = 8, .monthDay = 10, .due = Local(2026, 3, 10, 8), .repeatDay = 10},
+    {.name = "monthly on day 10, on day 10 after the time: next month's 10th", .now = Local(2026, 3, 10, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 10, .due = Local(2026, 4, 10, 8), .repeatDay = 10},
+    {.name = "monthly on day 5 from December: January of the next year", .now = Local(2026, 12, 20, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 5, .due = Local(2027, 1, 5, 8), .repeatDay = 5},
     {.name = "monthly at any day after a success this month: none", .now = Local(2026, 3, 25, 10),
      .flags = kScheduleMonthly, .last = Local(2026, 3, 1, 8)},
-    {.name = "monthly at any day after a success last month: two seconds from now, every 30 days",
+    {.name = "monthly at any day after a success last month: two seconds from now, every month on that day",
      .now = Local(2026, 3, 25, 10), .flags = kScheduleMonthly, .last = Local(2026, 2, 28, 8),
-     .due = Local(2026, 3, 25, 10, 0, 2), .interval = kSpanMonth},
+     .due = Local(2026, 3, 25, 10, 0, 2), .repeatDay = 25},
+
+    // Month ends and leap years: a day the month does not have is its last day.
+    {.name = "monthly on the 31st from 25 February: 28 February", .now = Local(2026, 2, 25, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 31, .due = Local(2026, 2, 28, 8), .repeatDay = 31},
+    {.name = "monthly on the 31st from 31 January after the time: 28 February, not March",
+     .now = Local(2026, 1, 31, 9), .flags = kMonthDayAt, .hour = 8, .monthDay = 31, .due = Local(2026, 2, 28, 8),
+     .repeatDay = 31},
+    {.name = "monthly on the 31st from 15 April: 30 April", .now = Local(2026, 4, 15, 9), .flags = kMonthDayAt,
+     .hour = 8, .monthDay = 31, .due = Local(2026, 4, 30, 8), .repeatDay = 31},
+    {.name = "monthly on the 30th in a leap February: the 29th", .now = Local(2028, 2, 10, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 30, .due = Local(2028, 2, 29, 8), .repeatDay = 30},
+    {.name = "monthly on the 29th from 29 February after the time: 29 March", .now = Local(2028, 2, 29, 9),
+     .flags = kMonthDayAt, .hour = 8, .monthDay = 29, .due = Local(2028, 3, 29, 8), .repeatDay = 29},
+
+    // Days out of range are refused.
+    {.name = "weekly on weekday 9: none", .now = kWed10, .flags = kWeekdayAt, .hour = 8, .weekday = 9},
+    {.name = "weekly on weekday -1: none", .now = kWed10, .flags = kWeekdayAt, .hour = 8, .weekday = -1},
+    {.name = "monthly on day 32: none", .now = kWed10, .flags = kMonthDayAt, .hour = 8, .monthDay = 32},
+    {.name = "monthly on day 0: none", .now = kWed10, .flags = kMonthDayAt, .hour = 8, .monthDay = 0},
+
+    // Across the changes of summer time (29 March and 25 October 2026): the
+    // last success is in local time by the rules of its own moment.
+    {.name = "daily at any time, success late yesterday in winter time, today in summer time: due",
+     .now = Local(2026, 3, 29, 10), .flags = kScheduleDaily, .last = Local(2026, 3, 28, 23, 30),
+     .due = Local(2026, 3, 29, 10, 0, 2), .interval = kSpanDay, .europe = true},
+    {.name = "daily at any time, success early today in summer time, now in winter time: none",
+     .now = Local(2026, 10, 25, 10), .flags = kScheduleDaily, .last = Local(2026, 10, 25, 0, 30), .europe = true},
+    {.name = "weekly at any day, success late last Saturday in winter time, today Sunday in summer time: due",
+     .now = Local(2026, 3, 29, 12), .flags = kScheduleWeekly, .last = Local(2026, 3, 28, 23, 30),
+     .due = Local(2026, 3, 29, 12, 0, 2), .interval = kSpanWeek, .europe = true},
+    {.name = "daily at 08:00 the evening before the spring change: 08:00 on the clock after it",
+     .now = Local(2026, 3, 28, 21), .flags = kScheduleDaily | kScheduleTimeGiven, .hour = 8,
+     .due = Local(2026, 3, 29, 8), .interval = kSpanDay, .europe = true},
 };
 // clang-format on
 
 TEST(ScheduleTask, NextRunTable) {
   for (const NextRunCase& c : kCases) {
     SCOPED_TRACE(c.name);
-    FakeClock clock(60);  // local time is UTC + 1 h
-    clock.SetLocal(c.now);
+    FakeClock fixed(60);  // local time is UTC + 1 h
+    CentralEuropeanClock europe;
+    Clock& clock = c.europe ? static_cast<Clock&>(europe) : fixed;
+    if (c.europe) {
+      europe.SetLocal(c.now);
+    } else {
+      fixed.SetLocal(c.now);
+    }
     Scheduler scheduler(clock);
     Task task;
     task.EditSettings([&](TaskSettings& s, RunTexts&) {
@@ -147,6 +191,22 @@ TEST(ScheduleTask, NextRunTable) {
     EXPECT_EQ(entries[0].reason, ScheduleReason::ScheduledStart);
     EXPECT_EQ(TimeText(entries[0].dueTime), TimeText(FileTimeOf(c.due)));
     EXPECT_EQ(entries[0].interval, c.interval);
+    EXPECT_EQ(entries[0].monthDay, c.repeatDay);
+  }
+}
+
+// A monthly entry comes back on its day every month, on the last day of a
+// month that is shorter, and never skips a month.
+TEST(ScheduleTask, MonthlyEntryComesBackEveryMonth) {
+  SYSTEMTIME at = Local(2027, 12, 31, 8);
+  uint64_t due = FileTimeOf(at);
+  const char* const expected[] = {"2028-01-31", "2028-02-29", "2028-03-31", "2028-04-30", "2028-05-31",
+                                  "2028-06-30", "2028-07-31", "2028-08-31", "2028-09-30", "2028-10-31",
+                                  "2028-11-30", "2028-12-31", "2029-01-31", "2029-02-28"};
+  for (const char* day : expected) {
+    due = NextMonthlyDue(due, 31);
+    EXPECT_EQ(TimeText(due).substr(4, 10), day);
+    EXPECT_EQ(TimeText(due).substr(15), "08:00:00.000");
   }
 }
 

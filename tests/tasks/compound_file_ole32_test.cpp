@@ -92,16 +92,16 @@ TEST_F(SettingsTest, Ole32OpensWhatWeWrite) {
     auto file = Open();
     SettingsFile::UpdateScope once(file.get());
     TaskSettings defaults = FreshDefaultSettings();
-    file->SaveTaskSettings(&defaults, kDefaultConfigName);
+    EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
     for (int i = 0; i < 12; ++i) {
       TaskSettings t = testing::TaskFor(("http://host" + std::to_string(i) + ".example/").c_str());
-      file->SaveTaskSettings(&t);
-      file->AddToHistory(t);
+      EXPECT_TRUE(file->SaveTaskSettings(&t));
+      EXPECT_TRUE(file->AddToHistory(t));
       const int lines = i == 0 ? 4000 : i % 2 ? 3 : 150;  // large and small logs
       for (int k = 0; k < lines; ++k) file->AppendLogLine("Stored http://host/a.htm", t.storageName);
     }
-    StorageNode* deep = file->OpenStorage("*Deep", true);
-    StorageNode* inner = deep->OpenStorage("inner", true);
+    ElementOwner<StorageNode> deep = file->OpenStorage("*Deep", true);
+    ElementOwner<StorageNode> inner = deep->OpenStorage("inner", true);
     const std::string big = Bytes(300000, 'a');
     inner->WriteStream("big", big.data(), big.size());
     deep->Close();

@@ -299,6 +299,36 @@ uint8_t* At(Sample* s, size_t offset) { return reinterpret_cast<uint8_t*>(s->byt
 size_t EntryOffset(const Sample& s, uint32_t i, int field) { return (s.dirSector + 1) * 512 + i * 128 + field; }
 size_t FatOffset(uint32_t sector) { return 512 + sector * 4; }  // the first FAT sector is sector 0
 
+// Names that no writer could have given an element (the format forbids
+// them): that element and what it holds are left out, the rest loads, and
+// saving does not bring it back.
+TEST(CompoundFile, LeavesOutElementsWithNamesNoWriterGives) {
+  const std::u16string names[] = {u"", u"a/b", u"a\\b", u"a:b", u"a!b", std::u16string(u"ab\0c", 4)};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(testing::Utf8(name));
+    Sample s = MakeSample();
+    ASSERT_NE(s.taskEntry, 0u);
+    uint8_t* entry = At(&s, EntryOffset(s, s.taskEntry, 0));
+    std::memset(entry, 0, 64);
+    for (size_t i = 0; i < name.size(); ++i) cfb::Put16(entry + 2 * i, name[i]);
+    cfb::Put16(entry + cfb::kDNameLength, static_cast<uint16_t>(2 * name.size() + 2));
+    MemorySource source(s.bytes);
+    CompoundFile cf;
+    ASSERT_EQ(cf.Load(&source), CfLoadResult::kOk);
+    std::vector<std::string> paths;
+    for (const ListedElement& e : ListCompoundFile(cf)) paths.push_back(e.path);
+    const std::vector<std::string> rest = {"Caf\xc3\xa9", "*History", "*History/unknown77",
+                                           "*History/unknown77/Param31", "RootStream"};
+    EXPECT_EQ(paths, rest);
+    // What is saved again loads whole, without the element.
+    const std::string saved = SaveToString(cf);
+    MemorySource again(saved);
+    CompoundFile reloaded;
+    ASSERT_EQ(reloaded.Load(&again), CfLoadResult::kOk);
+    EXPECT_EQ(ListCompoundFile(reloaded), ListCompoundFile(cf));
+  }
+}
+
 TEST(CompoundFile, RefusesDamagedFiles) {
   struct Case {
     const char* what;

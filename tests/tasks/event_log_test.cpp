@@ -40,7 +40,7 @@ TEST_F(SettingsTest, ExportWritesTheLogExactlyInBlocks) {
   // 256 lines are 16384 bytes: one full block, then the empty read.
   for (const Case& c : {Case{1}, Case{256}, Case{513}}) {
     auto file = Open();
-    file->ClearLog("t1");
+    EXPECT_TRUE(file->ClearLog("t1"));
     std::string expected;
     for (size_t i = 0; i < c.lines; ++i) {
       std::string line(62, static_cast<char>('a' + i % 26));
@@ -66,11 +66,11 @@ TEST_F(SettingsTest, NoLogExportsNothingAndKeepsAnEarlierExport) {
   const std::string path = folder_.File(kExportedLogName);
   ASSERT_TRUE(WriteWholeFile(path, "earlier export"));
   TaskSettings t = testing::TaskFor("http://a/");
-  file->SaveTaskSettings(&t, "a1");
+  EXPECT_TRUE(file->SaveTaskSettings(&t, "a1"));
   EXPECT_EQ(file->ShowLog("a1"), ShowLogResult::kNoLog);      // a task that never logged
   EXPECT_EQ(file->ShowLog("absent"), ShowLogResult::kNoLog);  // no storage at all
   file->AppendLogLine("event", "a1");
-  file->ClearLog("a1");
+  EXPECT_TRUE(file->ClearLog("a1"));
   EXPECT_EQ(file->ShowLog("a1"), ShowLogResult::kNoLog);  // cleared
   EXPECT_TRUE(opened().empty());
   std::string kept;
@@ -83,7 +83,7 @@ TEST_F(SettingsTest, NoLogExportsNothingAndKeepsAnEarlierExport) {
   EXPECT_EQ(kept, "again\r\n");
   // Clearing a task without a log or without a storage changes nothing.
   const uint64_t before = file->replaceCount();
-  file->ClearLog("absent");
+  EXPECT_TRUE(file->ClearLog("absent"));
   EXPECT_EQ(file->replaceCount(), before);
 }
 

@@ -50,12 +50,12 @@ TEST_F(SettingsTest, DeletingEntryZeroShiftsTheRest) {
   // The file orders shorter names first: the entries come in the file's
   // order, not in the order they were added.
   clock_.SetTick(99);
-  file->AddToHistory(TaskFor("http://c/"));
+  EXPECT_TRUE(file->AddToHistory(TaskFor("http://c/")));
   clock_.SetTick(5);
-  file->AddToHistory(TaskFor("http://a/"));
+  EXPECT_TRUE(file->AddToHistory(TaskFor("http://a/")));
   clock_.SetTick(7);
-  file->AddToHistory(TaskFor("http://b/"));
-  StorageNode* history = file->OpenStorage(kHistoryName, false);
+  EXPECT_TRUE(file->AddToHistory(TaskFor("http://b/")));
+  ElementOwner<StorageNode> history = file->OpenStorage(kHistoryName, false);
   ASSERT_NE(history, nullptr);
   history->WriteTextStream("AStream", "streams are not entries");
   history->Close();
@@ -88,9 +88,9 @@ TEST_F(SettingsTest, ClearHistoryThenANewEntry) {
   // No history at all: nothing to load or delete.
   EXPECT_FALSE(file->LoadHistoryEntry(0, &entry));
   EXPECT_FALSE(file->DeleteHistoryEntry(0));
-  file->AddToHistory(TaskFor("http://a/"));
-  file->AddToHistory(TaskFor("http://b/"));
-  file->ClearHistory();
+  EXPECT_TRUE(file->AddToHistory(TaskFor("http://a/")));
+  EXPECT_TRUE(file->AddToHistory(TaskFor("http://b/")));
+  EXPECT_TRUE(file->ClearHistory());
   EXPECT_FALSE(file->LoadHistoryEntry(0, &entry));
   EXPECT_TRUE(OnDisk().empty());
   ASSERT_TRUE(file->AddToHistory(TaskFor("http://c/")));

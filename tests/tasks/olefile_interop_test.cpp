@@ -73,12 +73,12 @@ TEST_F(SettingsTest, OlefileReadsTheSettingsFileAsWeDo) {
     auto file = Open();
     SettingsFile::UpdateScope once(file.get());
     TaskSettings defaults = FreshDefaultSettings();
-    file->SaveTaskSettings(&defaults, kDefaultConfigName);
+    EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
     for (int i = 0; i < 40; ++i) {
       TaskSettings t = testing::TaskFor(("http://host" + std::to_string(i) + ".example/").c_str());
       CopyField(t.password, "pw");
-      file->SaveTaskSettings(&t);
-      file->AddToHistory(t);
+      EXPECT_TRUE(file->SaveTaskSettings(&t));
+      EXPECT_TRUE(file->AddToHistory(t));
       // Logs on both sides of the mini-stream cutoff, one past the DIFAT.
       const int lines = i == 0 ? 190000 : i % 3 == 0 ? 200 : 20;
       for (int k = 0; k < lines; ++k) file->AppendLogLine("Stored http://host/page.htm as page.htm", t.storageName);

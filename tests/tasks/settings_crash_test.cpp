@@ -41,7 +41,7 @@ std::set<std::string> SaveSet(const char* prefix, int count, SettingsFile* file)
     const std::string name = prefix + std::to_string(i);
     TaskSettings t = testing::TaskFor(("http://" + name + "/").c_str());
     CopyField(t.keywords, std::string(500, 'k'));
-    file->SaveTaskSettings(&t, name.c_str());
+    EXPECT_TRUE(file->SaveTaskSettings(&t, name.c_str()));
     file->AppendLogLine(("log of " + name).c_str(), name.c_str());
     names.insert(name);
   }
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, KilledDuringASaveLeavesTheTasksOfBeforeOrAfter) {
       std::vector<TaskSettings> old;
       file->LoadMission(&old);
       SettingsFile::UpdateScope once(file.get());
-      for (const TaskSettings& t : old) file->RemoveTask(t);
+      for (const TaskSettings& t : old) EXPECT_TRUE(file->RemoveTask(t));
       before = SaveSet("before", 30, file.get());
     }
     // The child replaces every task of before by the tasks of after.
@@ -101,7 +101,7 @@ TEST_F(SettingsTest, KilledDuringASaveLeavesTheTasksOfBeforeOrAfter) {
         for (const std::string& name : before) {
           TaskSettings t;
           CopyField(t.storageName, name);
-          file->RemoveTask(t);
+          EXPECT_TRUE(file->RemoveTask(t));
         }
         SaveSet("after", 200, file.get());
       }

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "common/text_helpers.h"
 #include "platform/atomic_file.h"
@@ -56,7 +62,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideAndANewOneStarted) {
   {
     auto file = Open();
     TaskSettings t = TaskFor("http://a/");
-    file->SaveTaskSettings(&t, "a1");
+    EXPECT_TRUE(file->SaveTaskSettings(&t, "a1"));
   }
   ASSERT_TRUE(ReadWholeFile(Path(), &valid));
   struct Case {
@@ -156,12 +162,12 @@ TEST_F(SettingsTest, ChangesReachTheDiskOneReplaceEach) {
   {
     SettingsFile::UpdateScope shutdown(file.get());
     TaskSettings defaults;
-    file->SaveTaskSettings(&defaults, kDefaultConfigName);
+    EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
     for (int i = 0; i < 50; ++i) {
       TaskSettings task = TaskFor(("http://host" + std::to_string(i) + "/").c_str());
-      file->SaveTaskSettings(&task);
+      EXPECT_TRUE(file->SaveTaskSettings(&task));
     }
-    file->RemoveTask(t);
+    EXPECT_TRUE(file->RemoveTask(t));
     EXPECT_EQ(file->replaceCount(), start + 1);
   }
   EXPECT_EQ(file->replaceCount(), start + 2);
@@ -204,20 +210,193 @@ TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {
   EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), expected + "z\r\nlast\r\n");
 }
 
+// A write that cannot reach the disk says so, every way in, and keeps the
+// change: once the disk takes writes again it is written, and a restart
+// finds it.
+TEST_F(SettingsTest, WriteThatFailsIsReportedAndKept) {
+  struct Case {
+    const char* what;
+    std::function<bool(SettingsFile*)> change;
+    std::function<void(SettingsFile*)> check;  // after the restart
+  };
+  const Case cases[] = {
+      {"save",
+       [](SettingsFile* f) {
+         TaskSettings t = TaskFor("http://new/");
+         return f->SaveTaskSettings(&t, "new1");
+       },
+       [](SettingsFile* f) {
+         TaskSettings t;
+         EXPECT_TRUE(f->LoadTaskSettings(&t, "new1"));
+         EXPECT_STREQ(t.startUrl, "http://new/");
+       }},
+      {"save in an update",
+       [](SettingsFile* f) {
+         SettingsFile::UpdateScope all(f);
+         TaskSettings t = TaskFor("http://new/");
+         const bool saved = f->SaveTaskSettings(&t, "new1");  // held for the end
+         EXPECT_TRUE(saved);
+         return all.End();
+       },
+       [](SettingsFile* f) { EXPECT_TRUE(f->HasElement("new1")); }},
+      {"remove",
+       [](SettingsFile* f) {
+         TaskSettings a = TaskFor("http://a/");
+         CopyField(a.storageName, "a1");
+         return f->RemoveTask(a);
+       },
+       [](SettingsFile* f) { EXPECT_FALSE(f->HasElement("a1")); }},
+      {"history", [](SettingsFile* f) { return f->AddToHistory(TaskFor("http://h/")); },
+       [](SettingsFile* f) {
+         std::vector<TaskSettings> h;
+         EXPECT_EQ(f->LoadHistory(&h), 1);
+       }},
+      {"clear log", [](SettingsFile* f) { return f->ClearLog("a1"); },
+       [](SettingsFile* f) { EXPECT_EQ(f->ShowLog("a1"), ShowLogResult::kNoLog); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path());
+    {
+      auto file = Open();
+      TaskSettings a = TaskFor("http://a/");
+      ASSERT_TRUE(file->SaveTaskSettings(&a, "a1"));
+      clock_.Advance(5000);
+      file->AppendLogLine("line", "a1");
+      ASSERT_TRUE(file->Flush());
+      // The new file cannot be made beside the old one.
+      std::filesystem::create_directory(Path() + ".new");
+      EXPECT_FALSE(c.change(file.get()));
+      EXPECT_TRUE(file->IsOpen());
+      EXPECT_TRUE(file->writeFailed());
+      EXPECT_NE(file->writeError().find("storage.cfg.new"), std::string::npos) << file->writeError();
+      EXPECT_TRUE(file->HasPendingChanges());
+      EXPECT_FALSE(file->Flush());
+      std::filesystem::remove(Path() + ".new");
+      EXPECT_TRUE(file->Flush());
+      EXPECT_FALSE(file->writeFailed());
+    }
+    auto file = Open();
+    TaskSettings a;
+    if (std::string(c.what) != "remove") {
+      EXPECT_TRUE(file->LoadTaskSettings(&a, "a1"));
+    }
+    c.check(file.get());
+  }
+}
+
+// The rename over the old file fails (natively: the old file is gone and a
+// folder has its name; on Windows: another program holds it open): the
+// content is kept in memory, the file stays open, and the next write that
+// can be made holds everything, what was on the disk before included.
+TEST_F(SettingsTest, FailedReplaceKeepsTheFileOpenAndEverythingInIt) {
+  auto file = Open();
+  for (const char* name : {"a1", "b1"}) {
+    TaskSettings t = TaskFor((std::string("http://") + name + "/").c_str());
+    ASSERT_TRUE(file->SaveTaskSettings(&t, name));
+  }
+#ifdef _WIN32
+  HANDLE held = CreateFileA(Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto release = [&] { CloseHandle(held); };
+#else
+  ASSERT_TRUE(std::filesystem::remove(Path()));
+  std::filesystem::create_directories(Path() + "/in the way");
+  auto release = [&] { std::filesystem::remove_all(Path()); };
+#endif
+  TaskSettings c = TaskFor("http://c/");
+  EXPECT_FALSE(file->SaveTaskSettings(&c, "c1"));
+  EXPECT_TRUE(file->IsOpen());
+  EXPECT_TRUE(file->writeFailed());
+  EXPECT_NE(file->writeError().find("replace"), std::string::npos) << file->writeError();
+  std::vector<TaskSettings> mission;
+  EXPECT_EQ(file->LoadMission(&mission), 3);
+  release();
+  EXPECT_TRUE(file->Flush());
+  EXPECT_FALSE(file->writeFailed());
+  file.reset();
+  EXPECT_EQ(Open()->LoadMission(&mission), 3);
+}
+
+// A task storage with an empty name (which no save makes) is never loaded
+// as a task: restarts and saves do not multiply it.
+TEST_F(SettingsTest, TaskWithANameNoSaveGivesIsNotLoadedNorMultiplied) {
+  {
+    auto file = Open();
+    for (const char* name : {"good1", "zzzz9"}) {
+      TaskSettings t = TaskFor("http://a/");
+      ASSERT_TRUE(file->SaveTaskSettings(&t, name));
+    }
+  }
+  // "zzzz9" becomes the empty name in the file's directory.
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(Path(), &bytes));
+  const std::string utf16("z\0z\0z\0z\0" "9\0\0\0", 12);
+  const size_t at = bytes.find(utf16);
+  ASSERT_NE(at, std::string::npos);
+  std::memset(&bytes[at], 0, 12);
+  bytes[at + 64] = 2;
+  ASSERT_TRUE(WriteWholeFile(Path(), bytes));
+
+  for (int start = 0; start < 3; ++start) {
+    auto file = Open();
+    ASSERT_EQ(file->openResult(), SettingsOpenResult::kOpened);
+    std::vector<TaskSettings> mission;
+    ASSERT_EQ(file->LoadMission(&mission), 1);
+    EXPECT_STREQ(mission[0].storageName, "good1");
+    SettingsFile::UpdateScope shutdown(file.get());
+    for (TaskSettings& t : mission) EXPECT_TRUE(file->SaveTaskSettings(&t));
+    EXPECT_TRUE(shutdown.End());
+  }
+}
+
+// An element object lives as long as its owner holds it: opening other
+// elements never frees it, and closing (or destroying) what it was opened
+// through only closes it.
+TEST_F(SettingsTest, ElementObjectsLiveAsLongAsTheirOwnersHoldThem) {
+  auto file = Open();
+  ElementOwner<StorageNode> s = file->OpenStorage("s", true);
+  ASSERT_TRUE(s);
+  ElementOwner<StreamNode> closed = s->OpenStream("x", true);
+  ElementOwner<StreamNode> open = s->OpenStream("y", true);
+  ASSERT_TRUE(closed && open);
+  closed->Close();
+  for (int i = 0; i < 3; ++i) {
+    ElementOwner<StreamNode> other = s->OpenStream(("o" + std::to_string(i)).c_str(), true);
+    ASSERT_TRUE(other);
+  }
+  EXPECT_FALSE(closed->IsOpen());
+  EXPECT_EQ(closed->parent(), s.get());
+  EXPECT_FALSE(closed->Write("a", 1));
+  EXPECT_TRUE(open->Write("b", 1));
+
+  s->Close();
+  EXPECT_FALSE(open->IsOpen());
+  EXPECT_EQ(open->parent(), nullptr);
+  EXPECT_FALSE(open->Write("c", 1));
+
+  ElementOwner<StorageNode> kept = file->OpenStorage("s", false);
+  ASSERT_TRUE(kept);
+  file.reset();  // the owner outlives the file
+  EXPECT_FALSE(kept->IsOpen());
+  EXPECT_FALSE(kept->HasElement("y"));
+  EXPECT_EQ(kept->OpenStream("y", false), nullptr);
+}
+
 TEST_F(SettingsTest, ElementLayerKeepsModesAndClosesChildrenWithTheParent) {
   auto file = Open();
   EXPECT_EQ(file->mode(), kModeReadWrite | kModeShareExclusive);
-  StorageNode* created = file->OpenStorage("s", true);
+  ElementOwner<StorageNode> created = file->OpenStorage("s", true);
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->mode(), kModeReadWrite | kModeShareExclusive | kModeCreate);
   EXPECT_EQ(created->parent(), file.get());
-  StreamNode* stream = created->OpenStream("data", true);
+  ElementOwner<StreamNode> stream = created->OpenStream("data", true);
   ASSERT_NE(stream, nullptr);
   ASSERT_TRUE(stream->Write("hello", 5));
   created->Close();  // closes the stream with it
   EXPECT_FALSE(created->IsOpen());
 
-  StorageNode* opened = file->OpenStorage("s", false);
+  ElementOwner<StorageNode> opened = file->OpenStorage("s", false);
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->mode(), kModeReadWrite | kModeShareExclusive);
   char buffer[8] = "-------";

@@ -87,7 +87,7 @@ TEST_F(SettingsTest, EveryFieldRoundTripsInItsOwnStream) {
 TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
   {
     auto file = Open();
-    StorageNode* s = file->OpenStorage("old1", true);
+    ElementOwner<StorageNode> s = file->OpenStorage("old1", true);
     ASSERT_NE(s, nullptr);
     s->WriteTextStream("Param1", "http://old/");
     const int32_t depth = 7;
@@ -107,9 +107,44 @@ TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
   ExpectSameSettings(untouched, EveryFieldSet());
 }
 
+// A weekly or monthly day out of range is refused when it is loaded and
+// when it is set: the field keeps what it had.
+TEST_F(SettingsTest, ScheduleDaysOutOfRangeAreRefused) {
+  struct Case {
+    int32_t weekday, monthDay;
+    bool weekdayTaken, monthDayTaken;
+  };
+  const Case cases[] = {
+      {0, 1, true, true}, {6, 31, true, true}, {9, 32, false, false}, {-1, 0, false, false}, {7, -5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.weekday) + "/" + std::to_string(c.monthDay));
+    TaskSettings set;
+    set.scheduleWeekday = 3;
+    set.scheduleMonthDay = 15;
+    EXPECT_EQ(set.SetScheduleWeekday(c.weekday), c.weekdayTaken);
+    EXPECT_EQ(set.SetScheduleMonthDay(c.monthDay), c.monthDayTaken);
+    EXPECT_EQ(set.scheduleWeekday, c.weekdayTaken ? c.weekday : 3);
+    EXPECT_EQ(set.scheduleMonthDay, c.monthDayTaken ? c.monthDay : 15);
+
+    auto file = Open();
+    ElementOwner<StorageNode> s = file->OpenStorage("days1", true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->WriteStream("Param17", &c.weekday, 4));
+    EXPECT_TRUE(s->WriteStream("Param18", &c.monthDay, 4));
+    s->Close();
+    TaskSettings loaded;
+    loaded.scheduleWeekday = 3;
+    loaded.scheduleMonthDay = 15;
+    ASSERT_TRUE(file->LoadTaskSettings(&loaded, "days1"));
+    EXPECT_EQ(loaded.scheduleWeekday, c.weekdayTaken ? c.weekday : 3);
+    EXPECT_EQ(loaded.scheduleMonthDay, c.monthDayTaken ? c.monthDay : 15);
+  }
+}
+
 TEST_F(SettingsTest, LongTextsAreCutToTheirField) {
   auto file = Open();
-  StorageNode* s = file->OpenStorage("long1", true);
+  ElementOwner<StorageNode> s = file->OpenStorage("long1", true);
   ASSERT_NE(s, nullptr);
   const std::string a300(300, 'a'), b100(100, 'b'), c2000(2000, 'c');
   s->WriteStream("Param1", a300.data(), a300.size());   // startUrl, 256
@@ -129,7 +164,7 @@ TEST_F(SettingsTest, LongTextsAreCutToTheirField) {
 
 TEST_F(SettingsTest, PlainPasswordOfOldFilesStillLoads) {
   auto file = Open();
-  StorageNode* s = file->OpenStorage("plain1", true);
+  ElementOwner<StorageNode> s = file->OpenStorage("plain1", true);
   ASSERT_NE(s, nullptr);
   s->WriteTextStream("Param6", "letmein");
   s->Close();
@@ -180,7 +215,7 @@ TEST_F(SettingsTest, SaveKeepsTheLogAndReplacesEveryParam) {
   ASSERT_TRUE(file->SaveTaskSettings(&t));
   const std::string name = t.storageName;
   file->AppendLogLine("run 1", name.c_str());
-  StorageNode* s = file->OpenStorage(name.c_str(), false);
+  ElementOwner<StorageNode> s = file->OpenStorage(name.c_str(), false);
   ASSERT_NE(s, nullptr);
   s->WriteTextStream("Stale", "left by someone");
   s->Close();
@@ -247,19 +282,19 @@ TEST_F(SettingsTest, NameTheFileRefusesWritesNothing) {
 TEST_F(SettingsTest, MissionIsEveryTaskStorageInTheFilesOrder) {
   auto file = Open();
   TaskSettings defaults;
-  file->SaveTaskSettings(&defaults, kDefaultConfigName);
+  EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
   TaskSettings entry = TaskFor("http://history/");
-  file->AddToHistory(entry);
-  StorageNode* other = file->OpenStorage("*Other", true);
+  EXPECT_TRUE(file->AddToHistory(entry));
+  ElementOwner<StorageNode> other = file->OpenStorage("*Other", true);
   other->Close();
   file->WriteTextStream("RootStream", "not a task");
   for (const char* name : {"zz1", "b22", "a333"}) {
     TaskSettings t = TaskFor((std::string("http://") + name + "/").c_str());
-    file->SaveTaskSettings(&t, name);
+    EXPECT_TRUE(file->SaveTaskSettings(&t, name));
   }
   // Only the log of a task that was never saved: still a task of the mission.
   file->AppendLogLine("first event", "c4444");
-  file->Flush();
+  EXPECT_TRUE(file->Flush());
 
   std::vector<TaskSettings> mission;
   ASSERT_EQ(file->LoadMission(&mission), 4);

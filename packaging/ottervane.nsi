@@ -1,0 +1,87 @@
+; The Windows setup program.  Built on Linux with makensis by the build's
+; dist target, which passes:
+;   VERSION        the program's version
+;   OUTFILE        the setup program to write
+;   CLI_EXE        the console tool, installed as ottervane-cli.exe
+;   UNINSTALL_EXE  the uninstaller, installed as uninstall.exe
+;   GUI_EXE        the window program, installed as ottervane.exe (when built)
+;
+; It brings no uninstaller of its own: the entry in the list of installed
+; programs starts the program's uninstall.exe, which deletes the home
+; folder's files and the folder, the current user's key and the uninstall
+; entry.  So the setup program writes only there; the Start-menu shortcut is
+; the one thing uninstall.exe leaves behind.
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestSupportedOS all
+
+!include LogicLib.nsh
+
+!define UNINSTALL_KEY "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Ottervane"
+!define HOME_KEY "Software\Fenwright\Ottervane"
+
+Name "Fenwright Ottervane ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Fenwright\Ottervane"
+ShowInstDetails nevershow
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "Ottervane"
+VIAddVersionKey /LANG=0 "CompanyName" "Fenwright"
+VIAddVersionKey /LANG=0 "FileDescription" "Ottervane Setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "Fenwright"
+
+Page directory
+Page instfiles
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+  ; The program folder and the machine's uninstall entry need an administrator.
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_ICONSTOP|MB_OK "Installing Ottervane needs administrator rights." /SD IDOK
+    SetErrorLevel 740  ; ERROR_ELEVATION_REQUIRED
+    Quit
+  ${EndIf}
+FunctionEnd
+
+Section "Ottervane"
+  SetOutPath "$INSTDIR"
+  !ifdef GUI_EXE
+    File "/oname=ottervane.exe" "${GUI_EXE}"
+    !define SHORTCUT_TARGET "ottervane.exe"
+  !else
+    !define SHORTCUT_TARGET "ottervane-cli.exe"
+  !endif
+  File "/oname=ottervane-cli.exe" "${CLI_EXE}"
+  File "/oname=uninstall.exe" "${UNINSTALL_EXE}"
+
+  ; The program opens its settings file in its working folder: started from
+  ; the menu that is the user's own application-data folder, where the user
+  ; may write, and not the program folder.  The shell expands the variable
+  ; for whoever starts the shortcut.
+  StrCpy $OUTDIR "%APPDATA%"
+  CreateShortcut "$SMPROGRAMS\Ottervane.lnk" "$INSTDIR\${SHORTCUT_TARGET}" "" "$INSTDIR\${SHORTCUT_TARGET}" 0
+  SetOutPath "$INSTDIR"
+
+  ; What the program itself writes at every start, written now so that an
+  ; uninstall before the first start finds its folder.
+  WriteRegStr HKCU "${HOME_KEY}" "HomePath" "$INSTDIR\"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Fenwright Ottervane"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Fenwright"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${SHORTCUT_TARGET},0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR\"
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  SectionGetSize 0 $0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd

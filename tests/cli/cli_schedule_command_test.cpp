@@ -1,0 +1,55 @@
+// The tool's tasks and their schedules end to end: what `add` makes, what a
+// run of a once-only task leaves, and what `tasks` and `history` show.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/cli_tool.h"
+
+namespace ov::cli {
+namespace {
+
+TEST_F(CliCommand, AddWithoutAScheduleKeepsTheTaskAndAOnceTaskSaysItIsRemoved) {
+  PutSite();
+  Ran plain = Tool({"add", Url("/site/index.htm"), mirror_});
+  ASSERT_EQ(plain.status, kExitOk) << plain.err;
+  EXPECT_NE(plain.out.find("schedule none"), std::string::npos) << plain.out;
+  Ran run = Tool({"run", "1"});
+  ASSERT_EQ(run.status, kExitOk) << run.out << run.err;
+  EXPECT_EQ(run.err.find("was removed"), std::string::npos) << run.err;
+  Ran tasks = Tool({"tasks"});
+  EXPECT_NE(tasks.out.find(mirror_), std::string::npos) << tasks.out;
+
+  const std::string once = temp_.Sub("once");
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), once, "--schedule", "once"}).status, kExitOk);
+  Ran ranOnce = Tool({"run", "2"});
+  ASSERT_EQ(ranOnce.status, kExitOk) << ranOnce.out << ranOnce.err;
+  EXPECT_NE(ranOnce.err.find("was removed from the settings file: its schedule (once) runs it once"),
+            std::string::npos)
+      << ranOnce.err;
+  tasks = Tool({"tasks"});
+  EXPECT_EQ(tasks.out.find(once), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find(mirror_), std::string::npos) << tasks.out;
+}
+
+TEST_F(CliCommand, TasksShowTheNextRunAndAPastDateIsRefused) {
+  PutSite();
+  Ran past = Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "at=2020-01-01"});
+  EXPECT_EQ(past.status, kExitUsage);
+  EXPECT_NE(past.err.find("--schedule: at=2020-01-01 has passed"), std::string::npos) << past.err;
+  EXPECT_NE(Tool({"tasks"}).out.find("No tasks"), std::string::npos);
+
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "at=2099-01-01T08:00"}).status, kExitOk);
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), temp_.Sub("m2"), "--schedule", "startup"}).status, kExitOk);
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), temp_.Sub("m3")}).status, kExitOk);
+  Ran tasks = Tool({"tasks"});
+  ASSERT_EQ(tasks.status, kExitOk) << tasks.err;
+  const size_t header = tasks.out.find("SCHEDULE          NEXT RUN");
+  ASSERT_NE(header, std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("at=2099-01-01T08:00  2099-01-01 08:00"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("startup           daemon start"), std::string::npos) << tasks.out;
+  EXPECT_NE(tasks.out.find("none              -  "), std::string::npos) << tasks.out;
+}
+
+}  // namespace
+}  // namespace ov::cli

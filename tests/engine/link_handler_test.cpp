@@ -213,7 +213,7 @@ TEST(OnLink, HttpAndHttpsAreOneRangeAndCarryTheirPorts) {
   EXPECT_STREQ(q[2].path, "/dir/p.gif");
   EXPECT_EQ(q[2].port, 8080);
   EXPECT_EQ(q[3].port, 8080);
-  EXPECT_EQ(q[4].port, 80);
+  EXPECT_EQ(q[4].port, 0);  // ":80" is the default port, dropped as browsers drop it
   EXPECT_EQ(run.FilteredPaths(), std::vector<std::string>{"h/dir/u.htm"});
 
   // The same from an https top URL with an http link.
@@ -424,7 +424,8 @@ TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
       EXPECT_STREQ(again.Queue()[0].localPath, run.Queue()[0].localPath) << link;
     }
   }
-  EXPECT_GE(named, std::size(hostile) - 3);  // all but the overlong ones get a name
+  // All but the overlong ones and the host no browser accepts get a name.
+  EXPECT_GE(named, std::size(hostile) - 4);
 }
 
 }  // namespace

@@ -141,10 +141,14 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
     if (valid) break;
     if (!services_.ui || !services_.ui->EditTaskSettings(task, "Correct task's settings")) return nullptr;
   }
-  task->EditSettings([&start](TaskSettings& s, RunTexts& t) {
+  task->EditSettings([&start, &top](TaskSettings& s, RunTexts& t) {
     CopyField(t.hostName, start.host);
     if (HasEmptyPath(s.startUrl)) CopyField(s.startUrl, std::string(s.startUrl) + "/");
-    if (HasEmptyPath(s.topUrl)) CopyField(s.topUrl, std::string(s.topUrl) + "/");
+    // A top URL that names a folder ends with "/", so that the range and
+    // the place of the start page agree (/sub is the folder /sub/, and
+    // /subway/ is not in it).
+    const bool namesFolder = HasEmptyPath(s.topUrl) || (top.fragment.empty() && NamesFolderPage(top.path));
+    if (namesFolder) CopyField(s.topUrl, std::string(s.topUrl) + "/");
   });
   task->notifyWindow = services_.window;
   task->session = services_.session;
@@ -169,6 +173,7 @@ void TaskController::Free(Task* task) {
   }
   if (selected_ == task) selected_ = nullptr;
   started_.erase(task);
+  pendingRuns_.erase(task);
   // Extra records whose threads ended are freed with their task.
   for (TaskWorker* w = task->ChainAt(1); w; w = task->ChainAt(1)) {
     task->UnlinkFromChain(w);
@@ -187,6 +192,12 @@ void TaskController::RunTask(Task* task) {
 
 void TaskController::StartTask(Task* task) {
   if (task->state.load(std::memory_order_relaxed) == kStateRunning) return;
+  // The threads of a stopped or suspended run still finish their files
+  // on the record: the new run starts when the last of them has ended.
+  if (ChainHasThreads(task)) {
+    pendingRuns_.insert(task);
+    return;
+  }
   const TaskSettings& s = task->settings();
   UrlParts start, top;
   if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
@@ -377,9 +388,11 @@ void TaskController::OnProgress(const FetchRecord& rec) {
 
 void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
   const TaskSettings& s = task->settings();
-  // A page reached through a redirect is read against the URL it came
-  // from, as a browser reads it.
-  const char* pageUrl = rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  // A page fetched in this run has the links its server wrote: read
+  // against the URL it came from, as a browser reads it (a redirect's
+  // target).  A page kept from an earlier run has links rewritten to the
+  // place of its local file, which its own path names.
+  const char* pageUrl = rec.fetched && rec.finalUrl[0] ? rec.finalUrl : rec.path;
   ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
            syntax);
 }
@@ -448,7 +461,9 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     }
   } else {
     Log(task, Format(log_text::kUnchanged, rec.path));
-    if (IsPageName(rec.localPath)) {
+    // An unchanged page is read again for its links, so the run reaches
+    // everything below it: a page by its content or by its name.
+    if (rec.contentClass == kContentPage || IsPageName(rec.localPath)) {
       Scan(task, rec, PageSyntax::Html);
     } else if (IsStylesheet(rec)) {
       Scan(task, rec, PageSyntax::Css);
@@ -538,7 +553,9 @@ void TaskController::EndRun(Task* task) {
   if (state == kStateDeleteRequested) {
     Free(task);
     if (services_.ui) services_.ui->RefreshCommandStates();
+    return;
   }
+  if (pendingRuns_.erase(task) && listed) RunTask(task);
 }
 
 void TaskController::OnDue(uint32_t id, int32_t reason) {

@@ -142,6 +142,9 @@ class TaskController final : public MessageHandler {
   // starts the run, whichever it is (an extra thread may connect and even
   // store a file before the Task's own thread reports).
   std::set<const Task*> started_;
+  // Tasks to start again once the threads of their last run have ended
+  // (Run on a stopped or suspended task that is finishing its files).
+  std::set<const Task*> pendingRuns_;
   Task* selected_ = nullptr;
 };
 

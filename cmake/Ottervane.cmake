@@ -8,6 +8,12 @@ else()
 endif()
 
 set(OV_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 at -O3 reports a literal joined to a std::string as an overlapping
+  # memcpy of ~2^63 bytes (a known false positive of its -Wrestrict); the
+  # check is off for that compiler alone.
+  list(APPEND OV_WARNINGS -Wno-restrict)
+endif()
 
 if(OV_SANITIZE STREQUAL "address")
   set(OV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

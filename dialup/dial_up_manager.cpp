@@ -14,6 +14,14 @@ std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, strnlen(field, N));
 }
 
+// Overwrites a record that held a password; the stores are not left out
+// as dead, since the record is about to go.
+template <typename T>
+void Wipe(T* record) {
+  volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(record);
+  for (size_t i = 0; i < sizeof(T); ++i) p[i] = 0;
+}
+
 bool Empty(const char* text) {
   return text == nullptr || *text == '\0';
 }
@@ -79,6 +87,7 @@ bool DialUpManager::EnumerateEntries() {
         password.Assign(p.data(), p.size());
       }
     }
+    Wipe(&params);
   }
 
   std::lock_guard<std::mutex> texts(textLock_);
@@ -136,7 +145,15 @@ bool DialUpManager::Dial(const char* entry, const char* userName, const char* pa
     CopyField(params.password, Pick(password, password_));
     CopyField(params.domain, Pick(domain, domain_));
   }
-  return api_.dial(&extensions, nullptr, &params, 0, notifier, &connection_) == 0;
+  // RasDial starts a new connection only from a null handle: one kept
+  // from a line that dropped is released first.
+  if (connection_ != 0) {
+    if (api_.hangUp != nullptr) (void)api_.hangUp(connection_);
+    connection_ = 0;
+  }
+  const bool dialled = api_.dial(&extensions, nullptr, &params, 0, notifier, &connection_) == 0;
+  Wipe(&params);
+  return dialled;
 }
 
 void DialUpManager::HangUp() {

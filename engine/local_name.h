@@ -26,6 +26,19 @@
 // A name that ends at a folder is the file default0.htm in it.  Names are at
 // most 255 characters; longer ones are refused.
 //
+// Files and folders never need one name.  A URL may name a file and a
+// folder at once: nginx answers /docs with a redirect to /docs/, and /api
+// may have /api/v1.html below it.  So a URL whose last segment has no "."
+// and no query ("docs", "api", "sub/NUL") is stored as the page of the
+// folder of that name, the file its folder URL gets: /docs and /docs/ are
+// both docs/default0.htm, /api is api/default0.htm beside api/v1.html.  A
+// folder's page leads back to the folder URL (KeyPath of
+// "/docs/default0.htm" is "/docs/"); the download loop asks for the name
+// without its "/" when a server does not know the folder URL, so /api is
+// found again by the next run.  A name with a "." can still name a folder
+// too (/v1.2 beside /v1.2/x.htm); the URL that comes second is then
+// dropped with its reason, as a name that cannot be made.
+//
 // Browser-ready names (a task setting): the name then also ends in an
 // extension that a browser opens as what the file holds (browser_name.h):
 // a page ends in ".htm" (or keeps ".htm"/".html"), also when its URL has a
@@ -51,6 +64,14 @@ namespace ov {
 
 constexpr size_t kMaxLocalName = 255;
 
+// The file that stands for a folder URL.
+inline constexpr char kFolderPageName[] = "default0.htm";
+
+// Whether URL text ends in a name that is stored as its folder's page: a
+// last segment that is not empty and has neither "." nor "?" (nor "%2E" or
+// "_&q&_", which stand for them in a rewritten link).
+bool NamesFolderPage(std::string_view urlText);
+
 // The store folder with the platform separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
 
@@ -72,17 +93,18 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
                          std::string_view localPath);
 
 // The path by which a URL is queued and searched: the first "_&q&_"
-// becomes "?" and the "_" behind a device name goes again, so a link that
-// an earlier run rewrote to a local name leads back to the URL it came from.
-// With `browserNames`, the extension that a browser-ready name with the
-// query mark got goes too.
+// becomes "?", the "_" behind a device name goes again and a folder's page
+// default0.htm becomes its folder, so a link that an earlier run rewrote to
+// a local name leads back to the URL it came from.  With `browserNames`, the
+// extension that a browser-ready name with the query mark got goes too.
 std::string KeyPath(std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start
 // path after the top URL's folder (the top path cut after its last "/"),
-// encoded as above, with "default.htm" when the start path ends in "/".
-// With `browserNames` the name is browser-ready for a page.  False when the
-// store folder is empty or the name is longer than 255.
+// named as above, so a start folder's page is default0.htm, the file every
+// link to that folder names.  With `browserNames` the name is browser-ready
+// for a page.
+// False when the store folder is empty or the name is longer than 255.
 [[nodiscard]] bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath,
                                       std::string_view topPath, std::string* out, bool browserNames = false);
 

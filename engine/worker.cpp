@@ -10,6 +10,7 @@
 #include "dialup/dial_up_manager.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/worker_rules.h"
@@ -67,6 +68,8 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
+  uint32_t ProbeWith(HttpConnection* over);
+  bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
   Outcome ProbeFailed(uint32_t status, bool overStart);
@@ -171,12 +174,14 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  // Reported under the item's own path, whatever was asked for it.
+  if (item_) CopyField(rec_.path, item_->path);
   Report(message, rec_, g_environment.reportTimeoutMs);
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
 void WorkerRun::DropItem() {
-  if (itemInFlight_) w_->fileQueue->FinishWork(rec_.path);
+  if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
 
@@ -210,10 +215,17 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
-  // Probe.  Servers that refuse HEAD are asked with a GET whose body is
-  // not read.
-  uint32_t status = Probe(&rec_, over);
-  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, over);
+  // Probe.
+  uint32_t status = ProbeWith(over);
+  if (status == 404 && AskForTheName()) {
+    const uint32_t again = ProbeWith(over);
+    if (again == 200) {
+      status = again;
+      if (!rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
+    } else {
+      CopyField(rec_.path, item_->path);
+    }
+  }
   if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
@@ -306,6 +318,25 @@ void WorkerRun::Filtered(FilterReason reason) {
   rec_.filterReason = FilterReason::None;
 }
 
+// Servers that refuse HEAD are asked with a GET whose body is not read.
+uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
+  const uint32_t status = Probe(&rec_, over);
+  return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
+}
+
+// A folder URL that the server does not know may be a page with pages
+// below it (/api beside /api/v1.htm), stored as its folder's page: the
+// name without "/" is asked for instead.  False when the path is no such
+// folder URL.
+bool WorkerRun::AskForTheName() {
+  const std::string_view path = item_->path;
+  if (path.size() < 2 || path.back() != '/') return false;
+  const std::string_view name = path.substr(0, path.size() - 1);
+  if (!NamesFolderPage(name)) return false;
+  CopyField(rec_.path, name);
+  return true;
+}
+
 bool WorkerRun::ConnectOther() {
   if (other_ && otherServer_.Same(*item_)) return true;
   other_.reset();
@@ -391,13 +422,17 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
 bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
+  // Running is set before the thread exists: a thread that fails at once
+  // marks how the run ended, and that mark must not be overwritten.
+  const int32_t before = worker->state.load(std::memory_order_relaxed);
+  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   worker->thread = std::make_unique<Thread>();
   if (!worker->thread->Start([worker] { WorkerMain(worker); }, priority)) {
     worker->thread.reset();
+    if (markRunning) worker->state.store(before, std::memory_order_relaxed);
     return false;
   }
   worker->threadId.store(worker->thread->Id());
-  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
   return true;
 }
 

@@ -13,10 +13,12 @@
 // manager a table of their own.
 //
 // The records have the layout of the oldest RAS (Windows 95 / NT 4), which
-// every later version still accepts.  Their size fields carry the record's
-// size as laid out for this process: on a 32-bit build those are the classic
-// figures 264, 1052, 16, 412 and 160; the two records that hold a handle
-// (RasDialExtensions, RasConn) are larger on a 64-bit build.
+// every later version still accepts, packed to 4 bytes as the platform's
+// header packs them.  Their size fields carry the record's size as laid out
+// for this process: on a 32-bit build those are the classic figures 264,
+// 1052, 16, 412 and 160; the two records that hold a handle
+// (RasDialExtensions, RasConn) are larger on a 64-bit build.  The Windows
+// build checks every record against the platform's own header.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,8 @@ constexpr uint32_t kRasOptionUsePrefixSuffix = 1;  // RDEOPT_UsePrefixSuffix
 constexpr uint32_t kRasStateConnected = 0x2000;    // RASCS_Connected
 constexpr uint32_t kRasErrorBufferTooSmall = 603;
 constexpr uint32_t kRasErrorInvalidSize = 632;
+
+#pragma pack(push, 4)
 
 // One phone-book entry name (RASENTRYNAMEA).
 struct RasEntryName {
@@ -89,11 +93,13 @@ struct RasConnStatus {
   char deviceName[kRasMaxDeviceName + 1];
 };
 
+#pragma pack(pop)
+
 constexpr uint32_t kRasEntryNameSize = 264;
 constexpr uint32_t kRasDialParamsSize = 1052;
 constexpr uint32_t kRasConnStatusSize = 160;
 constexpr uint32_t kRasDialExtensionsSize = sizeof(void*) == 4 ? 16 : 24;
-constexpr uint32_t kRasConnSize = sizeof(void*) == 4 ? 412 : 424;
+constexpr uint32_t kRasConnSize = sizeof(void*) == 4 ? 412 : 416;
 static_assert(sizeof(RasEntryName) == kRasEntryNameSize);
 static_assert(sizeof(RasDialParams) == kRasDialParamsSize);
 static_assert(sizeof(RasConnStatus) == kRasConnStatusSize);

@@ -109,6 +109,30 @@ bool SameFolderText(const char* a, const char* b) {
   return true;
 }
 
+bool UninstallerFolder(const char* uninstallString, char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = '\0';
+  const char* p = uninstallString;
+  while (*p == ' ' || *p == '\t') ++p;
+  const bool quoted = *p == '"';
+  if (quoted) ++p;
+  const char* end = p;
+  while (*end != '\0' && !(quoted && *end == '"')) ++end;
+  if (!quoted) {
+    while (end > p && (end[-1] == ' ' || end[-1] == '\t')) --end;
+  }
+  // Up to and with the last separator; a name must follow it.
+  const char* lastSeparator = nullptr;
+  for (const char* q = p; q < end; ++q)
+    if (*q == '\\') lastSeparator = q;
+  if (lastSeparator == nullptr || lastSeparator + 1 == end) return false;
+  const size_t n = static_cast<size_t>(lastSeparator + 1 - p);
+  if (n + 1 > capacity) return false;
+  for (size_t i = 0; i < n; ++i) out[i] = p[i];
+  out[n] = '\0';
+  return true;
+}
+
 HomePathVerdict JudgeHomePath(const char* home, const char* const* protectedFolders, size_t protectedCount) {
   if (home[0] == '\0') return HomePathVerdict::kMissing;
 

@@ -36,6 +36,12 @@ bool JoinPath(const char* folder, const char* name, char* out, size_t capacity);
 // A-Z and one trailing "\" on either side.
 bool SameFolderText(const char* a, const char* b);
 
+// The folder (ending in "\") of the program that `uninstallString` names:
+// the text in double quotes when it begins with one (what may follow is
+// arguments), else the whole text.  False, with `out` empty, when there is
+// no folder or it does not fit into `capacity` bytes.
+bool UninstallerFolder(const char* uninstallString, char* out, size_t capacity);
+
 enum class HomePathVerdict {
   kUsable,    // the folder's files may be deleted
   kMissing,   // empty: nothing on the disk is touched

@@ -16,6 +16,10 @@ constexpr char kCopyName[] = "ottervane_uninst.exe";
 constexpr char kHomeKey[] = "Software\\Fenwright\\Ottervane";
 constexpr char kHomeValue[] = "HomePath";
 constexpr char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ottervane";
+constexpr char kUninstallValue[] = "UninstallString";
+// The programs of which at least one lies in the home folder of a real
+// installation: the window program and the command-line tool.
+constexpr const char* kProgramNames[] = {"ottervane.exe", "ottervane-cli.exe"};
 
 // First run: copy the own file into the temporary folder, overwriting an
 // earlier copy, and start the copy without waiting for it.
@@ -46,14 +50,14 @@ void StartCopyInTempFolder(const char* ownPath, const char* tempFolder) {
   }
 }
 
-// Reads "HomePath" into `home` (kPathCapacity bytes).  A value that is no
-// string or cannot be read leaves `home` empty; one that does not fit the
-// buffer with its NUL gives false.
-bool ReadHomePath(HKEY key, char* home) {
+// Reads the string value `name` into `text` (`capacity` bytes).  A value
+// that is no string or cannot be read leaves `text` empty; one that does
+// not fit the buffer with its NUL gives false.
+bool ReadString(HKEY key, const char* name, char* home, DWORD capacity = kPathCapacity) {
   home[0] = '\0';
   DWORD type = 0;
-  DWORD size = kPathCapacity;
-  const LONG result = RegQueryValueExA(key, kHomeValue, nullptr, &type, reinterpret_cast<BYTE*>(home), &size);
+  DWORD size = capacity;
+  const LONG result = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(home), &size);
   if (result == ERROR_MORE_DATA) return false;
   if (result != ERROR_SUCCESS || type != REG_SZ || size == 0) {
     home[0] = '\0';
@@ -61,7 +65,7 @@ bool ReadHomePath(HKEY key, char* home) {
   }
   // The stored length may or may not count a terminating NUL.
   if (home[size - 1] != '\0') {
-    if (size >= kPathCapacity) {
+    if (size >= capacity) {
       home[0] = '\0';
       return false;
     }
@@ -86,18 +90,48 @@ void DeleteFilesOf(const char* home) {
   FindClose(search);
 }
 
-// The current user's key goes whenever it opens; the home folder is emptied
-// and removed only when the key named a folder that may be emptied.
+// The folder of the uninstaller that the local machine's entry names; only
+// an administrator can write that key.  Empty when there is none.
+void ReadUninstallerFolder(char* folder) {
+  folder[0] = '\0';
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  // The program's name (and perhaps quotes and arguments) follow the
+  // folder, which itself may take the whole path buffer.
+  char command[2 * kPathCapacity];
+  const bool fits = ReadString(key, kUninstallValue, command, sizeof command);
+  RegCloseKey(key);
+  if (!fits || !UninstallerFolder(command, folder, kPathCapacity)) folder[0] = '\0';
+}
+
+bool IsFile(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The current user's key goes whenever it opens.  Any program of the user
+// can write "HomePath", so the home folder is emptied and removed only when
+// it is a folder that may be emptied, it is the folder of the uninstaller
+// named by the local machine's entry, and the program itself lies in it.
 void RemoveHomeFolderAndKey(const UninstallInputs& inputs) {
+  char uninstallerFolder[kPathCapacity];
+  ReadUninstallerFolder(uninstallerFolder);
   HKEY key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kHomeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
   char home[kPathCapacity];
-  const bool fits = ReadHomePath(key, home);
+  const bool fits = ReadString(key, kHomeValue, home);
   RegCloseKey(key);
   RegDeleteKeyA(HKEY_CURRENT_USER, kHomeKey);
 
   if (!fits) return;
   if (JudgeHomePath(home, inputs.protectedFolders, 2) != HomePathVerdict::kUsable) return;
+  if (uninstallerFolder[0] == '\0' || !SameFolderText(home, uninstallerFolder)) return;
+  bool programThere = false;
+  for (const char* name : kProgramNames) {
+    char program[kPathCapacity];
+    if (JoinPath(home, name, program, sizeof program) && IsFile(program)) programThere = true;
+  }
+  if (!programThere) return;
   DeleteFilesOf(home);
   RemoveDirectoryA(home);  // fails quietly while anything is left in it
 }

@@ -31,6 +31,7 @@ struct Dialled {
   RasDialParams params;
   uint32_t notifierType;
   void* notifier;
+  RasHandle handleIn;  // what *connection held when RasDial was called
 };
 
 struct FakeRas {
@@ -98,7 +99,7 @@ uint32_t OV_RASAPI FakeDial(RasDialExtensions* ext, const char*, RasDialParams* 
   {
     std::lock_guard<std::mutex> g(g_ras->m);
     if (ext->size != kRasDialExtensionsSize || p->size != kRasDialParamsSize) return kRasErrorInvalidSize;
-    g_ras->dials.push_back({*ext, *p, notifierType, notifier});
+    g_ras->dials.push_back({*ext, *p, notifierType, notifier, *connection});
   }
   // A dial takes a while; other threads must wait for it, not dial too.
   if (g_ras->dialDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_ras->dialDelayMs));
@@ -350,6 +351,26 @@ TEST_F(DialUpManagerTest, AFailedDialIsHungUpAndTheNextOneStartsClean) {
   EXPECT_TRUE(m.ConnectDialUp());
   m.HangUpDialUp();
   EXPECT_EQ(ras_.hangUps, (std::vector<RasHandle>{55, 100}));
+}
+
+// The line drops (the connection is gone without our hang-up): the next
+// dial starts from a null handle, as RasDial wants, after the stale one is
+// released.
+TEST_F(DialUpManagerTest, AfterADroppedLineTheNextDialStartsFromANullHandle) {
+  ras_.entries = {"Office"};
+  DialUpManager m(kFakeSystem);
+  ASSERT_TRUE(m.ConnectDialUp());
+  ASSERT_EQ(ras_.dials.size(), 1u);
+  EXPECT_EQ(ras_.dials[0].handleIn, 0u);
+  ras_.connections.clear();  // dropped
+  EXPECT_FALSE(m.IsOnline());
+
+  EXPECT_TRUE(m.ConnectDialUp());
+  ASSERT_EQ(ras_.dials.size(), 2u);
+  EXPECT_EQ(ras_.dials[1].handleIn, 0u);
+  EXPECT_EQ(ras_.hangUps, std::vector<RasHandle>{100});  // the stale handle, released
+  m.HangUpDialUp();
+  EXPECT_EQ(ras_.hangUps, (std::vector<RasHandle>{100, 101}));
 }
 
 // Another program's connection counts, but only our own handle (0 here) is

@@ -88,6 +88,32 @@ TEST(JoinPath, PutsOneSeparatorAndNeverCuts) {
   EXPECT_EQ(guarded[kPathCapacity], '#');
 }
 
+TEST(UninstallerFolder, TakesTheFolderOfTheNamedProgramQuotedOrNot) {
+  struct Case {
+    const char* uninstallString;
+    const char* folder;  // null: none
+  };
+  const Case cases[] = {
+      {"C:\\Program Files\\Ov\\uninstall.exe", "C:\\Program Files\\Ov\\"},  // unquoted, with a space
+      {"\"C:\\Program Files\\Ov\\uninstall.exe\"", "C:\\Program Files\\Ov\\"},
+      {"\"C:\\Ov\\uninstall.exe\" /x \"y\"", "C:\\Ov\\"},
+      {"  C:\\Ov\\u.exe  ", "C:\\Ov\\"},
+      {"\"C:\\Ov\\u.exe", "C:\\Ov\\"},  // no closing quote: the rest of the text
+      {"uninstall.exe", nullptr},
+      {"C:\\Ov\\", nullptr},  // a folder, no program
+      {"\"\"", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[kPathCapacity] = "x";
+    EXPECT_EQ(UninstallerFolder(c.uninstallString, out, sizeof out), c.folder != nullptr) << c.uninstallString;
+    EXPECT_STREQ(out, c.folder != nullptr ? c.folder : "") << c.uninstallString;
+  }
+  char small[8];
+  EXPECT_FALSE(UninstallerFolder("C:\\Ottervane\\u.exe", small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
 TEST(JudgeHomePath, AcceptsPlainFoldersBelowARootOrShare) {
   const char* const windows[] = {"C:\\Windows", "C:\\WINNT\\"};
   const char* const usable[] = {

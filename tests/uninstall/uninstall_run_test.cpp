@@ -77,11 +77,15 @@ struct FakeQuestion {
 };
 
 // An installation in a scratch folder:
-//   home\a.txt, home\b.dat, home\sub\c.txt   the home folder
+//   home\ottervane.exe, home\a.txt,          the home folder, which the
+//   home\b.dat, home\sub\c.txt               machine's uninstall entry names
 //   tmp\keep.txt                             the temporary folder of the run
 //   outside.txt                              beside both
 // The current directory is the scratch folder, so that a relative path in the
 // registry would reach the home folder.
+constexpr const char* kFixtureFiles[] = {"home\\ottervane.exe", "home\\a.txt", "home\\b.dat",
+                                         "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"};
+
 class UninstallRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,9 +93,7 @@ class UninstallRun : public ::testing::Test {
     ASSERT_TRUE(registry_.ok());
     ASSERT_TRUE(scratch_.MakeFolder("home") && scratch_.MakeFolder("home\\sub") &&
                 scratch_.MakeFolder("tmp"));
-    for (const char* file :
-         {"home\\a.txt", "home\\b.dat", "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"})
-      ASSERT_TRUE(scratch_.MakeFile(file));
+    for (const char* file : kFixtureFiles) ASSERT_TRUE(scratch_.MakeFile(file));
     ASSERT_TRUE(GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_) > 0);
     ASSERT_TRUE(SetCurrentDirectoryA(scratch_.root().c_str()));
     ASSERT_TRUE(SetHomePath(home()));
@@ -119,12 +121,12 @@ class UninstallRun : public ::testing::Test {
   static bool SetHomePath(const std::string& value) {
     return SetValue("HomePath", REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
   }
-  bool WriteUninstallEntry() const {
+  bool WriteUninstallEntry() const { return WriteUninstallEntry(home() + "uninstall.exe"); }
+  static bool WriteUninstallEntry(const std::string& command) {
     HKEY key;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                         nullptr) != ERROR_SUCCESS)
       return false;
-    const std::string command = home() + "uninstall.exe";
     const char name[] = "Fenwright Ottervane";
     const bool ok =
         RegSetValueExA(key, "UninstallString", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
@@ -156,9 +158,7 @@ class UninstallRun : public ::testing::Test {
 
   // Every file the fixture made is still there.
   void ExpectAllFilesKept(const std::string& context) const {
-    for (const char* file :
-         {"home\\a.txt", "home\\b.dat", "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"})
-      EXPECT_TRUE(scratch_.Has(file)) << file << " (" << context << ")";
+    for (const char* file : kFixtureFiles) EXPECT_TRUE(scratch_.Has(file)) << file << " (" << context << ")";
   }
   static void ExpectBothKeysGone(const std::string& context) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHomeKey)) << context;
@@ -191,6 +191,7 @@ TEST_F(UninstallRun, NoLeavesFilesAndRegistryUntouched) {
 
 TEST_F(UninstallRun, YesDeletesTheHomeFilesButNotSubfoldersAndBothKeys) {
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_FALSE(scratch_.Has("home\\ottervane.exe"));
   EXPECT_FALSE(scratch_.Has("home\\a.txt"));
   EXPECT_FALSE(scratch_.Has("home\\b.dat"));
   EXPECT_TRUE(scratch_.Has("home\\sub\\c.txt"));
@@ -210,6 +211,64 @@ TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
   EXPECT_FALSE(scratch_.Has("home"));
   EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
   EXPECT_TRUE(scratch_.Has("outside.txt"));
+}
+
+// "HomePath" can be written by any program of the user; the files go only
+// when it is the folder of the uninstaller that the machine's entry names
+// and the program lies in it.  Otherwise nothing on the disk is deleted and
+// both keys go all the same.
+TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgramInIt) {
+  ASSERT_TRUE(scratch_.MakeFolder("other") && scratch_.MakeFile("other\\ottervane.exe") &&
+              scratch_.MakeFile("other\\mine.txt"));
+  struct Case {
+    const char* what;
+    std::string homePath;
+    std::string uninstallString;  // empty: no value
+    bool programThere;            // ottervane.exe
+    bool deleted;
+    bool toolThere = false;       // ottervane-cli.exe
+  };
+  const std::string other = scratch_.Path("other\\");
+  const Case cases[] = {
+      {"as installed", home(), home() + "uninstall.exe", true, true},
+      {"quoted", home(), "\"" + home() + "uninstall.exe\"", true, true},
+      {"quoted with an argument", home(), "\"" + home() + "uninstall.exe\" /x", true, true},
+      {"in other letter case", LowerCopy(home()), UpperCopy(home()) + "UNINSTALL.EXE", true, true},
+      {"no uninstall string", home(), "", true, false},
+      {"the entry names another folder", home(), other + "uninstall.exe", true, false},
+      {"HomePath names another folder", other, home() + "uninstall.exe", true, false},
+      {"both name another program's folder", other.substr(0, other.size() - 1) + "\\..\\home\\",
+       home() + "uninstall.exe", true, false},
+      {"the program is not there", home(), home() + "uninstall.exe", false, false},
+      {"only the command-line tool is there", home(), home() + "uninstall.exe", false, true, true},
+      {"a name without a folder", home(), "uninstall.exe", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.programThere) {
+      ASSERT_TRUE(DeleteFileA(scratch_.Path("home\\ottervane.exe").c_str()));
+    }
+    if (c.toolThere) {
+      ASSERT_TRUE(scratch_.MakeFile("home\\ottervane-cli.exe"));
+    }
+    ASSERT_TRUE(SetHomePath(c.homePath));
+    if (c.uninstallString.empty()) {
+      HKEY key;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                nullptr),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+    } else {
+      ASSERT_TRUE(WriteUninstallEntry(c.uninstallString));
+    }
+    EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+    EXPECT_EQ(scratch_.Has("home\\a.txt"), !c.deleted);
+    EXPECT_TRUE(scratch_.Has("other\\mine.txt"));
+    EXPECT_TRUE(scratch_.Has("outside.txt"));
+    ExpectBothKeysGone(c.what);
+    // The next case starts from the whole installation.
+    for (const char* file : kFixtureFiles) ASSERT_TRUE(scratch_.Has(file) || scratch_.MakeFile(file));
+  }
 }
 
 TEST_F(UninstallRun, WithoutTheUserKeyOnlyTheMachineEntryGoes) {
@@ -297,10 +356,21 @@ TEST_F(UninstallRun, AHomePathTooLongForTheSearchPatternDeletesNothing) {
   EXPECT_TRUE(scratch_.Has(tooLong + "x"));
   ExpectBothKeysGone("over 256 characters");
 
-  ASSERT_TRUE(SetHomePath(scratch_.Path(fits)));
+  // The search pattern fits, but no file name of the program's length fits
+  // after a folder that long: it cannot be an installation.
+  ASSERT_TRUE(SetHomePath(scratch_.Path(fits)) && WriteUninstallEntry(scratch_.Path(fits) + "uninstall.exe"));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_FALSE(scratch_.Has(fits));  // emptied and removed
-  ExpectAllFilesKept("after the 252-character folder");
+  EXPECT_TRUE(scratch_.Has(fits + "x"));
+
+  // The longest home folder whose "ottervane.exe" fits the 256-byte path buffer.
+  const std::string longest = std::string(242 - rootLength - 1, 'g') + "\\";
+  ASSERT_TRUE(scratch_.MakeFolder(longest) && scratch_.MakeFile(longest + "x") &&
+              scratch_.MakeFile(longest + "ottervane.exe"));
+  ASSERT_TRUE(SetHomePath(scratch_.Path(longest)) &&
+              WriteUninstallEntry("\"" + scratch_.Path(longest) + "uninstall.exe\""));
+  EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
+  EXPECT_FALSE(scratch_.Has(longest));  // emptied and removed
+  ExpectAllFilesKept("after the longest folder");
 }
 
 TEST_F(UninstallRun, AnOwnPathInTheTemporaryFolderInAnyCaseIsTheCopy) {

@@ -416,7 +416,7 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
   if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
   // The answer says otherwise than the name that its links were given.
   const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
-  if (mended.size() > kMaxLocalName || !RenameLocalFile(rec->localPath, mended.c_str())) return;
+  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;
   task->linkFixes.Moved(rec->localPath, mended);
   CopyField(rec->localPath, mended);
 }

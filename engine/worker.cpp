@@ -30,16 +30,6 @@ void HangUpDialUp() {
   if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
 }
 
-// A page whose links we rewrite and whose fetch did not complete: dated
-// back, so the next run fetches it whole instead of judging or resuming it.
-void MarkIncomplete(const char* localPath) {
-  LocalFile f;
-  if (!f.OpenForWriting(localPath)) return;
-  SYSTEMTIME earliest{1980, 1, 2, 1, 0, 0, 0, 0};
-  FILETIME ft;
-  if (SystemTimeToFileTime(earliest, &ft)) (void)f.SetLastWriteTime(ft);
-}
-
 bool IsConnectionLoss(uint32_t code) {
   return code == kInternetConnectionAborted || code == kInternetConnectionReset || code == kInternetDisconnected;
 }
@@ -95,6 +85,7 @@ class WorkerRun {
   Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
+  UrlList::LimitHold hold_;  // the current item's place under the limits
 };
 
 void WorkerRun::Run() {
@@ -108,6 +99,7 @@ void WorkerRun::Run() {
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
+      w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -174,6 +166,8 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
+  w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
   if (item_) CopyField(rec_.path, item_->path);
   Report(message, rec_, g_environment.reportTimeoutMs);
@@ -181,6 +175,7 @@ void WorkerRun::Finish(uint32_t message) {
 }
 
 void WorkerRun::DropItem() {
+  w_->fileQueue->Settle(&hold_, false, 0);
   if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
@@ -204,11 +199,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
-  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+  // Limits and extension lists.  The items in flight count against the
+  // limits as if they had been stored (UrlList::AdmitToLimits).
+  const FilterReason refused = w_->fileQueue->AdmitToLimits(
+      [&](int files, uint64_t bytes) {
+        return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
+      },
+      &hold_);
+  if (refused != FilterReason::None) {
     Filtered(refused);
     return Outcome::Next;
   }
+  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
 
   // Another server: its own connection, without the start host's login.
   const bool overStart = start_.Same(*item_);
@@ -233,6 +235,14 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
 
+  // The announced bytes join the mirror's size; the bytes of the items
+  // ahead of this one may have filled it meanwhile.
+  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
+    Filtered(FilterReason::MirrorSize);
+    return Outcome::Next;
+  }
+
   // Kind and size.
   if (!forced) {
     KindFilterInput kind;
@@ -256,6 +266,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        // What a crash left beside a kept page goes.
+        if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
         Finish(WM_TASK_UNCHANGED);
         return Outcome::Next;
       }
@@ -276,17 +288,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
+  // A page is fetched beside its local name and takes it when complete, so
+  // no crash leaves a page cut short where a later run takes it for whole.
+  rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   status = Fetch(&rec_, over);
-  rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
+  // Beside its name, a page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
     Filtered(FilterReason::Size);
     return Outcome::Next;
   }
-  if (!rec_.fetched) {
-    if (rewritten) MarkIncomplete(item_->localPath);
-    return FetchFailed(status, overStart);
-  }
+  if (!rec_.fetched) return FetchFailed(status, overStart);
 
   // Page word filters.
   if (!forced && rec_.contentClass == kContentPage) {
@@ -411,6 +424,7 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
   if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
   if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is another program's: the Part's rule.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);

@@ -132,7 +132,7 @@ bool DeleteLocalFile(const char* path) {
   return path && ::unlink(path) == 0;
 }
 
-bool RenameLocalFile(const char* from, const char* to) {
+bool ReplaceLocalFile(const char* from, const char* to) {
   return from && to && ::rename(from, to) == 0;
 }
 

@@ -103,7 +103,7 @@ bool DeleteLocalFile(const char* path) {
   return path && DeleteFileA(path) != 0;
 }
 
-bool RenameLocalFile(const char* from, const char* to) {
+bool ReplaceLocalFile(const char* from, const char* to) {
   return from && to && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 

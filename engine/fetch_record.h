@@ -52,6 +52,9 @@ struct FetchRecord {
   // away from the URL asked for; empty otherwise.  Pages are scanned
   // against it, as a browser resolves their links.
   char finalUrl[256] = {};
+  // How long each report sent from inside the exchange may wait for the
+  // window (the thread's environment sets it).
+  uint32_t reportTimeoutMs = 5000;
   // Fetch into the file beside localPath (PartialName) and give it that
   // name only once the body is complete, so the local file is never a
   // page cut short.  Set by the thread for pages fetched whole.

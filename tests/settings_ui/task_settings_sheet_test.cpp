@@ -118,6 +118,32 @@ TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   EXPECT_STREQ(record.storeFolder, kDefaultStoreFolder);
 }
 
+TEST_F(SheetTest, APickedFolderIsWrittenAtOnceAndStaysThroughCancel) {
+  struct Case {
+    MainPage::FolderChooser chooser;
+    const char* want;
+  } cases[] = {
+      {[](HWND) { return std::string("c:\\picked"); }, "c:\\picked\\"},
+      {[](HWND) { return std::string("d:\\ends\\"); }, "d:\\ends\\"},
+      {[](HWND) { return std::string(); }, kDefaultStoreFolder},  // the browser was cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    TaskSettings record;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.mainPage().SetFolderChooser(c.chooser);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      Click(page, IDC_BROWSE_FOLDER);
+      EXPECT_EQ(Text(page, IDC_STORE_FOLDER), c.want);
+      EXPECT_STREQ(record.storeFolder, c.want);
+      sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+    EXPECT_STREQ(record.storeFolder, c.want);
+  }
+}
+
 // A record with a value in every field the Main page does not show.
 TaskSettings EveryFieldSet() {
   TaskSettings r;

@@ -16,7 +16,8 @@
 //   }
 //
 // Layout: "DefaultConfig" and one storage per task, each with the streams
-// "Param1" to "Param36" (and "LogRecords" for a task that has logged), and
+// "Param1" to "Param36" ("Param37": the bound of its log), and "LogRecords"
+// for a task that has logged, and
 // "*History" with one storage per ended run.
 //
 // The file on disk changes only by an atomic replace: a new file is written
@@ -174,7 +175,11 @@ class SettingsFile : public StorageNode {
 
   // --- Event log -----------------------------------------------------------------
   // Adds `line` and "\r\n" to the task's "LogRecords", creating the storage
-  // and the stream when needed.  Nothing happens when either is null.
+  // and the stream when needed.  Nothing happens when either is null.  A
+  // log that grows past the task's bound (its saved logLimitBytes, else the
+  // default) loses its oldest whole lines, down to seven eighths of the
+  // bound; a single line longer than that is kept alone.  The log stays
+  // plain lines.
   void AppendLogLine(const char* line, const char* storageName);
   // Destroys the task's "LogRecords".  True when that reached the disk.
   [[nodiscard]] bool ClearLog(const char* storageName);

@@ -72,7 +72,7 @@ TEST_F(SettingsTest, LogKeepsItsBoundByDroppingTheOldestWholeLines) {
     EXPECT_GE(log.size() + c.lineLength + 2, c.keptAtMost * 7 / 8);
     // The newest lines, whole and in order.
     EXPECT_EQ(all.substr(all.size() - log.size()), log);
-    EXPECT_TRUE(log.empty() || all[all.size() - log.size() - 1] == '\n' || log.size() == all.size());
+    EXPECT_TRUE(log.size() == all.size() || all[all.size() - log.size() - 1] == '\n');  // begins a line
   }
 }
 

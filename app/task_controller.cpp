@@ -8,6 +8,7 @@
 #include "app/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/browser_name.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
@@ -140,10 +141,14 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
     if (valid) break;
     if (!services_.ui || !services_.ui->EditTaskSettings(task, "Correct task's settings")) return nullptr;
   }
-  task->EditSettings([&start](TaskSettings& s, RunTexts& t) {
+  task->EditSettings([&start, &top](TaskSettings& s, RunTexts& t) {
     CopyField(t.hostName, start.host);
     if (HasEmptyPath(s.startUrl)) CopyField(s.startUrl, std::string(s.startUrl) + "/");
-    if (HasEmptyPath(s.topUrl)) CopyField(s.topUrl, std::string(s.topUrl) + "/");
+    // A top URL that names a folder ends with "/", so that the range and
+    // the place of the start page agree (/sub is the folder /sub/, and
+    // /subway/ is not in it).
+    const bool namesFolder = HasEmptyPath(s.topUrl) || (top.fragment.empty() && NamesFolderPage(top.path));
+    if (namesFolder) CopyField(s.topUrl, std::string(s.topUrl) + "/");
   });
   task->notifyWindow = services_.window;
   task->session = services_.session;
@@ -168,6 +173,7 @@ void TaskController::Free(Task* task) {
   }
   if (selected_ == task) selected_ = nullptr;
   started_.erase(task);
+  pendingRuns_.erase(task);
   // Extra records whose threads ended are freed with their task.
   for (TaskWorker* w = task->ChainAt(1); w; w = task->ChainAt(1)) {
     task->UnlinkFromChain(w);
@@ -186,11 +192,17 @@ void TaskController::RunTask(Task* task) {
 
 void TaskController::StartTask(Task* task) {
   if (task->state.load(std::memory_order_relaxed) == kStateRunning) return;
+  // The threads of a stopped or suspended run still finish their files
+  // on the record: the new run starts when the last of them has ended.
+  if (ChainHasThreads(task)) {
+    pendingRuns_.insert(task);
+    return;
+  }
   const TaskSettings& s = task->settings();
   UrlParts start, top;
   if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
   std::string local;
-  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local)) {
+  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local, (s.filterFlags & kFilterBrowserNames) != 0)) {
     // No file name can be made under this folder: nothing to start.
     if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageFailed);
     return;
@@ -204,6 +216,7 @@ void TaskController::StartTask(Task* task) {
                        start.explicitPort ? start.port : 0);
   task->downloadedList->Clear();
   task->filteredList->Clear();
+  task->linkFixes.Clear();
   task->notifyWindow = services_.window;
   task->session = services_.session;
 
@@ -373,12 +386,39 @@ void TaskController::OnProgress(const FetchRecord& rec) {
   if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
 }
 
-void TaskController::Scan(Task* task, const FetchRecord& rec) {
+void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
   const TaskSettings& s = task->settings();
-  // A page reached through a redirect is read against the URL it came
-  // from, as a browser reads it.
-  const char* pageUrl = rec.finalUrl[0] ? rec.finalUrl : rec.path;
-  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
+  // A page fetched in this run has the links its server wrote: read
+  // against the URL it came from, as a browser reads it (a redirect's
+  // target).  A page kept from an earlier run has links rewritten to the
+  // place of its local file, which its own path names.
+  const char* pageUrl = rec.fetched && rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
+           syntax);
+}
+
+namespace {
+
+// A stylesheet by its answer, or (found unchanged) by its name.
+bool IsStylesheet(const FetchRecord& rec) {
+  std::string extension;
+  if (KindOfContentType(rec.contentType, &extension) == NameKind::Stylesheet) return true;
+  const std::string_view name = rec.localPath;
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".css");
+}
+
+}  // namespace
+
+void TaskController::MendName(Task* task, FetchRecord* rec) {
+  if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
+  std::string extension;
+  const NameKind kind = KindOfContentType(rec->contentType, &extension);
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
+  // The answer says otherwise than the name that its links were given.
+  const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
+  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;
+  task->linkFixes.Moved(rec->localPath, mended);
+  CopyField(rec->localPath, mended);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
@@ -395,25 +435,39 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     std::string line = Format(log_text::kFiltered, rec.path);
     if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
     Log(task, line);
-    if (IsPageName(rec.localPath)) Scan(task, rec);
+    if (IsPageName(rec.localPath)) Scan(task, rec, PageSyntax::Html);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
     if (rec.fetched) DeleteLocalFile(rec.localPath);
     return;
   }
   const bool stored = message == WM_TASK_STORED;
+  FetchRecord named = rec;
+  if (stored) MendName(task, &named);
   uint32_t flags = stored ? 1u : 0u;
   if (rec.contentClass == kContentPage) flags |= kItemPage;
   if (task->downloadedList->FindPath(rec.path) < 0)
-    task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
+    task->downloadedList->Add(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
     // A file that went on from its local copy says from where.
     if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
-    Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
-    if (rec.contentClass == kContentPage && !(rec.itemFlags & kItemNoScan)) Scan(task, rec);
+    Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
+    if (!(rec.itemFlags & kItemNoScan)) {
+      if (rec.contentClass == kContentPage) {
+        Scan(task, named, PageSyntax::Html);
+      } else if (IsStylesheet(named)) {
+        Scan(task, named, PageSyntax::Css);
+      }
+    }
   } else {
     Log(task, Format(log_text::kUnchanged, rec.path));
-    if (IsPageName(rec.localPath)) Scan(task, rec);
+    // An unchanged page is read again for its links, so the run reaches
+    // everything below it: a page by its content or by its name.
+    if (rec.contentClass == kContentPage || IsPageName(rec.localPath)) {
+      Scan(task, rec, PageSyntax::Html);
+    } else if (IsStylesheet(rec)) {
+      Scan(task, rec, PageSyntax::Css);
+    }
   }
 }
 
@@ -439,6 +493,9 @@ void TaskController::OnWorkerEnded(TaskWorker* worker) {
 }
 
 void TaskController::EndRun(Task* task) {
+  // Links to files stored under other names than their links were given.
+  task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
+  task->linkFixes.Clear();
   int32_t state = task->state.load(std::memory_order_relaxed);
   SYSTEMTIME localNow;
   if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};
@@ -496,7 +553,9 @@ void TaskController::EndRun(Task* task) {
   if (state == kStateDeleteRequested) {
     Free(task);
     if (services_.ui) services_.ui->RefreshCommandStates();
+    return;
   }
+  if (pendingRuns_.erase(task) && listed) RunTask(task);
 }
 
 void TaskController::OnDue(uint32_t id, int32_t reason) {

@@ -1,6 +1,7 @@
 #include "engine/local_name.h"
 
 #include "common/text_helpers.h"
+#include "engine/browser_name.h"
 #include "platform/path.h"
 
 namespace ov {
@@ -100,7 +101,41 @@ std::string EncodeSegment(std::string_view segment, bool* queryMarked) {
   return e;
 }
 
+// The folder page of URL text that names a folder, or the text's own name.
+void AppendFolderPage(std::string_view urlText, std::string* local) {
+  if (local->empty()) return;
+  if (local->back() != kPathSeparator) {
+    if (!NamesFolderPage(urlText)) return;
+    *local += kPathSeparator;
+  }
+  *local += kFolderPageName;
+}
+
+// KeyPath's last step: ".../default0.htm" is the folder ".../".
+void FolderPageToFolder(std::string* path) {
+  constexpr std::string_view kPage = kFolderPageName;
+  if (path->size() <= kPage.size() || path->find(kQueryMark) != std::string::npos) return;
+  const size_t at = path->size() - kPage.size();
+  if ((*path)[at - 1] == '/' && EqualsNoCase(std::string_view(*path).substr(at), kPage)) path->resize(at);
+}
+
 }  // namespace
+
+bool NamesFolderPage(std::string_view urlText) {
+  const size_t slash = urlText.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? urlText : urlText.substr(slash + 1);
+  // Judged alike on a URL and on the local name a link was rewritten to:
+  // an escaped dot and the query mark count as "." and "?".
+  return !last.empty() && last.find_first_of(".?") == std::string_view::npos &&
+         urlText.find('?') == std::string_view::npos && FindNoCase(last, "%2E") == std::string_view::npos &&
+         urlText.find(kQueryMark) == std::string_view::npos;
+}
+
+std::string PartialName(std::string_view localPath) {
+  std::string name(localPath);
+  name += "{p}";
+  return name;
+}
 
 std::string WithTrailingSeparator(std::string_view folder) {
   std::string out(folder);
@@ -130,11 +165,13 @@ std::string EncodeLocalText(std::string_view urlText) {
   return out;
 }
 
-bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out) {
+bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
+                   std::optional<LinkRole> browserRole) {
   if (storeFolder.empty()) return false;
   std::string local = WithTrailingSeparator(storeFolder);
   local += EncodeLocalText(urlText);
-  if (local.back() == kPathSeparator) local += "default0.htm";
+  AppendFolderPage(urlText, &local);
+  if (browserRole) local = BrowserReadyName(local, PredictKind(local.substr(local.rfind(kPathSeparator) + 1), *browserRole));
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;
@@ -155,7 +192,9 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
   return rel;
 }
 
-std::string KeyPath(std::string_view urlPath) {
+std::string KeyPath(std::string_view urlPathText, bool browserNames) {
+  const std::string plain = browserNames ? WithoutBrowserExtension(urlPathText) : std::string(urlPathText);
+  const std::string_view urlPath = plain;
   std::string out;
   out.reserve(urlPath.size());
   size_t start = 0;
@@ -175,6 +214,7 @@ std::string KeyPath(std::string_view urlPath) {
     out += '/';
     start = slash + 1;
   }
+  FolderPageToFolder(&out);
   const size_t mark = out.find(kQueryMark);
   if (mark == std::string::npos) return out;
   std::string key(out, 0, mark);
@@ -184,7 +224,7 @@ std::string KeyPath(std::string_view urlPath) {
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,
-                        std::string* out) {
+                        std::string* out, bool browserNames) {
   if (storeFolder.empty()) return false;
   const size_t topSlash = topPath.rfind('/');
   const size_t topDir = topSlash == std::string_view::npos ? 0 : topSlash + 1;
@@ -192,7 +232,8 @@ bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath
   std::string local = WithTrailingSeparator(storeFolder);
   local += EncodeLocalText(rest);
   // A start path that ends in "/" (or leaves no name) is the folder's page.
-  if (local.back() == kPathSeparator) local += "default.htm";
+  AppendFolderPage(rest, &local);
+  if (browserNames) local = BrowserReadyName(local, NameKind::Page);
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;

@@ -172,15 +172,19 @@ int UrlList::FindPath(std::string_view text) {
 
 void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
   std::lock_guard<std::mutex> g(lock_);
-  const int from = IndexOfLocked(item);
-  if (from < 0) return;
+  const auto at = std::find(items_.begin(), items_.end(), item);
+  if (at == items_.end()) return;
+  const int from = static_cast<int>(at - items_.begin());
   int to = toTop ? 0 : from + delta;
   if (to < 0 || to >= static_cast<int>(items_.size()) || to == from) return;
   QueueItem* moving = items_[static_cast<size_t>(from)];
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, moving);
   Renumber();
-  if (view_) view_->MoveRow(from, to);
+  if (view_) {
+    const size_t after = static_cast<size_t>(to) + 1;
+    view_->MoveRow(moving, after < items_.size() ? items_[after] : nullptr);
+  }
 }
 
 void UrlList::MoveToTop(const QueueItem* item) { MoveTo(item, 0, true); }
@@ -212,6 +216,8 @@ void UrlList::ResetForRun() {
   std::lock_guard<std::mutex> g(lock_);
   inFlight_ = 0;
   inFlightPaths_.clear();
+  heldFiles_ = 0;
+  heldBytes_ = 0;
   drained_.Reset();
   if (!items_.empty()) notEmpty_.Set();
 }
@@ -246,12 +252,55 @@ QueueItem* UrlList::ItemAt(int index) {
   return view ? static_cast<QueueItem*>(view->GetItemData(index)) : nullptr;
 }
 
+bool UrlList::SelectedItem(QueueItem* copy) {
+  const int index = SelectedIndex();
+  if (index < 0) return false;
+  const QueueItem* item = ItemAt(index);
+  if (!item) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  if (std::find(items_.begin(), items_.end(), item) == items_.end()) return false;
+  *copy = *item;
+  return true;
+}
+
 std::vector<QueueItem> UrlList::Snapshot() {
   std::lock_guard<std::mutex> g(lock_);
   std::vector<QueueItem> out;
   out.reserve(items_.size());
   for (const QueueItem* item : items_) out.push_back(*item);
   return out;
+}
+
+FilterReason UrlList::AdmitToLimits(const std::function<FilterReason(int files, uint64_t bytes)>& refuses,
+                                    LimitHold* hold) {
+  std::lock_guard<std::mutex> g(lock_);
+  const FilterReason refused = refuses(heldFiles_, heldBytes_);
+  if (refused != FilterReason::None) return refused;
+  ++heldFiles_;
+  hold->held = true;
+  hold->bytes = 0;
+  return FilterReason::None;
+}
+
+bool UrlList::HoldBytes(uint64_t maxBytes, uint64_t bytes, LimitHold* hold) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!hold->held) return true;
+  if (maxBytes != 0 && heldBytes_ >= maxBytes) return false;
+  heldBytes_ += bytes;
+  hold->bytes += bytes;
+  return true;
+}
+
+void UrlList::Settle(LimitHold* hold, bool kept, uint64_t finalBytes) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!hold->held) return;
+  heldBytes_ -= hold->bytes;
+  if (kept) {
+    heldBytes_ += finalBytes;
+  } else {
+    --heldFiles_;
+  }
+  *hold = LimitHold{};
 }
 
 }  // namespace ov

@@ -10,6 +10,7 @@
 #include "dialup/dial_up_manager.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/worker_rules.h"
@@ -27,16 +28,6 @@ bool IsOnline() { return g_environment.dialUp ? g_environment.dialUp->IsOnline()
 bool ConnectDialUp() { return g_environment.dialUp ? g_environment.dialUp->ConnectDialUp() : true; }
 void HangUpDialUp() {
   if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
-}
-
-// A page whose links we rewrite and whose fetch did not complete: dated
-// back, so the next run fetches it whole instead of judging or resuming it.
-void MarkIncomplete(const char* localPath) {
-  LocalFile f;
-  if (!f.OpenForWriting(localPath)) return;
-  SYSTEMTIME earliest{1980, 1, 2, 1, 0, 0, 0, 0};
-  FILETIME ft;
-  if (SystemTimeToFileTime(earliest, &ft)) (void)f.SetLastWriteTime(ft);
 }
 
 bool IsConnectionLoss(uint32_t code) {
@@ -67,6 +58,8 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
+  uint32_t ProbeWith(HttpConnection* over);
+  bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
   Outcome ProbeFailed(uint32_t status, bool overStart);
@@ -92,6 +85,7 @@ class WorkerRun {
   Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
+  UrlList::LimitHold hold_;  // the current item's place under the limits
 };
 
 void WorkerRun::Run() {
@@ -99,12 +93,14 @@ void WorkerRun::Run() {
   rec_.task = w_->task;
   rec_.window = w_->notifyWindow;
   rec_.threadId = CurrentThreadId();
+  rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
+      w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -171,12 +167,17 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
+  w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
+  // Reported under the item's own path, whatever was asked for it.
+  if (item_) CopyField(rec_.path, item_->path);
   Report(message, rec_, g_environment.reportTimeoutMs);
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
 void WorkerRun::DropItem() {
-  if (itemInFlight_) w_->fileQueue->FinishWork(rec_.path);
+  w_->fileQueue->Settle(&hold_, false, 0);
+  if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
 
@@ -199,27 +200,49 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
-  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+  // Limits and extension lists.  The items in flight count against the
+  // limits as if they had been stored (UrlList::AdmitToLimits).
+  const FilterReason refused = w_->fileQueue->AdmitToLimits(
+      [&](int files, uint64_t bytes) {
+        return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
+      },
+      &hold_);
+  if (refused != FilterReason::None) {
     Filtered(refused);
     return Outcome::Next;
   }
+  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
 
   // Another server: its own connection, without the start host's login.
   const bool overStart = start_.Same(*item_);
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
-  // Probe.  Servers that refuse HEAD are asked with a GET whose body is
-  // not read.
-  uint32_t status = Probe(&rec_, over);
-  if (status == 405 || status == 501) status = ProbeWithGet(&rec_, over);
+  // Probe.
+  uint32_t status = ProbeWith(over);
+  if (status == 404 && AskForTheName()) {
+    const uint32_t again = ProbeWith(over);
+    if (again == 200) {
+      status = again;
+      if (!rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
+    } else {
+      CopyField(rec_.path, item_->path);
+    }
+  }
   if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
+
+  // The announced bytes join the mirror's size; the bytes of the items
+  // ahead of this one may have filled it meanwhile.
+  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
+    Filtered(FilterReason::MirrorSize);
+    return Outcome::Next;
+  }
 
   // Kind and size.
   if (!forced) {
@@ -244,6 +267,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        // What a crash left beside a kept page goes.
+        if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
         Finish(WM_TASK_UNCHANGED);
         return Outcome::Next;
       }
@@ -264,17 +289,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
+  // A page is fetched beside its local name and takes it when complete, so
+  // no crash leaves a page cut short where a later run takes it for whole.
+  rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   status = Fetch(&rec_, over);
-  rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
+  // Beside its name, a page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
     Filtered(FilterReason::Size);
     return Outcome::Next;
   }
-  if (!rec_.fetched) {
-    if (rewritten) MarkIncomplete(item_->localPath);
-    return FetchFailed(status, overStart);
-  }
+  if (!rec_.fetched) return FetchFailed(status, overStart);
 
   // Page word filters.
   if (!forced && rec_.contentClass == kContentPage) {
@@ -304,6 +330,25 @@ void WorkerRun::Filtered(FilterReason reason) {
   rec_.filterReason = reason;
   Finish(WM_TASK_FILTERED);
   rec_.filterReason = FilterReason::None;
+}
+
+// Servers that refuse HEAD are asked with a GET whose body is not read.
+uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
+  const uint32_t status = Probe(&rec_, over);
+  return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
+}
+
+// A folder URL that the server does not know may be a page with pages
+// below it (/api beside /api/v1.htm), stored as its folder's page: the
+// name without "/" is asked for instead.  False when the path is no such
+// folder URL.
+bool WorkerRun::AskForTheName() {
+  const std::string_view path = item_->path;
+  if (path.size() < 2 || path.back() != '/') return false;
+  const std::string_view name = path.substr(0, path.size() - 1);
+  if (!NamesFolderPage(name)) return false;
+  CopyField(rec_.path, name);
+  return true;
 }
 
 bool WorkerRun::ConnectOther() {
@@ -380,6 +425,7 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
   if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
   if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is another program's: the Part's rule.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);

@@ -23,6 +23,7 @@
 #include "tasks/settings_file.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
@@ -229,7 +230,8 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
   Locked([&] { return scheduler_->RunOnce(); });
   WaitForRuns(1);
 
-  for (const char* f : {"index.htm", "a.htm", "sub/b.htm", "sub/b.htm_&q&_x=1", "pic.gif", "data.bin"})
+  // New tasks name files for the browser: the query page ends in ".htm".
+  for (const char* f : {"index.htm", "a.htm", "sub/b.htm", "sub/b.htm_&q&_x=1.htm", "pic.gif", "data.bin"})
     EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
   EXPECT_FALSE(LocalPathExists(Local("missing.htm").c_str()));
   // Links now point at the local files; the out-of-range link is as it was.
@@ -256,6 +258,54 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
   EXPECT_EQ(lines[1], "/site/index.htm was stored in " + Local("index.htm") + ", size=" + std::to_string(indexSize_));
   EXPECT_EQ(lines[lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished at the ", 0), 0u);
   EXPECT_EQ(lines.back(), std::string(63, '-'));
+}
+
+// A page of today: a cache-busted stylesheet that imports another and
+// names a font and a picture, a script and a picture from another host, a
+// program page, and a picture whose name says nothing; the mirror names
+// every file for the browser, and the picture's name, predicted as a page,
+// is mended with the links to it once its answer is known.
+TEST_F(ControllerTest, MirrorsWhatAPageNeedsUnderNamesABrowserOpens) {
+  const std::string port = Url("").substr(Url("").rfind(':') + 1);
+  const std::string cdn = "http://localhost:" + port;
+  const std::string cdnFolder = "localhost_" + port;  // the other host's folder, with its port
+  site_->Put("/site/index.htm",
+             TestPage("<html><link rel=stylesheet href='theme.css?v=2'>"
+                      "<script defer src=" + cdn + "/lib/app.js></script>"
+                      "<img srcset=\"" + cdn + "/img/logo.png 2x\"><a href=\"list.php?page=2&amp;x=1\">list</a>"
+                      "<a href=\"avatar\">who</a></html>"));
+  site_->Put("/site/theme.css", TestPage("@import url(\"base.css\");\nbody{background:url('bg.gif')}", "text/css"));
+  site_->Put("/site/base.css",
+             TestPage("@font-face{font-family:F;src:url(fonts/f.woff2)}", "text/css"));
+  site_->Put("/site/fonts/f.woff2", TestPage("wOF2", "font/woff2"));
+  site_->Put("/site/bg.gif", TestPage("GIF89a", "image/gif"));
+  site_->Put("/lib/app.js", TestPage("document.title='x';", "text/javascript"));
+  site_->Put("/img/logo.png", TestPage("PNG", "image/png"));
+  site_->Put("/site/list.php", TestPage("<html><a href=\"/elsewhere.htm\">not followed</a></html>"));
+  site_->Put("/site/avatar", TestPage("PNG", "image/png"));
+  site_->Put("/elsewhere.htm", TestPage("<html>out of range</html>"));
+  Task* task = AddTask(kScheduleOnceThisRun);
+  ASSERT_NE(task, nullptr);
+  clock_.Advance(3000);
+  Locked([&] { return scheduler_->RunOnce(); });
+  WaitForRuns(1);
+
+  for (const std::string& f : {std::string("index.htm"), std::string("theme.css_&q&_v=2.css"), std::string("base.css"),
+                               std::string("fonts/f.woff2"), std::string("bg.gif"), cdnFolder + "/lib/app.js",
+                               cdnFolder + "/img/logo.png", std::string("list.php_&q&_page=2&x=1.htm"),
+                               std::string("avatar/default0.htm.png")})
+    EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
+  EXPECT_FALSE(LocalPathExists(Local("avatar/default0.htm").c_str()));
+  EXPECT_FALSE(LocalPathExists(Local("elsewhere.htm").c_str()));
+  const std::string index = testing::ReadTextFile(Local("index.htm"));
+  const std::string sep = kPathSeparatorText;
+  for (const std::string& link :
+       {std::string("href='theme.css_&amp;q&amp;_v=2.css'"), "src=" + cdnFolder + sep + "lib" + sep + "app.js",
+        "srcset=\"" + cdnFolder + sep + "img" + sep + "logo.png 2x\"", std::string("href=\"list.php_&amp;q&amp;_page=2&amp;x=1.htm\""),
+        "href=\"avatar" + sep + "default0.htm.png\""})
+    EXPECT_NE(index.find(link), std::string::npos) << link << "\n" << index;
+  EXPECT_EQ(testing::ReadTextFile(Local("theme.css_&q&_v=2.css")),
+            "@import url(\"base.css\");\nbody{background:url('bg.gif')}");
 }
 
 TEST_F(ControllerTest, UpdateRunSkipsUnchangedFetchesChangedAndResumesPartialFiles) {
@@ -447,6 +497,99 @@ TEST_F(ControllerTest, FailedUrlsAreLoggedWithTheirReasonAndTheRunGoesOn) {
   EXPECT_EQ(ui_.LastImage(task), kImageFailed);
   EXPECT_EQ(lines[lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
                                          Url("/site/index.htm") + ": HTTP 404");
+}
+
+// A site shaped like real ones: a folder URL without "/" that redirects,
+// an extension-less page with pages below it, folder links, and a page
+// whose name is no page name.
+void PutRealShapes(TestSite& site) {
+  const auto page = [](std::string body) {
+    TestResource r = TestPage("<html>" + body + "</html>");
+    r.lastModified = 1600000000;
+    return r;
+  };
+  site.Put("/site/index.htm",
+           page("<a href=\"docs\">d</a> <a href=\"api\">a</a> <a href=\"sub/\">s</a> <a href=\"list.txt\">l</a>"));
+  site.Put("/site/docs", testing::TestRedirect(301, "/site/docs/"));
+  site.Put("/site/docs/", page("<a href=\"intro.htm\">i</a> <a href=\"../index.htm\">home</a>"));
+  site.Put("/site/docs/intro.htm", page("<a href=\"../docs/\">up</a> <a href=\"../api\">api</a>"));
+  site.Put("/site/api", page("<a href=\"api/v1.htm\">v1</a>"));
+  site.Put("/site/api/v1.htm", page("<a href=\"../api\">api</a> <a href=\"../sub/\">sub</a>"));
+  site.Put("/site/sub/", page("<a href=\"../index.htm\">home</a> <a href=\"../docs\">docs</a>"));
+  TestResource list = page("<a href=\"deep.htm\">deep</a>");
+  site.Put("/site/list.txt", list);  // served as text/html
+  site.Put("/site/deep.htm", page("deep"));
+}
+
+TEST_F(ControllerTest, FilesAndFoldersOfOneNameAndRedirectsMirrorWholeAndUpdateWhole) {
+  PutRealShapes(*site_);
+  Task* task = AddTask(0, 4);
+  // The names as the site gives them: a renamed page (list.txt answered as
+  // HTML) is not found again by an update run yet.
+  task->EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags &= ~kFilterBrowserNames; });
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  for (const char* f : {"index.htm", "docs/default0.htm", "docs/intro.htm", "api/default0.htm", "api/v1.htm",
+                        "sub/default0.htm", "list.txt", "deep.htm"})
+    EXPECT_TRUE(IsLocalFile(Local(f).c_str())) << f;
+  // The page reached through the redirect was read against the folder URL.
+  const std::string docs = testing::ReadTextFile(Local("docs/default0.htm"));
+  EXPECT_NE(docs.find("href=\"" + Sep("../docs/intro.htm") + "\""), std::string::npos) << docs;
+  for (const std::string& line : ui_.lines) EXPECT_EQ(line.find("was not stored"), std::string::npos) << line;
+
+  // The update run asks every URL again, with HEAD only.
+  site_->ClearLog();
+  const size_t before = ui_.lines.size();
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  for (const char* target : {"/site/index.htm", "/site/docs/", "/site/docs/intro.htm", "/site/api",
+                             "/site/api/v1.htm", "/site/sub/", "/site/list.txt", "/site/deep.htm"})
+    EXPECT_EQ(Methods(target), (std::vector<std::string>{"HEAD"})) << target;
+  for (size_t i = before; i < ui_.lines.size(); ++i)
+    EXPECT_EQ(ui_.lines[i].find("was not stored"), std::string::npos) << ui_.lines[i];
+}
+
+TEST_F(ControllerTest, ATopUrlThatNamesAFolderEndsWithASlash) {
+  auto made = control_->NewTask();
+  made->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, Url("/site/index.htm"));
+    CopyField(s.topUrl, Url("/site"));
+    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    s.scheduleFlags = 0;
+    s.threadCount = 1;
+  });
+  Task* task = Locked([&] { return control_->ValidateAndAddTask(std::move(made), TaskOrigin::New); });
+  ASSERT_NE(task, nullptr);
+  EXPECT_EQ(task->settings().topUrl, Url("/site/"));
+  site_->Put("/siteway/x.htm", TestPage("<html>out</html>"));
+  site_->Put("/site/index.htm", TestPage("<html><a href=\"a.htm\">a</a> <a href=\"/siteway/x.htm\">w</a></html>"));
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  // The start page and the other pages share one folder; /siteway/ is out of range.
+  EXPECT_TRUE(IsLocalFile(Local("index.htm").c_str()));
+  EXPECT_TRUE(IsLocalFile(Local("a.htm").c_str()));
+  EXPECT_FALSE(LocalPathExists(Local("siteway").c_str()));
+}
+
+TEST_F(ControllerTest, RunWhileTheLastRunsThreadsFinishStartsWhenTheyHaveEnded) {
+  PutSlowPictures(6, 300);
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  // Suspended and run again at once: the thread still fetches its picture.
+  Locked([&] {
+    control_->SuspendTask(task);
+    control_->RunTask(task);
+    return 0;
+  });
+  WaitForRuns(2);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(IsLocalFile(Local("s" + std::to_string(i) + ".gif").c_str())) << i;
+  std::vector<TaskSettings> history;
+  EXPECT_EQ(settings_->LoadHistory(&history), 2);
+  EXPECT_EQ(ui_.lines[ui_.lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished", 0), 0u);
 }
 
 TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {

@@ -30,7 +30,7 @@ TEST(LocalName, FollowsTheUrlTextSafely) {
       {"page.asp?x=/../../../x.htm", "page.asp_&q&_x=/%2E%2E/%2E%2E/%2E%2E/x.htm"},
       {"p?/./.", "p_&q&_/%2E/%2E"},
       {"...", "%2E%2E%2E"},
-      {"%2E%2E/x", "%2E%2E/x"},  // already text: stays text
+      {"%2E%2E/x.htm", "%2E%2E/x.htm"},  // already text: stays text
       // Bytes no Windows name can hold, and a second "?".
       {"q.asp?a=1?b=2", "q.asp_&q&_a=1%3Fb=2"},
       {"a:b*c|d<e>f\"g.htm", "a%3Ab%2Ac%7Cd%3Ce%3Ef%22g.htm"},
@@ -40,20 +40,29 @@ TEST(LocalName, FollowsTheUrlTextSafely) {
       {"x.htm.", "x.htm%2E"},
       {"dir./y.htm", "dir%2E/y.htm"},
       {"con.htm", "con_.htm"},
-      {"sub/NUL", "sub/NUL_"},
+      {"sub/NUL", "sub/NUL_/default0.htm"},
       {"Com1.txt", "Com1_.txt"},
-      {"lpt9", "lpt9_"},
-      {"CONIN$", "CONIN$_"},
+      {"lpt9", "lpt9_/default0.htm"},
+      {"CONIN$", "CONIN$_/default0.htm"},
       {"aux.tar.gz", "aux_.tar.gz"},
       {"con%20.htm", "con_%20.htm"},
       {"prn.", "prn_%2E"},
       {"console.htm", "console.htm"},
       {"con_.htm", "con_.htm"},
-      {"comx", "comx"},
+      {"comx", "comx/default0.htm"},
       {"p.asp?con", "p.asp_&q&_con"},
       // No name starts at a root; inner empty folders stay.
       {"//x.htm", "x.htm"},
-      {"a//b", "a//b"},
+      // A name without "." may be a folder too: it is its folder's page,
+      // so neither order of /docs and /docs/intro.htm needs a file and a
+      // folder of one name.
+      {"docs", "docs/default0.htm"},
+      {"docs/", "docs/default0.htm"},
+      {"docs/intro.htm", "docs/intro.htm"},
+      {"api/v1", "api/v1/default0.htm"},
+      {"api?v=1", "api_&q&_v=1"},
+      {"v1.2", "v1.2"},
+      {"a//b", "a//b/default0.htm"},
   };
   for (const NameCase& c : cases) {
     std::string local;
@@ -69,9 +78,11 @@ TEST(LocalName, FolderEmptinessAndLength) {
   EXPECT_FALSE(MakeLocalName("", "a.htm", &local));
 
   // 255 characters in all are allowed, 256 are not, counted after encoding.
-  ASSERT_TRUE(MakeLocalName(kStore, std::string(252, 'a'), &local));
+  ASSERT_TRUE(MakeLocalName(kStore, std::string(248, 'a') + ".htm", &local));
   EXPECT_EQ(local.size(), 255u);
-  EXPECT_FALSE(MakeLocalName(kStore, std::string(253, 'a'), &local));
+  EXPECT_FALSE(MakeLocalName(kStore, std::string(249, 'a') + ".htm", &local));
+  // A name that is its folder's page counts with default0.htm.
+  EXPECT_FALSE(MakeLocalName(kStore, std::string(245, 'a'), &local));
   EXPECT_FALSE(MakeLocalName(kStore, std::string(90, ':'), &local));
   // A folder name gets default0.htm, and that counts too.
   EXPECT_FALSE(MakeLocalName(kStore, std::string(245, 'a') + "/", &local));
@@ -93,7 +104,7 @@ TEST(LocalName, RelativeLinkClimbsFromThePageFolder) {
     EXPECT_EQ(RelativeLink(kStore, kStore + Sep(c.page), kStore + Sep(c.local)), Sep(c.rel)) << c.page;
 }
 
-TEST(LocalName, KeyPathUndoesTheQueryMarkAndDeviceSuffix) {
+TEST(LocalName, KeyPathUndoesTheQueryMarkDeviceSuffixAndFolderPage) {
   struct Case {
     const char* path;
     const char* key;
@@ -109,6 +120,12 @@ TEST(LocalName, KeyPathUndoesTheQueryMarkAndDeviceSuffix) {
       {"/con__.htm", "/con__.htm"},
       {"/console_.htm", "/console_.htm"},
       {"/q_&q&_a=1/con_", "/q?a=1/con"},
+      // A folder's page is its folder.
+      {"/docs/default0.htm", "/docs/"},
+      {"/default0.htm", "/"},
+      {"/docs/DEFAULT0.HTM", "/docs/"},
+      {"/docs/xdefault0.htm", "/docs/xdefault0.htm"},
+      {"/p_&q&_x/default0.htm", "/p?x/default0.htm"},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyPath(c.path), c.key) << c.path;
 }
@@ -130,8 +147,8 @@ std::string Unescaped(std::string_view s) {
 
 // A page rewritten by one run is read by the next: each rewritten link must
 // resolve to a URL that is named by the same file and keyed by the same
-// resource as the URL it came from.  (A folder URL is stored as
-// default0.htm, and a link to that file stays a link to that file.)
+// resource as the URL it came from.  (A name without "." is its folder's
+// page, and comes back as the folder URL.)
 TEST(LocalName, RewrittenLinksLeadBackToTheirUrls) {
   const char* paths[] = {
       "/sub/b.htm",      "/sub/x/",      "/page.asp?id=3", "/page.asp?x=/../../../x.htm",
@@ -154,7 +171,7 @@ TEST(LocalName, RewrittenLinksLeadBackToTheirUrls) {
     EXPECT_EQ(localAgain, local) << path << " came back as " << again;
     const std::string key = KeyPath(parts.path);
     std::string expected = path;
-    if (expected.back() == '/') expected += "default0.htm";
+    if (NamesFolderPage(expected)) expected += "/";
     EXPECT_EQ(Unescaped(key), Unescaped(expected)) << path << " keyed as " << key;
   }
 }
@@ -167,12 +184,13 @@ TEST(LocalName, StartPageFollowsTheTopFolder) {
   };
   const Case cases[] = {
       {"/a/b/c.htm?x=1", "/a/", "b/c.htm_&q&_x=1"},
-      {"/a/", "/a/", "default.htm"},
-      {"/a/b/", "/a/", "b/default.htm"},
+      {"/a/", "/a/", "default0.htm"},
+      {"/a/b/", "/a/", "b/default0.htm"},
+      {"/a/b", "/a/", "b/default0.htm"},
       {"/a/x.htm", "/a/index.htm", "x.htm"},
       {"/a/x.asp?p=/../../e", "/a/", "x.asp_&q&_p=/%2E%2E/%2E%2E/e"},
-      {"/a/con", "/a/", "con_"},
-      {"/a", "/a/b/", "default.htm"},
+      {"/a/con", "/a/", "con_/default0.htm"},
+      {"/a", "/a/b/", "default0.htm"},
   };
   for (const Case& c : cases) {
     std::string local;

@@ -103,6 +103,35 @@ TEST_F(SheetTest, MainPageShowsTheRecordAndWritesItsNumbersAndPriority) {
   EXPECT_EQ(record.threadPriority, 2);
 }
 
+TEST_F(SheetTest, TheLogBoundIsShownAndTypedInKilobytes) {
+  struct Case {
+    int32_t bytes;
+    const char* shown;
+    const char* typed;  // null: left alone
+    int32_t want;
+  } cases[] = {
+      {kDefaultLogLimitBytes, "1024", nullptr, kDefaultLogLimitBytes},
+      {kDefaultLogLimitBytes, "1024", "64", 64 * 1024},
+      {kDefaultLogLimitBytes, "1024", "0", 0},  // keeps everything
+      {5000, "4", nullptr, 5000},               // not a whole kilobyte, untouched
+      {0, "0", "2048", 2048 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TaskSettings record;
+    record.logLimitBytes = c.bytes;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(Text(page, IDC_LOG_LIMIT), c.shown);
+      if (c.typed) SetText(page, IDC_LOG_LIMIT, c.typed);
+      sheet.Press(IDOK);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
+    EXPECT_EQ(record.logLimitBytes, c.want);
+  }
+}
+
 TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   TaskSettings record;
   record.startUrl[0] = '\0';

@@ -8,9 +8,9 @@
 ;
 ; It brings no uninstaller of its own: the entry in the list of installed
 ; programs starts the program's uninstall.exe, which deletes the home
-; folder's files and the folder, the current user's key and the uninstall
-; entry.  So the setup program writes only there; the Start-menu shortcut is
-; the one thing uninstall.exe leaves behind.
+; folder's files and the folder, the Start-menu shortcut of all users, the
+; current user's key and the uninstall entry.  So the setup program writes
+; only there (and creates the maker's folder and key above them, which stay).
 
 Unicode true
 Target amd64-unicode

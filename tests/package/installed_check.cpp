@@ -17,8 +17,8 @@
 //       for the uninstaller's question and prints the screen point of its Yes
 //       button, "X Y", for the host's pointer.
 //   installed_check removed FOLDER
-//       waits for the uninstaller to end; FOLDER, the current user's key and
-//       the uninstall entry are gone.
+//       waits for the uninstaller to end; FOLDER, the Start-menu shortcut,
+//       the current user's key and the uninstall entry are gone.
 //
 // Every failed check is printed; the exit status is the number of failures.
 // clang-format off
@@ -329,6 +329,7 @@ int Removed(std::string folder) {
   }
   Check(waited < kWaitMs, "the uninstaller is still running");
   Check(!Exists(folder), "the program folder is still there: " + folder);
+  Check(!Exists(CommonProgramsFolder() + "\\Ottervane.lnk"), "the Start-menu shortcut is still there");
   Check(!KeyExists(HKEY_CURRENT_USER, kHomeKey), std::string("HKCU\\") + kHomeKey + " is still there");
   Check(!KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey),
         std::string("HKLM\\") + kUninstallKey + " is still there");

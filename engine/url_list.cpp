@@ -212,6 +212,8 @@ void UrlList::ResetForRun() {
   std::lock_guard<std::mutex> g(lock_);
   inFlight_ = 0;
   inFlightPaths_.clear();
+  heldFiles_ = 0;
+  heldBytes_ = 0;
   drained_.Reset();
   if (!items_.empty()) notEmpty_.Set();
 }
@@ -252,6 +254,38 @@ std::vector<QueueItem> UrlList::Snapshot() {
   out.reserve(items_.size());
   for (const QueueItem* item : items_) out.push_back(*item);
   return out;
+}
+
+FilterReason UrlList::AdmitToLimits(const std::function<FilterReason(int files, uint64_t bytes)>& refuses,
+                                    LimitHold* hold) {
+  std::lock_guard<std::mutex> g(lock_);
+  const FilterReason refused = refuses(heldFiles_, heldBytes_);
+  if (refused != FilterReason::None) return refused;
+  ++heldFiles_;
+  hold->held = true;
+  hold->bytes = 0;
+  return FilterReason::None;
+}
+
+bool UrlList::HoldBytes(uint64_t maxBytes, uint64_t bytes, LimitHold* hold) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!hold->held) return true;
+  if (maxBytes != 0 && heldBytes_ >= maxBytes) return false;
+  heldBytes_ += bytes;
+  hold->bytes += bytes;
+  return true;
+}
+
+void UrlList::Settle(LimitHold* hold, bool kept, uint64_t finalBytes) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!hold->held) return;
+  heldBytes_ -= hold->bytes;
+  if (kept) {
+    heldBytes_ += finalBytes;
+  } else {
+    --heldFiles_;
+  }
+  *hold = LimitHold{};
 }
 
 }  // namespace ov

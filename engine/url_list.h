@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,6 +51,26 @@ class UrlList {
   // list, yet a page that links it meanwhile must not queue it again.
   bool Knows(std::string_view path);
   Event* drained() { return &drained_; }
+  // --- The limits of a run (the file queue) ---------------------------------
+  // The file-count and mirror-size limits hold exactly whatever the number
+  // of threads: every item that may count against them holds its place
+  // from its admission until it ends, as if the items went one by one.
+  // AdmitToLimits calls `refuses` with the files and bytes held so far and
+  // admits the item (one file) unless it names a rule; HoldBytes, after the
+  // probe, adds the bytes it announced, or refuses (false) when the bytes
+  // held already fill `maxBytes` (0: no limit); Settle ends the hold: a
+  // kept item (stored or unchanged) keeps its file and `finalBytes`, any
+  // other gives both back.  All under the list's lock; ResetForRun clears
+  // the holds.
+  struct LimitHold {
+    bool held = false;
+    uint64_t bytes = 0;
+  };
+  FilterReason AdmitToLimits(const std::function<FilterReason(int files, uint64_t bytes)>& refuses,
+                             LimitHold* hold);
+  bool HoldBytes(uint64_t maxBytes, uint64_t bytes, LimitHold* hold);
+  void Settle(LimitHold* hold, bool kept, uint64_t finalBytes);
+
   // The item with `id`: itself (removed) with `remove`, else a copy.
   QueueItem* TakeById(uint32_t id, bool remove);
   // Deletes every item and row; clears notEmpty.  TotalSize stays.
@@ -105,6 +126,8 @@ class UrlList {
   BoundView* view_ = nullptr;  // guarded by lock_
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
+  int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)
+  uint64_t heldBytes_ = 0;     // guarded by lock_
   std::unordered_multiset<std::string> inFlightPaths_;  // guarded by lock_: their folded paths
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint32_t> totalSize_{0};  // written under lock_, read without

@@ -95,6 +95,7 @@ class WorkerRun {
   Server otherServer_;
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
+  UrlList::LimitHold hold_;  // the current item's place under the limits
 };
 
 void WorkerRun::Run() {
@@ -108,6 +109,7 @@ void WorkerRun::Run() {
   if (Start()) {
     // --- Main loop -----------------------------------------------------------
     for (;;) {
+      w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
       if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
       item_.reset(w_->fileQueue->TakeForWork());
@@ -174,6 +176,8 @@ bool WorkerRun::Start() {
 }
 
 void WorkerRun::Finish(uint32_t message) {
+  const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
+  w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
   if (item_) CopyField(rec_.path, item_->path);
   Report(message, rec_, g_environment.reportTimeoutMs);
@@ -181,6 +185,7 @@ void WorkerRun::Finish(uint32_t message) {
 }
 
 void WorkerRun::DropItem() {
+  w_->fileQueue->Settle(&hold_, false, 0);
   if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
   itemInFlight_ = false;
 }
@@ -204,11 +209,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   const bool forced = (item_->flags & kItemForced) != 0;
 
   // Limits and extension lists.
-  PreFilterInput pre{item_->localPath, item_->flags, w_->downloadedList->Count(), w_->downloadedList->TotalSize()};
-  if (const FilterReason refused = RefusedBeforeProbe(s, pre); refused != FilterReason::None) {
+  // Limits and extension lists.  The items in flight count against the
+  // limits as if they had been stored (UrlList::AdmitToLimits).
+  const FilterReason refused = w_->fileQueue->AdmitToLimits(
+      [&](int files, uint64_t bytes) {
+        return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
+      },
+      &hold_);
+  if (refused != FilterReason::None) {
     Filtered(refused);
     return Outcome::Next;
   }
+  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
 
   // Another server: its own connection, without the start host's login.
   const bool overStart = start_.Same(*item_);
@@ -232,6 +244,14 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
+
+  // The announced bytes join the mirror's size; the bytes of the items
+  // ahead of this one may have filled it meanwhile.
+  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
+    Filtered(FilterReason::MirrorSize);
+    return Outcome::Next;
+  }
 
   // Kind and size.
   if (!forced) {

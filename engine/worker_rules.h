@@ -24,8 +24,8 @@ bool ContainsAnyWord(std::string_view text, std::string_view list);
 struct PreFilterInput {
   const char* localPath;
   uint32_t itemFlags;
-  int downloadedCount;       // downloaded list's Count
-  uint32_t downloadedTotal;  // downloaded list's TotalSize
+  int downloadedCount;       // files stored or found unchanged, and those in flight
+  uint64_t downloadedTotal;  // their bytes
 };
 // The rule that refuses the URL (reported filtered), or None.
 FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in);

@@ -131,5 +131,49 @@ TEST_F(CliFilters, ExtensionListsDecideAtLinkTimeAndAlwaysWins) {
   }
 }
 
+TEST_F(CliFilters, LimitsHoldExactlyWithFourThreads) {
+  std::string pages, pieces;
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    testing::TestResource page = TestPage("page " + n);
+    page.delayMs = 30;  // so that four threads have URLs in flight at once
+    site_->Put("/lim/p" + n + ".htm", page);
+    testing::TestResource data = TestPage(std::string(400 * 1024, 'd'), "application/octet-stream");
+    data.delayMs = 30;
+    site_->Put("/big/d" + n + ".bin", data);
+    pages += "<a href=\"p" + n + ".htm\">p</a>\n";
+    pieces += "<a href=\"d" + n + ".bin\">d</a>\n";
+  }
+  site_->Put("/lim/index.htm", TestPage(pages));
+  site_->Put("/big/index.htm", TestPage(pieces));
+  struct Case {
+    const char* start;
+    const char* option;
+    const char* value;
+    const char* finished;  // the summary's first line
+    const char* limit;     // what it says of the limit
+  };
+  // One thread would store the start page, then two pages (three files);
+  // or pieces of 400 K while the mirror holds less than 1 M (three).
+  const Case cases[] = {
+      {"/lim/index.htm", "--max-files", "3", "Finished: 3 stored, 0 unchanged, 10 filtered, 0 failed",
+       "The file-count limit (3 files) ended the run's growth: 10 URLs were not fetched."},
+      {"/big/index.htm", "--max-mirror-size", "1", "Finished: 4 stored, 0 unchanged, 9 filtered, 0 failed",
+       "The mirror-size limit (1 MB) ended the run's growth: 9 URLs were not fetched."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string folder = "limit" + std::to_string(++n);
+      SCOPED_TRACE(std::string(c.option) + " round " + std::to_string(round));
+      Ran ran = Tool({"mirror", Url(c.start), temp_.Sub(folder), "--threads", "4", c.option, c.value,
+                      "--applications"});
+      EXPECT_EQ(ran.status, kExitOk) << ran.err;
+      EXPECT_NE(ran.out.find(c.finished), std::string::npos) << ran.out;
+      EXPECT_NE(ran.out.find(c.limit), std::string::npos) << ran.out;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov::cli

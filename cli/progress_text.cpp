@@ -24,40 +24,6 @@ std::string PadLeft(std::string text, size_t width) {
 
 }  // namespace
 
-std::string SizeText(uint64_t bytes) {
-  char buf[32];
-  if (bytes < 1024) {
-    std::snprintf(buf, sizeof buf, "%u B", static_cast<unsigned>(bytes));
-    return buf;
-  }
-  const char* units = "KMGT";
-  double v = static_cast<double>(bytes) / 1024.0;
-  int unit = 0;
-  while (v >= 1024.0 && unit < 3) {
-    v /= 1024.0;
-    ++unit;
-  }
-  std::snprintf(buf, sizeof buf, "%.2f %c", v, units[unit]);
-  return buf;
-}
-
-std::string RateText(uint32_t bytesPerSecond) {
-  char buf[32];
-  if (bytesPerSecond < 1024) {
-    std::snprintf(buf, sizeof buf, "%u B/sec", bytesPerSecond);
-  } else if (bytesPerSecond < 1048576) {
-    std::snprintf(buf, sizeof buf, "%3.2f K/sec", bytesPerSecond / 1024.0);
-  } else {
-    std::snprintf(buf, sizeof buf, "%3.2f M/sec", bytesPerSecond / 1048576.0);
-  }
-  return buf;
-}
-
-uint64_t PercentOf(uint32_t received, uint32_t expected) {
-  if (expected == 0) return 0;
-  return uint64_t{received} * 100u / expected;
-}
-
 std::string ElapsedText(uint64_t ms) {
   const uint64_t s = ms / 1000;
   char buf[32];

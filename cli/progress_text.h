@@ -9,19 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/size_text.h"
+
 namespace ov::cli {
-
-// A size: "%u B" below 1024 bytes, else two decimals of K, M or G (units of
-// 1024).
-std::string SizeText(uint64_t bytes);
-
-// A transfer rate as the statistics window writes it: "%d B/sec" below 1024,
-// "%3.2f K/sec" below 1 M, else "%3.2f M/sec".
-std::string RateText(uint32_t bytesPerSecond);
-
-// received × 100 / expected, truncated, without overflow for any two values;
-// 0 when expected is 0.
-uint64_t PercentOf(uint32_t received, uint32_t expected);
 
 // An elapsed time: "M:SS" below an hour, else "H:MM:SS".
 std::string ElapsedText(uint64_t ms);

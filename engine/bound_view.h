@@ -15,9 +15,11 @@ class BoundView {
   // Deletes the row whose item data is `data`, if any.
   virtual void DeleteByData(void* data) = 0;
   virtual void DeleteAllRows() = 0;
-  // Moves a row from one index to another, keeping its cells, image, data
-  // and selection state.
-  virtual void MoveRow(int from, int to) = 0;
+  // Moves the row whose item data is `data` before the row of `before` (to
+  // the end when null), keeping its cells, image, data and selection state.
+  // Rows are found by their data: a removal that another thread has made in
+  // the list may not have reached the view yet, so indices can differ.
+  virtual void MoveRow(void* data, void* before) = 0;
   // The first selected row, -1 when none.
   virtual int GetSelectedIndex() = 0;
   // The item data of a row; null for a row that does not exist.

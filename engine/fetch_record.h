@@ -52,6 +52,10 @@ struct FetchRecord {
   // away from the URL asked for; empty otherwise.  Pages are scanned
   // against it, as a browser resolves their links.
   char finalUrl[256] = {};
+  // Fetch into the file beside localPath (PartialName) and give it that
+  // name only once the body is complete, so the local file is never a
+  // page cut short.  Set by the thread for pages fetched whole.
+  bool besideLocal = false;
   // With WM_TASK_DROPPED: why the URL was dropped (an HTTP status or a
   // failure code, see FailureText).
   uint32_t failure = 0;

@@ -7,6 +7,7 @@
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/local_name.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -114,8 +115,22 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
 
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   (void)CreateFolders(record->localPath);
+  const bool beside = record->besideLocal;
+  const std::string written = beside ? PartialName(record->localPath) : std::string(record->localPath);
   LocalFile file;
-  if (!file.OpenForWriting(record->localPath)) return kFetchFileFailed;
+  if (!file.OpenForWriting(written.c_str())) return beside ? kFetchBesideBusy : kFetchFileFailed;
+  // What a crash left beside the name is no part of this fetch.
+  if (beside) (void)file.TruncateHere();
+  // Not kept when the fetch does not complete.
+  struct Leftover {
+    const std::string& path;
+    LocalFile& file;
+    bool keep = false;
+    ~Leftover() {
+      file.Close();
+      if (!keep) (void)DeleteLocalFile(path.c_str());
+    }
+  } leftover{written, file, !beside};
 
   HttpConnection* c = connection ? connection : record->connection;
   std::unique_ptr<HttpRequest> request = c ? c->OpenRequest("GET", record->path) : nullptr;
@@ -131,8 +146,10 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     const uint32_t status = request->Status();
     result = status;
     if (status == 200 || status == 206) {
-      // 206: the rest of the file; 200: the whole resource again.
+      // 206: the rest of the file; 200: the whole resource again, in an
+      // emptied file.
       (void)file.Seek(status == 206 ? record->rangeStart : 0);
+      if (status == 200) (void)file.TruncateHere();
       if (status == 200) record->rangeStart = 0;  // not resumed after all
       const uint32_t start = clock.TickCount();
       record->bytesReceived = 0;
@@ -164,8 +181,15 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
           break;
         }
       }
-      // A new copy may be shorter than the old one.
-      if (complete && status == 200) (void)file.TruncateHere();
+      if (complete && beside) {
+        // The whole page is there: it takes the local name in one step.
+        file.Close();
+        if (ReplaceLocalFile(written.c_str(), record->localPath)) {
+          leftover.keep = true;
+        } else {
+          result = kFetchFileFailed;
+        }
+      }
     } else {
       result = DiscardBody(*request, kFetchPiece, status);
     }
@@ -189,6 +213,9 @@ std::string FailureText(uint32_t code) {
       break;
     case kFetchTooLarge:
       text = "larger than the file-size limit";
+      break;
+    case kFetchBesideBusy:
+      text = "the local file is being written already";
       break;
     default:
       text = InternetErrorText(code);

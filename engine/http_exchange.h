@@ -43,6 +43,10 @@ constexpr uint32_t kFetchFileFailed = 12571;
 // Fetch: the window answered 0 to WM_TASK_REQUEST or WM_TASK_PROGRESS.
 constexpr uint32_t kFetchAbandoned = 12572;
 
+// Fetch: the file beside the local name (besideLocal) could not be opened:
+// another thread writes the same file, or the name cannot be made.
+constexpr uint32_t kFetchBesideBusy = 12574;
+
 // Fetch: the resource grew past the record's byteLimit (it announced no
 // length); the fetch was stopped there.
 constexpr uint32_t kFetchTooLarge = 12573;
@@ -69,8 +73,14 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
 // resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
 // the start (200), reporting WM_TASK_PROGRESS after every read of up to 512
-// bytes, the final empty read included.  A complete 200 transfer cuts the
-// file where the data ends.  Sets contentLength to the bytes received.
+// bytes, the final empty read included.  A 200 answer empties the file
+// first, so a whole fetch cut short never leaves its new start joined to
+// the old copy's end (a later run resumes it from what arrived).  Sets
+// contentLength to the bytes received.
+// With besideLocal the body goes into PartialName(localPath) instead
+// (12574 when that cannot be opened), which replaces the local file in one
+// step once the transfer is complete (12571 when it cannot) and is removed
+// otherwise: the local file is the old copy or the new one, never a part.
 // `clock` gives the tick count for bytesPerSecond.
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
 

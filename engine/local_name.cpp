@@ -130,6 +130,12 @@ bool NamesFolderPage(std::string_view urlText) {
          urlText.find(kQueryMark) == std::string_view::npos;
 }
 
+std::string PartialName(std::string_view localPath) {
+  std::string name(localPath);
+  name += "{p}";
+  return name;
+}
+
 std::string WithTrailingSeparator(std::string_view folder) {
   std::string out(folder);
   if (!out.empty() && out.back() != kPathSeparator) out += kPathSeparator;

@@ -55,6 +55,14 @@ inline constexpr char kFolderPageName[] = "default0.htm";
 // "_&q&_", which stand for them in a rewritten link).
 bool NamesFolderPage(std::string_view urlText);
 
+// The file beside a local name into which a page is fetched before it takes
+// that name: the name with "{p}" behind it.  No URL is ever given a name
+// with "{" (it is written as %7B), so such a file is never linked, never
+// scanned and never taken for a stored page; a later fetch of the page
+// overwrites what a crash left of it, and finding the page unchanged
+// removes it.
+std::string PartialName(std::string_view localPath);
+
 // The store folder with the platform separator at its end.
 std::string WithTrailingSeparator(std::string_view folder);
 

@@ -172,15 +172,19 @@ int UrlList::FindPath(std::string_view text) {
 
 void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
   std::lock_guard<std::mutex> g(lock_);
-  const int from = IndexOfLocked(item);
-  if (from < 0) return;
+  const auto at = std::find(items_.begin(), items_.end(), item);
+  if (at == items_.end()) return;
+  const int from = static_cast<int>(at - items_.begin());
   int to = toTop ? 0 : from + delta;
   if (to < 0 || to >= static_cast<int>(items_.size()) || to == from) return;
   QueueItem* moving = items_[static_cast<size_t>(from)];
   items_.erase(items_.begin() + from);
   items_.insert(items_.begin() + to, moving);
   Renumber();
-  if (view_) view_->MoveRow(from, to);
+  if (view_) {
+    const size_t after = static_cast<size_t>(to) + 1;
+    view_->MoveRow(moving, after < items_.size() ? items_[after] : nullptr);
+  }
 }
 
 void UrlList::MoveToTop(const QueueItem* item) { MoveTo(item, 0, true); }
@@ -246,6 +250,17 @@ QueueItem* UrlList::ItemAt(int index) {
     view = view_;
   }
   return view ? static_cast<QueueItem*>(view->GetItemData(index)) : nullptr;
+}
+
+bool UrlList::SelectedItem(QueueItem* copy) {
+  const int index = SelectedIndex();
+  if (index < 0) return false;
+  const QueueItem* item = ItemAt(index);
+  if (!item) return false;
+  std::lock_guard<std::mutex> g(lock_);
+  if (std::find(items_.begin(), items_.end(), item) == items_.end()) return false;
+  *copy = *item;
+  return true;
 }
 
 std::vector<QueueItem> UrlList::Snapshot() {

@@ -79,6 +79,8 @@ class UrlList {
   int FindPath(std::string_view text);
   bool ContainsPath(std::string_view text) { return FindPath(text) >= 0; }
 
+  // The moves find the item by its address: one that has left the list
+  // (and may be freed) is not read and nothing moves.
   void MoveToTop(const QueueItem* item);
   void MoveUp(const QueueItem* item);
   void MoveDown(const QueueItem* item);
@@ -100,6 +102,10 @@ class UrlList {
   void RefillView();
   int SelectedIndex();
   QueueItem* ItemAt(int index);
+  // A copy of the item of the view's selected row, while that item is still
+  // in the list (a download thread may have taken it); false otherwise.
+  // The row's item is never read unless the list holds it.
+  bool SelectedItem(QueueItem* copy);
 
   Event* notEmpty() { return &notEmpty_; }
   Event* stopEvent() { return &stopEvent_; }

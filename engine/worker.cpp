@@ -30,16 +30,6 @@ void HangUpDialUp() {
   if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
 }
 
-// A page whose links we rewrite and whose fetch did not complete: dated
-// back, so the next run fetches it whole instead of judging or resuming it.
-void MarkIncomplete(const char* localPath) {
-  LocalFile f;
-  if (!f.OpenForWriting(localPath)) return;
-  SYSTEMTIME earliest{1980, 1, 2, 1, 0, 0, 0, 0};
-  FILETIME ft;
-  if (SystemTimeToFileTime(earliest, &ft)) (void)f.SetLastWriteTime(ft);
-}
-
 bool IsConnectionLoss(uint32_t code) {
   return code == kInternetConnectionAborted || code == kInternetConnectionReset || code == kInternetDisconnected;
 }
@@ -276,6 +266,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        // What a crash left beside a kept page goes.
+        if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
         Finish(WM_TASK_UNCHANGED);
         return Outcome::Next;
       }
@@ -296,17 +288,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
+  // A page is fetched beside its local name and takes it when complete, so
+  // no crash leaves a page cut short where a later run takes it for whole.
+  rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   status = Fetch(&rec_, over);
-  rec_.fetched = status == 200 || status == 206 || status == kFetchTooLarge;
+  // Beside its name, a page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
     Filtered(FilterReason::Size);
     return Outcome::Next;
   }
-  if (!rec_.fetched) {
-    if (rewritten) MarkIncomplete(item_->localPath);
-    return FetchFailed(status, overStart);
-  }
+  if (!rec_.fetched) return FetchFailed(status, overStart);
 
   // Page word filters.
   if (!forced && rec_.contentClass == kContentPage) {
@@ -431,6 +424,7 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
   if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
   if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is another program's: the Part's rule.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);

@@ -173,8 +173,14 @@ LRESULT VFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ShowMenuHelp(wParam, lParam);
     return 0;
   }
+  if (msg == WM_TIMER) {
+    OnTimer(static_cast<UINT_PTR>(wParam));
+    return 0;
+  }
   return VWindow::DefaultProc(hwnd, msg, wParam, lParam);
 }
+
+void VFrame::OnTimer(UINT_PTR) {}
 
 void VFrame::ShowMenuHelp(WPARAM wParam, LPARAM lParam) {
   const UINT id = LOWORD(wParam);
@@ -187,8 +193,8 @@ void VFrame::ShowMenuHelp(WPARAM wParam, LPARAM lParam) {
       VMenu system;
       system.Adopt(menu, false);
       text = WithoutFirstAmpersand(system.GetString(id, false));
-    } else {
-      // A popup brings its position here, and it is looked up like an id.
+    } else if (!(itemFlags & MF_POPUP)) {
+      // A popup brings its position, not a command id: it shows nothing.
       const std::string entry = LoadResourceString(id);
       text = entry.substr(0, entry.find('\n'));
     }

@@ -33,7 +33,8 @@ class VFrame : public VWindow {
   explicit VFrame(int kind = kKindFrame);
   ~VFrame() override;
 
-  // Menu help on WM_MENUSELECT; the rest goes to the default processing.
+  // Menu help on WM_MENUSELECT, WM_TIMER to OnTimer; the rest goes to the
+  // default processing.
   LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
   // Destroys the menu bar and ends the message loop.
   void OnDestroy() override;
@@ -51,6 +52,9 @@ class VFrame : public VWindow {
   virtual void UpdateCommandUI(HMENU menu, int commandId, bool* checked, bool* enabled);  // 21
   // The area left for the frame's own content changed.
   virtual void OnLayoutClient(const RECT& rect);  // 22
+  // A timer of the frame's window (SetTimer on hwnd()) is due; default:
+  // nothing.
+  virtual void OnTimer(UINT_PTR timerId);  // 23
 
   // Creates the frame with its bars; with `run` shows it and runs the
   // message loop, returning its result.  -1 when the frame cannot be made,

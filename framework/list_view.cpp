@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/image_list.h"
+
 namespace ov {
 
 // The rows as the core's lists see them.
@@ -18,8 +20,10 @@ class VListView::Rows final : public BoundView {
     view_->AddRow(path, localPath, text, image, reinterpret_cast<LPARAM>(data));
   }
   void DeleteByData(void* data) override { view_->DeleteByData(reinterpret_cast<LPARAM>(data)); }
-  void DeleteAllRows() override { view_->Send(LVM_DELETEALLITEMS); }
-  void MoveRow(int from, int to) override { view_->MoveRow(from, to); }
+  void DeleteAllRows() override { view_->DeleteAllRows(); }
+  void MoveRow(void* data, void* before) override {
+    view_->MoveRow(reinterpret_cast<LPARAM>(data), before ? reinterpret_cast<LPARAM>(before) : -1);
+  }
   int GetSelectedIndex() override { return view_->GetSelectedIndex(); }
   void* GetItemData(int index) override {
     const LPARAM data = view_->GetItemData(index);
@@ -36,6 +40,10 @@ VListView::~VListView() = default;
 
 BoundView* VListView::boundView() {
   return rows_.get();
+}
+
+void VListView::SetSmallImages(const VImageList& images) {
+  Send(LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images.handle()));
 }
 
 bool VListView::PreCreateWindow(CREATESTRUCTA* cs) {
@@ -124,10 +132,18 @@ int VListView::InsertItem(const LVITEMA& item) {
 }
 
 int VListView::AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
+  RowOperation op{RowOperation::kAdd, text0, text1, text2, image, data, 0};
+  return static_cast<int>(RunRowOperation(op));
+}
+
+int VListView::AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data) {
+  // One insert for text, image and data, then the cells by the index it
+  // gave: nothing else touches the rows in between.
   LVITEMA it{};
-  it.mask = LVIF_PARAM;
+  it.mask = LVIF_PARAM | LVIF_IMAGE;
   it.iItem = -1;
   it.pszText = const_cast<char*>(text0);
+  it.iImage = image;
   it.lParam = data;
   const int index = InsertItem(it);
   if (index < 0) return -1;
@@ -139,11 +155,6 @@ int VListView::AddRow(const char* text0, const char* text1, const char* text2, i
     cell.pszText = const_cast<char*>(cells[sub - 1]);
     Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
   }
-  LVITEMA picture{};
-  picture.mask = LVIF_IMAGE;
-  picture.iItem = index;
-  picture.iImage = image;
-  Send(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&picture));
   return index;
 }
 
@@ -167,27 +178,59 @@ int VListView::FindByData(LPARAM data) {
   return static_cast<int>(Send(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
-void VListView::Lock() {
+UINT VListView::RowOperationMessage() {
+  static const UINT message = RegisterWindowMessageA("OttervaneListRowOperation");
+  return message;
+}
+
+LRESULT VListView::RunRowOperation(RowOperation& op) {
   HWND window = hwnd_;
-  if (!window || GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
-    lock_.lock();
-    return;
+  if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
+    return SendMessageA(window, RowOperationMessage(), 0, reinterpret_cast<LPARAM>(&op));
+  return RunHere(op);
+}
+
+LRESULT VListView::RunHere(const RowOperation& op) {
+  switch (op.kind) {
+    case RowOperation::kAdd:
+      return AddRowHere(op.text0, op.text1, op.text2, op.image, op.data);
+    case RowOperation::kDelete: {
+      const int index = FindByData(op.data);
+      if (index >= 0) Send(LVM_DELETEITEM, static_cast<WPARAM>(index));
+      return index;
+    }
+    case RowOperation::kDeleteAll:
+      return Send(LVM_DELETEALLITEMS);
+    case RowOperation::kMove:
+      MoveRowHere(op.data, op.before);
+      return 0;
   }
-  while (!lock_.try_lock()) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_SENDMESSAGE);
-    MSG msg;
-    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // answers pending sends
-  }
+  return 0;
+}
+
+LRESULT VListView::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == RowOperationMessage() && lParam) return RunHere(*reinterpret_cast<const RowOperation*>(lParam));
+  return VControl::DefaultProc(hwnd, msg, wParam, lParam);
 }
 
 void VListView::DeleteByData(LPARAM data) {
-  Lock();
-  const int index = FindByData(data);
-  if (index >= 0) Send(LVM_DELETEITEM, static_cast<WPARAM>(index));
-  lock_.unlock();
+  RowOperation op{RowOperation::kDelete, nullptr, nullptr, nullptr, 0, data, 0};
+  RunRowOperation(op);
 }
 
-void VListView::MoveRow(int from, int to) {
+void VListView::DeleteAllRows() {
+  RowOperation op{RowOperation::kDeleteAll, nullptr, nullptr, nullptr, 0, 0, 0};
+  RunRowOperation(op);
+}
+
+void VListView::MoveRow(LPARAM data, LPARAM before) {
+  RowOperation op{RowOperation::kMove, nullptr, nullptr, nullptr, 0, data, before};
+  RunRowOperation(op);
+}
+
+void VListView::MoveRowHere(LPARAM data, LPARAM before) {
+  const int from = FindByData(data);
+  if (from < 0 || data == before) return;
   char text[1024] = {};
   LVITEMA row{};
   row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM;
@@ -204,7 +247,10 @@ void VListView::MoveRow(int from, int to) {
     cells.emplace_back(cell);
   }
   Send(LVM_DELETEITEM, static_cast<WPARAM>(from));
-  row.iItem = to;
+  // The place is found after the delete, by the data of the row that is to
+  // follow: indices of the list and of the view may differ while a removal
+  // of another thread has not reached the view yet.
+  row.iItem = before == -1 ? -1 : FindByData(before);
   row.pszText = text;
   const int index = InsertItem(row);
   if (index < 0) return;

@@ -3,8 +3,12 @@
 //
 // Its rows can mirror a UrlList: boundView() is the BoundView through which
 // the list adds, moves and removes rows, also from download threads.  Each
-// row operation is one or a few synchronous sends to the control, so any
-// thread may call them while the window's thread runs its message loop.
+// row operation (add, move, delete, delete all) is one step on the window's
+// thread: called there it runs at once, from any other thread it is one
+// synchronous send that the window's thread runs whole.  So the steps of
+// two operations never interleave, and the window's thread never waits for
+// another thread (a wait there would have to answer sends, and with them
+// the download threads' reports, in the middle of its own work).
 //
 //   pane.list().InsertColumns(titles, -1, -1, -1);
 //   queue.BindView(pane.list().boundView());
@@ -15,12 +19,13 @@
 #include <commctrl.h>
 
 #include <memory>
-#include <mutex>
 
 #include "engine/bound_view.h"
 #include "framework/control.h"
 
 namespace ov {
+
+class VImageList;
 
 class VListView : public VControl {
  public:
@@ -29,6 +34,8 @@ class VListView : public VControl {
 
   // Adds WS_EX_CLIENTEDGE.
   bool PreCreateWindow(CREATESTRUCTA* cs) override;
+  // Runs the row operations that other threads send.
+  LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   // The column's title (up to maxLength characters, 1023 for 0; the buffer
   // holds one more); false when the column does not exist.
@@ -49,8 +56,8 @@ class VListView : public VControl {
   void SelectRange(int first, int last, bool select);
   // LVIF_TEXT exactly when the record has a text; index -1 appends.
   int InsertItem(const LVITEMA& item);
-  // Appends a row: text 0 with the item data, cells 1 and 2 when given, the
-  // image.  Its index, or -1.
+  // Appends a row: text 0 with the image and the item data, then cells 1
+  // and 2 when given.  Its index, or -1.
   int AddRow(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
   // -1 when nothing is selected.
   int GetSelectedIndex();
@@ -58,21 +65,36 @@ class VListView : public VControl {
   LPARAM GetItemData(int index);
   // The lowest row with that data, or -1.
   int FindByData(LPARAM data);
-  // Finds and deletes the row with that data under the view's lock.
+  // Finds and deletes the row with that data.
   void DeleteByData(LPARAM data);
   int GetItemCount();
-  // Moves a row, keeping its cells, image, data and state.
-  void MoveRow(int from, int to);
+  void DeleteAllRows();
+  // Moves the row with `data` before the row with `before` (-1: to the
+  // end), keeping its cells, image, data and state.
+  void MoveRow(LPARAM data, LPARAM before);
+
+  // Attaches the images as the list's small images (LVSIL_SMALL); the
+  // list does not own them.
+  void SetSmallImages(const VImageList& images);
 
   BoundView* boundView();
 
  private:
   class Rows;
-  // Taken by DeleteByData.  The window's own thread waits for it while
-  // answering what other threads send, since a holder may be waiting for
-  // exactly that.
-  void Lock();
-  std::mutex lock_;
+  struct RowOperation {
+    enum Kind { kAdd, kDelete, kDeleteAll, kMove } kind;
+    const char* text0;
+    const char* text1;
+    const char* text2;
+    int image;
+    LPARAM data;
+    LPARAM before;
+  };
+  static UINT RowOperationMessage();
+  LRESULT RunRowOperation(RowOperation& op);
+  LRESULT RunHere(const RowOperation& op);
+  int AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
+  void MoveRowHere(LPARAM data, LPARAM before);
   std::unique_ptr<Rows> rows_;
 };
 

@@ -114,8 +114,10 @@ bool VTracker::Track(VWindow* owner, POINT start) {
         if (flags & kOtherButtons) end = End::Finished;
         break;
       default:
-        // Not dispatched: the owner's default processing sees it.
-        owner->DefaultProc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+        // Not the drag's: whatever window it is for handles it as usual, so
+        // that posted work (a due task, a drop) is not lost during a drag.
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
         break;
     }
   }

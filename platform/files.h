@@ -62,6 +62,11 @@ class LocalFile {
 // Removes a file.  False when it does not exist or cannot be removed.
 bool DeleteLocalFile(const char* path);
 
+// Gives the file `from` the name `to` in one step, replacing a file `to`
+// that exists (a reader of the old file keeps it).  Both are in one folder.
+// False when it cannot be done; then both stay as they were.
+[[nodiscard]] bool ReplaceLocalFile(const char* from, const char* to);
+
 // True when the path names an existing file or folder.
 bool LocalPathExists(const char* path);
 // True when the path names an existing file (not a folder).

@@ -132,6 +132,10 @@ bool DeleteLocalFile(const char* path) {
   return path && ::unlink(path) == 0;
 }
 
+bool ReplaceLocalFile(const char* from, const char* to) {
+  return from && to && ::rename(from, to) == 0;
+}
+
 bool LocalPathExists(const char* path) {
   struct stat st;
   return path && ::stat(path, &st) == 0;

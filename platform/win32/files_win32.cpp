@@ -103,6 +103,10 @@ bool DeleteLocalFile(const char* path) {
   return path && DeleteFileA(path) != 0;
 }
 
+bool ReplaceLocalFile(const char* from, const char* to) {
+  return from && to && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 bool LocalPathExists(const char* path) {
   return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }

@@ -3,6 +3,8 @@
 // header lines the server received.  Natively and under Wine.
 #include "engine/http_exchange.h"
 
+#include "engine/local_name.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "engine/local_name.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -341,6 +344,60 @@ TEST_F(Exchange, AStalledBodyTimesOutAndAResetLosesTheConnection) {
   EXPECT_EQ(ReadTextFile(local_), reset.body.substr(0, record_.contentLength));
   // Data not yet read when the reset arrives may be dropped by the system.
   EXPECT_LE(record_.contentLength, 600u);
+}
+
+TEST_F(Exchange, AWholeFetchCutShortNeverJoinsTheNewStartToTheOldEnd) {
+  TestResource cut = TestPage(std::string(3000, 'n'), "application/zip");
+  cut.fault = TestFault::CloseInBody;
+  cut.faultAfter = 1000;
+  site_->Put("/cut.zip", cut);
+  Aim("/cut.zip", "cut.zip");
+  ASSERT_TRUE(WriteTextFile(local_, std::string(3000, 'o')));  // an older copy of the same size
+  EXPECT_EQ(Fetch(&record_, nullptr), kInternetConnectionAborted);
+  // What arrived, alone: a later run resumes it instead of taking it as whole.
+  EXPECT_EQ(ReadTextFile(local_), std::string(1000, 'n'));
+}
+
+TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
+  const std::string oldCopy = "<html>the old copy</html>";
+  const std::string page = "<html>" + Pattern(2500) + "</html>";
+  TestResource whole = TestPage(page);
+  TestResource cut = whole;
+  cut.fault = TestFault::CloseInBody;
+  cut.faultAfter = 1200;
+  const struct {
+    const char* name;
+    TestResource answer;
+    const char* leftover;  // what a crash left beside the name, or null
+    uint32_t result;
+    std::string after;
+  } cases[] = {
+      {"complete", whole, nullptr, 200, page},
+      {"cut short", cut, nullptr, kInternetConnectionAborted, oldCopy},
+      {"over a crash's leftover", whole, "<html>half a pa", 200, page},
+      {"cut short over a leftover", cut, "<html>half a pa", kInternetConnectionAborted, oldCopy},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_->Put("/p.htm", c.answer);
+    Aim("/p.htm", "p.htm");
+    record_.besideLocal = true;
+    ASSERT_TRUE(WriteTextFile(local_, oldCopy));
+    if (c.leftover) {
+      ASSERT_TRUE(WriteTextFile(PartialName(local_), c.leftover));
+    }
+    EXPECT_EQ(Fetch(&record_, nullptr), c.result);
+    EXPECT_EQ(ReadTextFile(local_), c.after);
+    EXPECT_FALSE(LocalPathExists(PartialName(local_).c_str()));
+  }
+  // A name that another fetch holds beside it is reported before any request.
+  Aim("/p.htm", "q.htm");
+  record_.besideLocal = true;
+  LocalFile held;
+  ASSERT_TRUE(held.OpenForWriting(PartialName(local_).c_str()));
+  site_->ClearLog();
+  EXPECT_EQ(Fetch(&record_, nullptr), kFetchBesideBusy);
+  EXPECT_TRUE(site_->Requests().empty());
 }
 
 TEST_F(Exchange, AGivenConnectionIsUsedInsteadOfTheRecordsOwn) {

@@ -171,6 +171,43 @@ TEST(UrlList, ViewRowsFollowTheList) {
   EXPECT_EQ(list.SelectedIndex(), -1);
 }
 
+// A view that keeps a row after its item left the list, as a list view does
+// until a download thread's removal reaches it.
+class LaggingView final : public BoundView {
+ public:
+  void AddRow(const char*, const char*, uint32_t, int, void* data) override { rows.push_back(data); }
+  void DeleteByData(void*) override {}
+  void DeleteAllRows() override { rows.clear(); }
+  void MoveRow(void*, void*) override {}
+  int GetSelectedIndex() override { return selected; }
+  void* GetItemData(int index) override {
+    return index >= 0 && index < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(index)] : nullptr;
+  }
+  std::vector<void*> rows;
+  int selected = -1;
+};
+
+TEST(UrlList, TheSelectedItemIsReadOnlyWhileTheListHoldsIt) {
+  LaggingView view;
+  UrlList list;
+  list.BindView(&view);
+  list.Add("/a", "a.htm", "h", 0, 0);
+  list.Add("/b", "b.htm", "h", 0, 0);
+  QueueItem copy;
+  EXPECT_FALSE(list.SelectedItem(&copy));  // nothing selected
+  view.selected = 1;
+  ASSERT_TRUE(list.SelectedItem(&copy));
+  EXPECT_STREQ(copy.path, "/b");
+  QueueItem* b = list.TakeById(copy.id, true);
+  ASSERT_NE(b, nullptr);
+  // The row is still there; its item is not in the list any more.
+  EXPECT_FALSE(list.SelectedItem(&copy));
+  list.MoveUp(b);  // not in the list: nothing moves, and it is not read
+  EXPECT_EQ(LocalNames(list), (std::vector<std::string>{"a.htm"}));
+  delete b;
+  list.BindView(nullptr);
+}
+
 TEST(WaitForWork, OneItemReleasesOneOfFourWaitingThreads) {
   Task task;
   std::atomic<int> got{0}, gaveUp{0};

@@ -76,6 +76,7 @@ class TestFrame : public VPaneFrame {
   }
   VToolBar* CreateToolBar() override { return new CountingToolBar; }
   VStatusBar* CreateStatusBar() override { return new CountingStatusBar; }
+  void OnTimer(UINT_PTR id) override { timers.push_back(id); }
 
   CountingToolBar* bar() { return static_cast<CountingToolBar*>(toolBar()); }
   CountingStatusBar* status() { return static_cast<CountingStatusBar*>(statusBar()); }
@@ -87,6 +88,7 @@ class TestFrame : public VPaneFrame {
   }
 
   Pane left, right;
+  std::vector<UINT_PTR> timers;
   std::map<int, std::pair<bool, bool>> states;  // id: checked, enabled
   bool acceptCreate = true;
   bool barsAtCreate = false;
@@ -166,6 +168,15 @@ TEST_F(FrameTest, CreationBuildsMenuToolbarAndStatusBarBeforeOnCreate) {
   EXPECT_EQ(frame().PaneRect(frame().right), (RECT{205, content.top, client.right, content.bottom}));
 }
 
+TEST_F(FrameTest, TimersOfTheFrameReachOnTimer) {
+  Open();
+  ASSERT_NE(SetTimer(frame().hwnd(), 7, 10, nullptr), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return frame().timers.size() >= 2; }));
+  KillTimer(frame().hwnd(), 7);
+  EXPECT_EQ(frame().timers[0], 7u);
+  EXPECT_EQ(frame().timers[1], 7u);
+}
+
 TEST_F(FrameTest, ARefusedOnCreateDestroysTheFrame) {
   TestFrame refused;
   refused.acceptCreate = false;
@@ -196,6 +207,9 @@ TEST_F(FrameTest, MenuHelpShowsTheStatusPartOfTheCommandsStringAndReadyWhenTheMe
   EXPECT_EQ(Status(), "Ready");
   MenuSelect(ID_START, MF_STRING, file);
   MenuSelect(0, MF_STRING, file);  // no item
+  EXPECT_EQ(Status(), "Ready");
+  MenuSelect(ID_START, MF_STRING, file);
+  MenuSelect(1, MF_POPUP, file);  // a popup at position 1, not command 1
   EXPECT_EQ(Status(), "Ready");
 
   // A system-menu item shows its own text, without "&" and the accelerator.

@@ -148,7 +148,7 @@ TEST_F(ListViewTest, MovingARowKeepsItsCellsImageDataAndState) {
   list.AddRow("/b", "b", "2", 2, 2);
   list.AddRow("/c", "c", "3", 3, 3);
   list.SelectRange(0, 0, true);
-  list.MoveRow(0, 2);
+  list.MoveRow(1, -1);  // to the end
   EXPECT_EQ(Cell(0, 0), "/b");
   EXPECT_EQ(Cell(2, 0), "/a");
   EXPECT_EQ(Cell(2, 1), "a");
@@ -157,9 +157,73 @@ TEST_F(ListViewTest, MovingARowKeepsItsCellsImageDataAndState) {
   EXPECT_EQ(list.GetItemData(2), 1);
   EXPECT_TRUE(Selected(2));
   EXPECT_EQ(list.GetSelectedIndex(), 2);
-  list.MoveRow(2, 0);
+  list.MoveRow(1, 2);  // before the row of data 2
   EXPECT_EQ(Cell(0, 2), "1");
+  EXPECT_EQ(Cell(1, 0), "/b");
+  list.MoveRow(7, 1);  // no row has data 7: nothing moves
+  list.MoveRow(3, 3);
+  EXPECT_EQ(Cell(2, 0), "/c");
   EXPECT_EQ(list.GetItemCount(), 3);
+}
+
+// Rows added and deleted by several threads while the window's thread
+// moves rows: every row keeps its own cells and image, and nothing is left
+// of what was deleted.
+TEST_F(ListViewTest, RowOperationsFromSeveralThreadsNeverMixRows) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  constexpr int kPerThread = 150;
+  std::atomic<int> addersDone{0};
+  std::atomic<bool> deleterDone{false};
+  auto adder = [&](int base) {
+    for (int i = 0; i < kPerThread; ++i) {
+      const int data = base + i;
+      const std::string d = std::to_string(data);
+      list.AddRow(("/p" + d).c_str(), ("l" + d).c_str(), ("s" + d).c_str(), data % 4, data);
+    }
+    ++addersDone;
+  };
+  std::thread a(adder, 1000), b(adder, 2000);
+  // Deletes every third row of both adders, waiting for each to appear.
+  std::thread deleter([&] {
+    for (int i = 0; i < kPerThread; i += 3) {
+      for (int base : {1000, 2000}) {
+        while (list.FindByData(base + i) < 0) std::this_thread::yield();
+        list.DeleteByData(base + i);
+      }
+    }
+    deleterDone = true;
+  });
+  int moves = 0;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        const int count = list.GetItemCount();
+        if (count > 2) {
+          const LPARAM last = list.GetItemData(count - 1);
+          const LPARAM first = list.GetItemData(0);
+          if (last != -1 && first != -1) {
+            list.MoveRow(last, first);  // the newest row to the top
+            ++moves;
+          }
+        }
+        return addersDone.load() == 2 && deleterDone.load();
+      },
+      60000));
+  a.join();
+  b.join();
+  deleter.join();
+  EXPECT_GT(moves, 0);
+  const int count = list.GetItemCount();
+  EXPECT_EQ(count, 2 * (kPerThread - (kPerThread + 2) / 3));
+  for (int row = 0; row < count; ++row) {
+    const LPARAM data = list.GetItemData(row);
+    const std::string d = std::to_string(data);
+    ASSERT_EQ(Cell(row, 0), "/p" + d) << row;
+    ASSERT_EQ(Cell(row, 1), "l" + d) << row;
+    ASSERT_EQ(Cell(row, 2), "s" + d) << row;
+    ASSERT_EQ(Image(row), static_cast<int>(data % 4)) << row;
+    ASSERT_NE((data % 1000) % 3, 0) << "a deleted row is still there: " << data;
+  }
 }
 
 // A URL list mirrors itself into the view: rows as it adds, moves and

@@ -228,6 +228,38 @@ TEST_F(SplitTest, EscapeCancelsADragAndTheDottedRectangleGoes) {
   EXPECT_EQ(column(), before);
 }
 
+// A message posted to another window while the bar is dragged reaches that
+// window during the drag, not the dragging host.
+TEST_F(SplitTest, MessagesForOtherWindowsAreHandledDuringADrag) {
+  class Counter : public VWindow {
+   public:
+    Counter() : VWindow(kKindChild) {}
+    LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override {
+      if (msg == WM_APP + 1) {
+        ++count;
+        return 0;
+      }
+      return VWindow::DefaultProc(hwnd, msg, wParam, lParam);
+    }
+    int count = 0;
+  };
+  TestSplitHost host(kSideBySide, 150);
+  ASSERT_TRUE(Open(host));
+  Counter other;
+  ASSERT_TRUE(other.Create(nullptr, nullptr, WS_POPUP, nullptr, nullptr, nullptr));
+  int seenDuring = -1;
+  host.duringDrag = [&] { seenDuring = other.count; };
+  host.PostToSelf(WM_MOUSEMOVE, MK_LBUTTON, 200, 100);
+  PostMessageA(other.hwnd(), WM_APP + 1, 0, 0);
+  host.PostToSelf(WM_APP, 0, 0, 0);
+  host.PostToSelf(WM_LBUTTONUP, 0, 200, 100);
+  host.Press(151, 100);
+  EXPECT_EQ(seenDuring, 1);
+  EXPECT_EQ(host.hooks, 1);
+  EXPECT_EQ(other.count, 1);
+  EXPECT_EQ(host.position, 198);  // the drag ended where the mouse was released
+}
+
 TEST_F(SplitTest, OtherWaysOfEndingADrag) {
   const struct {
     const char* name;

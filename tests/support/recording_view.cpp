@@ -25,13 +25,17 @@ void RecordingView::DeleteAllRows() {
   calls_.push_back("delete all");
 }
 
-void RecordingView::MoveRow(int from, int to) {
+void RecordingView::MoveRow(void* data, void* before) {
   std::lock_guard<std::mutex> g(lock_);
-  if (from < 0 || to < 0 || from >= static_cast<int>(rows_.size()) || to >= static_cast<int>(rows_.size())) return;
-  Row r = rows_[static_cast<size_t>(from)];
-  rows_.erase(rows_.begin() + from);
-  rows_.insert(rows_.begin() + to, r);
-  calls_.push_back("move " + std::to_string(from) + " " + std::to_string(to));
+  auto find = [this](void* d) {
+    return std::find_if(rows_.begin(), rows_.end(), [d](const Row& r) { return r.data == d; });
+  };
+  auto it = find(data);
+  if (it == rows_.end() || data == before) return;
+  Row r = *it;
+  rows_.erase(it);
+  rows_.insert(before ? find(before) : rows_.end(), r);
+  calls_.push_back("move " + r.path);
 }
 
 int RecordingView::GetSelectedIndex() {

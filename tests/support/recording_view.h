@@ -23,7 +23,7 @@ class RecordingView final : public BoundView {
   void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) override;
   void DeleteByData(void* data) override;
   void DeleteAllRows() override;
-  void MoveRow(int from, int to) override;
+  void MoveRow(void* data, void* before) override;
   int GetSelectedIndex() override;
   void* GetItemData(int index) override;
 

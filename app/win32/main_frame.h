@@ -1,0 +1,135 @@
+// MainFrame: the program's one top-level window.  A frame with menu 500,
+// the main toolbar and a status bar, whose client area holds the task list
+// on the left and, on the right, the progress host (statistics and lists)
+// or the mirror structure window.  It shows task control to the user
+// (TaskUi) and owns the one TaskController, which does the task logic; the
+// download threads' reports and the scheduler's due messages reach the
+// controller through this window.
+//
+//   MainFrameOptions options;
+//   options.settingsPath = ChooseSettingsPath();
+//   MainFrame frame(options);         // opens the settings file
+//   int status = frame.Run();         // creates the window, runs the loop
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/task_controller.h"
+#include "app/task_ui.h"
+#include "app/win32/task_sheet.h"
+#include "framework/image_list.h"
+#include "framework/list_pane.h"
+#include "framework/split_host.h"
+#include "platform/win32/window_target.h"
+#include "views/progress_views.h"
+#include "views/structure_views.h"
+
+namespace ov {
+
+class DialUpManager;
+class HttpSession;
+class Scheduler;
+class SettingsFile;
+class UrlDropTarget;
+
+// The child ids of the main window's parts.
+constexpr int kTaskListPaneId = 1;
+constexpr int kProgressHostId = 2;
+constexpr int kStructureHostId = 3;
+// How often the settings file's pending log lines are looked at.
+constexpr UINT_PTR kFlushTimerId = 1;
+constexpr UINT kFlushTimerMs = 1000;
+
+struct MainFrameOptions {
+  std::string settingsPath = "storage.cfg";
+  HttpSession* session = nullptr;  // the shared session; null: tasks get none
+  TaskSheet* sheet = nullptr;      // null: the program's own (MakeTaskSheet)
+  std::string homeFolder;          // where the help file lies; ends with "\"
+  std::string makerHomePage;       // opened by "Fenwright on the Web"
+  // Called once the stored tasks are loaded (start-up removes the splash).
+  std::function<void()> tasksLoaded;
+};
+
+class MainFrame final : public VPaneFrame, public TaskUi {
+ public:
+  explicit MainFrame(const MainFrameOptions& options);
+  ~MainFrame() override;
+
+  // Creates the window with its bars and runs the message loop until the
+  // window is gone.  -1 when the window could not be made.
+  int Run();
+  // Creates the window without running a loop (the caller's loop serves).
+  bool Open();
+
+  // --- The frame ------------------------------------------------------------
+  bool OnCreate() override;
+  void OnDestroy() override;
+  LRESULT OnCommand(int notifyCode, int id, HWND control) override;
+  LRESULT OnNotify(int id, NMHDR* nmhdr) override;
+  LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  bool PreTranslateMessage(MSG* msg) override;
+  VToolBar* CreateToolBar() override;
+  void UpdateCommandUI(HMENU menu, int commandId, bool* checked, bool* enabled) override;
+  void OnTimer(UINT_PTR timerId) override;
+
+  // --- TaskUi ---------------------------------------------------------------
+  void TaskRowAdded(Task* task) override;
+  void TaskRowRemoved(Task* task) override;
+  void TaskImageChanged(Task* task, int32_t image) override;
+  void UpdateThreadRow(const FetchRecord& record, int32_t priority, int position) override;
+  void UpdateAllRows(Task* task) override;
+  void ShowPriority(int position, int32_t priority) override;
+  void ShowThreadActive(int position, bool active) override;
+  void RefreshCommandStates() override;
+  bool AskYesNo(const char* caption, const char* text) override;
+  bool EditTaskSettings(Task* task, const char* caption) override;
+  // A message box with the reason.
+  void SettingsNotSaved(const char* reason) override;
+
+  // --- What tests and start-up look at ---------------------------------------
+  TaskController& control() { return *control_; }
+  SettingsFile& settings() { return *settings_; }
+  VToolListPane& taskList() { return taskList_; }
+  VProgressHost& progress() { return progress_; }
+  VStructureHost& structure() { return structure_; }
+  bool ProgressIsRightPane() const { return secondPane == progress_.hwnd(); }
+  // The task of the first selected row, or null.
+  Task* SelectedTask();
+  // Whether the last shutdown save reached the disk.
+  bool lastSaveOk() const { return lastSaveOk_; }
+
+ private:
+  void NewTaskFromSettings(std::unique_ptr<Task> task);
+  void EditSelected(const char* caption, SheetPage page);
+  void EditDefaults();
+  void BrowseOffline(Task* task);
+  void OpenDownloaded(Task* task);
+  void RefreshDownloaded(Task* task);
+  void ShowRightPane(HWND pane);
+  void OnUrlDropped(char* text);
+  void OnTaskListChanged(const NMLISTVIEW& change);
+  void BindViews(Task* task);
+  void ReportSettingsProblem();
+
+  MainFrameOptions options_;
+  VToolListPane taskList_;
+  VProgressHost progress_;
+  VStructureHost structure_;
+  VImageList taskImages_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<SettingsFile> settings_;
+  std::unique_ptr<WindowTarget> target_;
+  std::unique_ptr<TaskController> control_;
+  std::unique_ptr<TaskSheet> ownSheet_;
+  TaskSheet* sheet_ = nullptr;
+  std::unique_ptr<DialUpManager> dialUp_;
+  UrlDropTarget* dropTarget_ = nullptr;
+  bool lastSaveOk_ = true;
+  bool reportingSaveFailure_ = false;
+};
+
+}  // namespace ov

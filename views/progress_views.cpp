@@ -1,0 +1,228 @@
+#include "views/progress_views.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/application.h"
+#include "resources/resource_ids.h"
+
+namespace ov {
+
+namespace {
+
+constexpr uint32_t kHostExStyles = WS_EX_CONTROLPARENT | WS_EX_TRANSPARENT;
+constexpr COLORREF kImageMask = RGB(0, 128, 128);
+
+TBBUTTON Button(int image, int command) {
+  TBBUTTON b{};
+  b.iBitmap = image;
+  b.idCommand = command;
+  b.fsState = TBSTATE_ENABLED;
+  b.fsStyle = TBSTYLE_BUTTON;
+  return b;
+}
+
+HMENU PaneId() { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHostPaneId)); }
+
+bool CreatePane(VToolListPane& pane, VWindow* host, const TBBUTTON* buttons, int count, int side,
+                const char* const* titles) {
+  pane.SetButtons(buttons, count, IDB_TOOLBAR, side);
+  if (!pane.Create(host, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  pane.list().InsertColumns(titles, -1, -1, -1);
+  pane.SetToolbarOwner(host->hwnd());
+  return true;
+}
+
+void PassOn(int id, HWND control) {
+  if (VWindow* main = MainWindow(); main && main->IsWindowAlive())
+    SendMessageA(main->hwnd(), WM_COMMAND, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(control));
+}
+
+void EnableOn(VToolListPane& pane, int commandId, bool enabled) {
+  VToolBar* bar = pane.toolBar();
+  if (!bar || !bar->IsWindowAlive()) return;
+  if (bar->Send(TB_COMMANDTOINDEX, static_cast<WPARAM>(commandId)) < 0) return;  // not on this toolbar
+  bar->EnableButton(commandId, enabled);
+}
+
+}  // namespace
+
+LRESULT ForwardToMainWindow(NMHDR* nmhdr) {
+  VWindow* main = MainWindow();
+  if (!main || !main->IsWindowAlive()) return kNotHandled;
+  return SendMessageA(main->hwnd(), WM_NOTIFY, nmhdr->idFrom, reinterpret_cast<LPARAM>(nmhdr));
+}
+
+// ---- VQueueHost -------------------------------------------------------------
+
+VQueueHost::VQueueHost() {
+  margin = 75;
+  position = 40;
+}
+
+bool VQueueHost::PreCreateWindow(CREATESTRUCTA* cs) {
+  cs->dwExStyle |= kHostExStyles;
+  return true;
+}
+
+bool VQueueHost::OnCreate() {
+  const TBBUTTON queueButtons[] = {Button(7, ID_QUEUE_PROPERTIES), Button(17, ID_QUEUE_MOVE_TOP),
+                                   Button(14, ID_QUEUE_MOVE_UP), Button(13, ID_QUEUE_MOVE_DOWN),
+                                   Button(15, ID_QUEUE_FORCE_FILTERING)};
+  const TBBUTTON filteredButtons[] = {Button(7, ID_FILTER_PROPERTIES), Button(16, ID_FILTER_FORCE_DOWNLOADING)};
+  const char* queueTitles[] = {"File Queue", nullptr};
+  const char* filteredTitles[] = {"Filtered", nullptr};
+  if (!CreatePane(queuePane_, this, queueButtons, 5, kPaneSideRight, queueTitles) ||
+      !CreatePane(filteredPane_, this, filteredButtons, 2, kPaneSideRight, filteredTitles))
+    return false;
+  SetPanes(this, kSideBySide, position, queuePane_.hwnd(), filteredPane_.hwnd());
+  return true;
+}
+
+LRESULT VQueueHost::OnSize(int sizeType, int width, int height) {
+  position = width / 2;
+  return VSplitHost::OnSize(sizeType, width, height);
+}
+
+LRESULT VQueueHost::OnNotify(int, NMHDR* nmhdr) { return ForwardToMainWindow(nmhdr); }
+
+void VQueueHost::Bind(UrlList* fileQueue, UrlList* filtered) {
+  queuePane_.list().DeleteAllRows();
+  filteredPane_.list().DeleteAllRows();
+  if (fileQueue_) fileQueue_->BindView(nullptr);
+  if (filtered_) filtered_->BindView(nullptr);
+  fileQueue_ = fileQueue;
+  filtered_ = filtered;
+  if (fileQueue_) {
+    fileQueue_->BindView(queuePane_.list().boundView());
+    fileQueue_->RefillView();
+  }
+  if (filtered_) {
+    filtered_->BindView(filteredPane_.list().boundView());
+    filtered_->RefillView();
+  }
+}
+
+LRESULT VQueueHost::OnCommand(int, int id, HWND) {
+  QueueItem item;
+  switch (id) {
+    case ID_QUEUE_MOVE_UP:
+    case ID_QUEUE_MOVE_DOWN:
+    case ID_QUEUE_MOVE_TOP: {
+      if (!fileQueue_) return 0;
+      // The row's item, by its address, only while the list holds it.
+      const int row = fileQueue_->SelectedIndex();
+      const QueueItem* selected = row >= 0 ? fileQueue_->ItemAt(row) : nullptr;
+      if (!selected) return 0;
+      if (id == ID_QUEUE_MOVE_UP) fileQueue_->MoveUp(selected);
+      if (id == ID_QUEUE_MOVE_DOWN) fileQueue_->MoveDown(selected);
+      if (id == ID_QUEUE_MOVE_TOP) fileQueue_->MoveToTop(selected);
+      return 0;
+    }
+    case ID_QUEUE_FORCE_FILTERING: {
+      if (!fileQueue_ || !filtered_ || !fileQueue_->SelectedItem(&item)) return 0;
+      QueueItem* taken = fileQueue_->TakeById(item.id, true);
+      if (!taken) return 0;
+      const std::string path = std::string(taken->host) + taken->path;
+      filtered_->Add(path.c_str(), taken->localPath, taken->host, 0, 0, taken->scheme, taken->port);
+      delete taken;
+      return 0;
+    }
+    case ID_FILTER_FORCE_DOWNLOADING: {
+      if (!fileQueue_ || !filtered_ || !filtered_->SelectedItem(&item)) return 0;
+      QueueItem* taken = filtered_->TakeById(item.id, true);
+      if (!taken) return 0;
+      const size_t hostLength = std::strlen(taken->host);
+      const size_t pathLength = std::strlen(taken->path);
+      const char* path = taken->path + (hostLength <= pathLength ? hostLength : pathLength);
+      fileQueue_->Add(path, taken->localPath, taken->host, 0, kItemNoScan | kItemForced, taken->scheme, taken->port);
+      delete taken;
+      return 0;
+    }
+    default:
+      PassOn(id, hwnd_);
+      return 0;
+  }
+}
+
+// ---- VStatisticsHost --------------------------------------------------------
+
+VStatisticsHost::VStatisticsHost() : VWindow(kKindChild) {}
+
+bool VStatisticsHost::PreCreateWindow(CREATESTRUCTA* cs) {
+  cs->dwExStyle |= kHostExStyles;
+  return true;
+}
+
+bool VStatisticsHost::OnCreate() {
+  if (!queueHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  if (!dialog_.CreateModeless(this, IDD_STATISTICS, nullptr)) return false;
+  if (VWindow* main = MainWindow()) dialog_.SetOwner(main->hwnd());
+  ShowWindow(dialog_.hwnd(), SW_SHOW);
+  ShowWindow(hwnd_, SW_SHOW);
+  return true;
+}
+
+LRESULT VStatisticsHost::OnSize(int, int width, int height) {
+  RECT dialog{};
+  if (dialog_.hwnd()) {
+    GetWindowRect(dialog_.hwnd(), &dialog);
+    const int h = dialog.bottom - dialog.top;
+    MoveWindow(dialog_.hwnd(), 0, 0, width, h, TRUE);
+    if (queueHost_.hwnd()) MoveWindow(queueHost_.hwnd(), 0, h, width, height > h ? height - h : 0, TRUE);
+  }
+  return kNotHandled;
+}
+
+// ---- VProgressHost ----------------------------------------------------------
+
+VProgressHost::VProgressHost() {
+  margin = 75;
+  layoutFlags = kLayoutSizingCursor | kLayoutBarHits | kLayoutStacked;
+}
+
+bool VProgressHost::PreCreateWindow(CREATESTRUCTA* cs) {
+  cs->dwExStyle |= kHostExStyles;
+  return true;
+}
+
+bool VProgressHost::OnCreate() {
+  if (!statisticsHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  const TBBUTTON buttons[] = {Button(4, ID_DOWNLOADED_OPEN), Button(18, ID_DOWNLOADED_REFRESH)};
+  const char* titles[] = {"Downloaded", "Stored in", "Size, bytes", nullptr};
+  if (!CreatePane(downloadedPane_, this, buttons, 2, kPaneSideRight, titles)) return false;
+  if (downloadedImages_.Load(IDB_DOWNLOADED, 16, kImageMask)) downloadedPane_.list().SetSmallImages(downloadedImages_);
+  SetPanes(this, kStacked, 200, statisticsHost_.hwnd(), downloadedPane_.hwnd());
+  return true;
+}
+
+LRESULT VProgressHost::OnSize(int sizeType, int width, int height) {
+  position = height * 3 / 4;
+  return VSplitHost::OnSize(sizeType, width, height);
+}
+
+LRESULT VProgressHost::OnCommand(int, int id, HWND control) {
+  PassOn(id, control);
+  return 0;
+}
+
+LRESULT VProgressHost::OnNotify(int, NMHDR* nmhdr) { return ForwardToMainWindow(nmhdr); }
+
+void VProgressHost::BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList* downloaded) {
+  downloadedPane_.list().DeleteAllRows();
+  if (downloaded_) downloaded_->BindView(nullptr);
+  downloaded_ = downloaded;
+  if (downloaded_) {
+    downloaded_->BindView(downloadedPane_.list().boundView());
+    downloaded_->RefillView();
+  }
+  queueHost().Bind(fileQueue, filtered);
+}
+
+void VProgressHost::EnableViewButton(int commandId, bool enabled) {
+  EnableOn(queueHost().queuePane(), commandId, enabled);
+  EnableOn(queueHost().filteredPane(), commandId, enabled);
+  EnableOn(downloadedPane_, commandId, enabled);
+}
+
+}  // namespace ov

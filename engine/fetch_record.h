@@ -33,6 +33,7 @@ struct FetchRecord {
   uint32_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
   SYSTEMTIME lastModified = {};         // announced by the probe; all zero when absent
   uint32_t contentClass = kContentUnknown;
+  char contentType[32] = {};            // the answer's Content-Type as far as it fits; empty when absent
   uint32_t itemFlags = 0;               // the queue item's flags
   char localPath[260] = {};             // local file of the current URL
   uint32_t rangeStart = 0;              // first byte to request; 0 = whole resource
@@ -52,6 +53,9 @@ struct FetchRecord {
   // away from the URL asked for; empty otherwise.  Pages are scanned
   // against it, as a browser resolves their links.
   char finalUrl[256] = {};
+  // How long each report sent from inside the exchange may wait for the
+  // window (the thread's environment sets it).
+  uint32_t reportTimeoutMs = 5000;
   // Fetch into the file beside localPath (PartialName) and give it that
   // name only once the body is complete, so the local file is never a
   // page cut short.  Set by the thread for pages fetched whole.

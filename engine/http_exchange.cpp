@@ -101,7 +101,9 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
   record->lastModified = SYSTEMTIME{};
   (void)request->LastModified(&record->lastModified);
   char type[kContentTypeCapacity];
-  record->contentClass = request->ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+  const bool typed = request->ContentType(type, sizeof type);
+  record->contentClass = typed ? ContentClassOf(type) : kContentUnknown;
+  CopyField(record->contentType, typed ? type : "");
   return status;
 }
 
@@ -139,7 +141,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     return 0;
   }
   const std::string headers = HeaderLines(*record, true);
-  if (!Report(WM_TASK_REQUEST, *record)) return kFetchAbandoned;
+  if (!Report(WM_TASK_REQUEST, *record, record->reportTimeoutMs)) return kFetchAbandoned;
 
   uint32_t result = request->Send(headers);
   if (result == 0) {
@@ -165,7 +167,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         record->bytesReceived += n;
         const uint32_t seconds = (clock.TickCount() - start) / 1000;
         record->bytesPerSecond = seconds ? record->bytesReceived / seconds : 0;
-        if (!Report(WM_TASK_PROGRESS, *record)) {
+        if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
           result = kFetchAbandoned;
           break;
         }

@@ -93,6 +93,7 @@ void WorkerRun::Run() {
   rec_.task = w_->task;
   rec_.window = w_->notifyWindow;
   rec_.threadId = CurrentThreadId();
+  rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -443,6 +444,32 @@ TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTrie
       }
     window_.ended.clear();
   }
+}
+
+TEST_F(WorkerTest, ReportsFromInsideTheFetchWaitNoLongerThanTheEnvironmentSays) {
+  WorkerEnvironment env;
+  env.idleTimeoutMs = 10000;
+  env.reportTimeoutMs = 200;
+  SetWorkerEnvironment(env);
+  site_->Put("/a.bin", TestPage(std::string(2000, 'a'), "application/octet-stream"));
+  MakeTask("/a.bin");
+  Queue("/a.bin", "a.bin");
+  // The window is busy until the GET has reached the server, which it
+  // does only once the thread stopped waiting for its reports.
+  bool sentMeanwhile = false;
+  {
+    auto busy = pump_->Lock();
+    ASSERT_TRUE(StartHeadThread(task_.get()));
+    for (int i = 0; i < 300 && !sentMeanwhile; ++i) {
+      for (const auto& r : site_->Requests()) sentMeanwhile = sentMeanwhile || r.method == "GET";
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  for (int i = 0; i < 3000 && window_.PathsOf(WM_TASK_WORKER_ENDED).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  task_->thread->Join();
+  EXPECT_TRUE(sentMeanwhile);
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.bin"}));
 }
 
 TEST_F(WorkerTest, AnotherServerThatCannotBeReachedDropsOnlyItsUrl) {

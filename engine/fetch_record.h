@@ -33,6 +33,7 @@ struct FetchRecord {
   uint32_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
   SYSTEMTIME lastModified = {};         // announced by the probe; all zero when absent
   uint32_t contentClass = kContentUnknown;
+  char contentType[32] = {};            // the answer's Content-Type as far as it fits; empty when absent
   uint32_t itemFlags = 0;               // the queue item's flags
   char localPath[260] = {};             // local file of the current URL
   uint32_t rangeStart = 0;              // first byte to request; 0 = whole resource

@@ -101,7 +101,9 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
   record->lastModified = SYSTEMTIME{};
   (void)request->LastModified(&record->lastModified);
   char type[kContentTypeCapacity];
-  record->contentClass = request->ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+  const bool typed = request->ContentType(type, sizeof type);
+  record->contentClass = typed ? ContentClassOf(type) : kContentUnknown;
+  CopyField(record->contentType, typed ? type : "");
   return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/browser_name.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/url_combine.h"
@@ -26,21 +27,29 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
-LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) {
-  if (attribute->valueCut) return LinkOutcome::Ignored;
+LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
+  if (spot.cut) return LinkOutcome::Ignored;
 
-  // 1. The "#" part is no part of the link.
-  const size_t hash = attribute->value.find('#');
-  if (hash != std::string_view::npos) attribute->value = attribute->value.substr(0, hash);
-  const std::string_view value = attribute->value;
+  // 1. The "#" part is no part of the link; a rewrite keeps it behind.
+  const size_t hash = spot.value.find('#');
+  const std::string_view value = spot.value.substr(0, hash);
+  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
 
   // 2-3. Resolve and crack.
   std::string absolute;
   if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  if (spot.role == LinkRole::Base) {
+    // Only the first base counts; every one is emptied.
+    if (!page.baseSet) page.pageUrl = absolute;
+    page.baseSet = true;
+    *rewrite = std::string();
+    return LinkOutcome::Based;
+  }
   UrlParts url;
   if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
 
   const TaskSettings& settings = task->settings();
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const std::string_view fromHost = FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
 
@@ -70,21 +79,37 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
   } else {
     text = HostFolder(url) + url.path;
   }
+  // A link an earlier run rewrote carries the extension the name got;
+  // the name is made again from the URL it stands for.
+  if (browserNames) text = WithoutBrowserExtension(text);
   std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local)) return LinkOutcome::Ignored;
+  if (!MakeLocalName(page.storeFolder, text, &local,
+                     browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
+    return LinkOutcome::Ignored;
 
-  // 6, 8. Judged by the task's rules (link_rules.h).
-  const FilterReason refused = JudgeLink(
-      settings, {absolute, local, url.kind == UrlScheme::Http || url.kind == UrlScheme::Https, sameHost, inScope, level});
+  // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
+  // render comes from anywhere.
+  const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
+  const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
+  const FilterReason refused =
+      requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
   const bool accept = refused == FilterReason::None;
 
   // 10. The key path leads a rewritten link back to its URL.
-  const std::string path = KeyPath(url.path);
+  const std::string path = KeyPath(url.path, browserNames);
   const std::string hostAndPath = url.host + path;
 
-  // 11. The link from this page to the local file.
-  const std::string rel = RelativeLink(page.storeFolder, page.pageLocalPath, local);
-  if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+  // 11. The link from this page to the local file, or to where the run has
+  // since put it.
+  const LinkFixes::Fix* fix = task->linkFixes.Find(local);
+  std::string rel;
+  if (fix && !fix->local) {
+    rel = fix->target;
+  } else {
+    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : local);
+    if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+    if (browserNames) rel = BrowserLink(rel);
+  }
 
   if (!accept) {
     // 13. Refused: listed once, the page keeps the link.
@@ -95,7 +120,8 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
   }
 
   // 12. Accepted: rewritten, then queued unless known in this run.
-  if (value != rel) ReplaceInTag(tag, value, rel);
+  // A link to this very page ("", "#top") stays as it is.
+  if (!value.empty() && value != rel) *rewrite = rel + std::string(fragment);
   const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
   if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
                        task->filteredList->FindPath(hostAndPath) >= 0))
@@ -112,9 +138,9 @@ LinkOutcome HandleLink(const PageContext& page, Task* task, PageChunk* tag, TagA
 
 }  // namespace
 
-LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
+LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) noexcept {
   try {
-    return HandleLink(page, task, tag, attribute);
+    return HandleLink(page, task, spot, rewrite);
   } catch (const std::bad_alloc&) {
     // Out of memory: the link is left as it is and not queued.
     return LinkOutcome::Ignored;

@@ -38,6 +38,11 @@ enum FilterFlag : int32_t {
   kFilterUrlWords = 0x200,
   kFilterAlwaysDownload = 0x400,
   kFilterAlwaysSkip = 0x800,
+  // Two switches in bits no page of the sheet uses, so a record stored
+  // without them reads as "off" and keeps its old behaviour; a fresh default
+  // record has them on (FreshDefaultSettings).
+  kFilterBrowserNames = 0x1000,    // local names a browser opens as what they hold (engine/local_name.h)
+  kFilterPageRequisites = 0x2000,  // what an in-range page needs to render comes from anywhere
 };
 
 // PriorityIndex: 0 "lowest" .. 4 "highest", thread priorities -2 .. +2.

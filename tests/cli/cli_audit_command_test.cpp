@@ -35,7 +35,7 @@ void PutRealSite(testing::TestSite& site, const std::string& origin) {
            page("index.htm", link("docs", "docs/") + link("api", "api") + link("sub/", "sub/") +
                                  link("list.php?page=2", "list.php?page=2") + link(at + "deep/page.htm", "deep/page.htm") +
                                  "<img src=\"pic.gif\" data-to=\"" + at + "pic.gif\"> " +
-                                 "<img src=\"http://127.0.0.1:1/away.gif\"> <img src=\"broken.gif\">"));
+                                 "<img src=\"http://127.0.0.2:1/away.gif\"> <img src=\"broken.gif\">"));
   site.Put("/site/docs", testing::TestRedirect(301, at + "docs/"));
   site.Put("/site/docs/", page("docs/", link("intro.htm", "docs/intro.htm") + link("../index.htm", "index.htm")));
   site.Put("/site/docs/intro.htm", page("docs/intro.htm", link("./", "docs/") + link("../api", "api")));
@@ -67,7 +67,7 @@ TEST_F(CliCommand, AMirrorOfARealShapedSiteOpensOfflineAsTheSiteDoesAfterEveryRu
   EXPECT_EQ(first.out.find(" 0 failed ("), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("  " + origin + "/site/broken.gif was not stored: HTTP 500\n"), std::string::npos)
       << first.out;
-  EXPECT_NE(first.out.find("  http://127.0.0.1:1/away.gif was not stored: cannot connect (12029)\n"),
+  EXPECT_NE(first.out.find("  http://127.0.0.2:1/away.gif was not stored: cannot connect (12029)\n"),
             std::string::npos)
       << first.out;
   int pages = 0;
@@ -80,6 +80,7 @@ TEST_F(CliCommand, AMirrorOfARealShapedSiteOpensOfflineAsTheSiteDoesAfterEveryRu
   site_->ClearLog();
   Ran update = Tool({"mirror", start, mirror_, "--all-pictures"});
   ASSERT_EQ(update.status, kExitOk) << update.out << update.err;
+
   std::vector<std::string> gets;
   for (const auto& r : site_->Requests())
     if (r.method == "GET") gets.push_back(r.target);

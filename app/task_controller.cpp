@@ -55,6 +55,28 @@ bool IsEndedBadly(int32_t state) {
   }
 }
 
+// How a run ended, for its history entry: "finished: 12 stored, 3
+// unchanged, 5 filtered, 1 failed".
+std::string RunResultText(int32_t state, Task& task, uint32_t failed) {
+  const char* how = "failed";
+  switch (state) {
+    case kStateFinished: how = "finished"; break;
+    case kStateStopRequested: how = "stopped"; break;
+    case kStateSuspended: how = "suspended"; break;
+    case kStateDeleteRequested: how = "deleted"; break;
+    case kStateNoConnection: how = "off line"; break;
+    case kStateConnectFailed: how = "could not connect"; break;
+    case kStateConnectionLost: how = "connection lost"; break;
+    case kStateConnectionTimedOut: how = "timed out"; break;
+    default: break;
+  }
+  uint32_t stored = 0, unchanged = 0;
+  for (const QueueItem& item : task.downloadedList->Snapshot()) ++((item.flags & 1u) ? stored : unchanged);
+  return std::string(how) + ": " + std::to_string(stored) + " stored, " + std::to_string(unchanged) +
+         " unchanged, " + std::to_string(task.filteredList->Count()) + " filtered, " + std::to_string(failed) +
+         " failed";
+}
+
 bool ChainHasThreads(Task* task) {
   bool any = false;
   task->ForEachInChain([&any](TaskWorker* w) { any = any || w->thread != nullptr; });
@@ -424,6 +446,7 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
   if (message == WM_TASK_DROPPED) {
+    ++failedUrls_[task];
     Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
     return;
   }
@@ -510,7 +533,9 @@ void TaskController::EndRun(Task* task) {
     Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
-  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings()));
+  const std::string result = RunResultText(state, *task, failedUrls_[task]);
+  failedUrls_.erase(task);
+  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings(), result));
 
   const TaskSettings& s = task->settings();
   if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -145,6 +146,8 @@ class TaskController final : public MessageHandler {
   // Tasks to start again once the threads of their last run have ended
   // (Run on a stopped or suspended task that is finishing its files).
   std::set<const Task*> pendingRuns_;
+  // URLs of the current run that were not stored for a failure, by task.
+  std::map<const Task*, uint32_t> failedUrls_;
   Task* selected_ = nullptr;
 };
 

@@ -131,7 +131,8 @@ std::string UsageText(Command command) {
     case Command::History:
       return std::string(
                  "Usage: ottervane history [--clear] [options]\n"
-                 "Lists the ended runs of every task; --clear forgets them.\n\n") +
+                 "Lists the ended runs of every task: the last success at the run's end,\n"
+                 "how the run ended with its counts, URL and folder; --clear forgets them.\n\n") +
              kCommonOptions;
     case Command::Daemon:
       return std::string(

@@ -43,6 +43,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -58,6 +59,7 @@ constexpr const char* kSettingsFileName = "storage.cfg";
 constexpr const char* kDefaultConfigName = "DefaultConfig";
 constexpr const char* kHistoryName = "*History";
 constexpr const char* kLogStreamName = "LogRecords";
+constexpr const char* kRunResultStreamName = "RunResult";
 constexpr const char* kExportedLogName = "ottervanelog.txt";
 
 enum class SettingsOpenResult {
@@ -187,14 +189,17 @@ class SettingsFile : public StorageNode {
 
   // --- History -------------------------------------------------------------------
   // Adds a snapshot of `settings` to "*History" under a new unique name.
-  [[nodiscard]] bool AddToHistory(const TaskSettings& settings);
+  // `runResult`, when given, is kept beside the settings in the stream
+  // "RunResult": how the run ended, in words.
+  [[nodiscard]] bool AddToHistory(const TaskSettings& settings, std::string_view runResult = {});
   // The entry at `index` (storages of "*History" in the file's order, from
   // 0), with the defaults for missing streams and an empty storageName.
   bool LoadHistoryEntry(int index, TaskSettings* out);
   [[nodiscard]] bool DeleteHistoryEntry(int index);
   [[nodiscard]] bool ClearHistory();
   // Every entry, in index order.
-  int LoadHistory(std::vector<TaskSettings>* out);
+  // With `results`, also each entry's "RunResult" ("" when it has none).
+  int LoadHistory(std::vector<TaskSettings>* out, std::vector<std::string>* results = nullptr);
 
  private:
   bool OpenFile();

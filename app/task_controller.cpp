@@ -436,7 +436,7 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
   if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
   std::string extension;
   const NameKind kind = KindOfContentType(rec->contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind) || !AnswerMayRename(rec->localPath)) return;
   // The answer says otherwise than the name that its links were given.
   const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
   if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;

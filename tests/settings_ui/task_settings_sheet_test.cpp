@@ -359,6 +359,47 @@ TEST_F(SheetTest, BrowserNamesOnTheMainPageAndWhatPagesNeedOnTheFilteringPage) {
   }
 }
 
+TEST_F(SheetTest, EveryTextTakesWhatItsFieldKeeps) {
+  struct Case {
+    SettingsPageKind page;
+    int id;
+    int limit;
+  } cases[] = {
+      {SettingsPageKind::kMain, IDC_START_URL, 255},
+      {SettingsPageKind::kMain, IDC_STORE_FOLDER, 259},
+      {SettingsPageKind::kMain, IDC_TOP_URL, 255},
+      {SettingsPageKind::kAccess, IDC_LOGIN, 63},
+      {SettingsPageKind::kAccess, IDC_PASSWORD, 63},
+      {SettingsPageKind::kAccess, IDC_PROXY_SERVER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_USER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_PASSWORD, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_DOMAIN, 14},
+      {SettingsPageKind::kAdvancedFiltering, IDC_KEYWORDS, 1023},
+      {SettingsPageKind::kAdvancedFiltering, IDC_ALWAYS_DOWNLOAD_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_TOP_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_BOTTOM_EXTS, 1023},
+  };
+  TaskSettings record;
+  FakeDialUp dialUp({"Office"});
+  ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
+  sheet.script.Add([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      sheet.ShowPage(sheet.PageNumber(c.page));
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(SendDlgItemMessageA(page, c.id, EM_GETLIMITTEXT, 0, 0), c.limit);
+      // What is typed beyond the limit is refused.
+      HWND edit = GetDlgItem(page, c.id);
+      SetText(page, c.id, "");
+      SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(c.limit + 5, 'x').c_str()));
+      EXPECT_EQ(GetWindowTextLengthA(edit), c.limit);
+    }
+    EXPECT_NE(GetWindowLongA(GetDlgItem(sheet.page(1)->hwnd(), IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
+    sheet.Press(IDCANCEL);
+  });
+  EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+}
+
 TEST_F(SheetTest, AdvancedFilteringWritesItsBitsAndTexts) {
   TaskSettings record;
   ScriptedSheet sheet("Edit task's settings", false, true);

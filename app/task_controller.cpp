@@ -8,11 +8,11 @@
 #include "app/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/browser_name.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
-#include "engine/stored_page_scan.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "scheduler/scheduler.h"
@@ -53,6 +53,28 @@ bool IsEndedBadly(int32_t state) {
     default:
       return true;
   }
+}
+
+// How a run ended, for its history entry: "finished: 12 stored, 3
+// unchanged, 5 filtered, 1 failed".
+std::string RunResultText(int32_t state, Task& task, uint32_t failed) {
+  const char* how = "failed";
+  switch (state) {
+    case kStateFinished: how = "finished"; break;
+    case kStateStopRequested: how = "stopped"; break;
+    case kStateSuspended: how = "suspended"; break;
+    case kStateDeleteRequested: how = "deleted"; break;
+    case kStateNoConnection: how = "off line"; break;
+    case kStateConnectFailed: how = "could not connect"; break;
+    case kStateConnectionLost: how = "connection lost"; break;
+    case kStateConnectionTimedOut: how = "timed out"; break;
+    default: break;
+  }
+  uint32_t stored = 0, unchanged = 0;
+  for (const QueueItem& item : task.downloadedList->Snapshot()) ++((item.flags & 1u) ? stored : unchanged);
+  return std::string(how) + ": " + std::to_string(stored) + " stored, " + std::to_string(unchanged) +
+         " unchanged, " + std::to_string(task.filteredList->Count()) + " filtered, " + std::to_string(failed) +
+         " failed";
 }
 
 bool ChainHasThreads(Task* task) {
@@ -202,7 +224,7 @@ void TaskController::StartTask(Task* task) {
   UrlParts start, top;
   if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
   std::string local;
-  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local)) {
+  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local, (s.filterFlags & kFilterBrowserNames) != 0)) {
     // No file name can be made under this folder: nothing to start.
     if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageFailed);
     return;
@@ -216,6 +238,7 @@ void TaskController::StartTask(Task* task) {
                        start.explicitPort ? start.port : 0);
   task->downloadedList->Clear();
   task->filteredList->Clear();
+  task->linkFixes.Clear();
   task->notifyWindow = services_.window;
   task->session = services_.session;
 
@@ -385,20 +408,46 @@ void TaskController::OnProgress(const FetchRecord& rec) {
   if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
 }
 
-void TaskController::Scan(Task* task, const FetchRecord& rec) {
-  // The thread that stored the page has scanned it: only its list steps are
-  // left, in page order.
-  if (rec.scannedPage) {
-    ListScannedLinks(*rec.scannedPage, task);
-    return;
-  }
+void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
   const TaskSettings& s = task->settings();
-  ScanPage(s.topUrl, s.storeFolder, PageUrlOf(rec), rec.localPath, task, (rec.itemFlags & kItemForced) != 0);
+  // A page fetched in this run has the links its server wrote: read
+  // against the URL it came from, as a browser reads it (a redirect's
+  // target).  A page kept from an earlier run has links rewritten to the
+  // place of its local file, which its own path names.
+  // (Its path on its own server: the start URL may have led to another.)
+  const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
+  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
+           syntax);
+}
+
+namespace {
+
+// A stylesheet by its answer, or (found unchanged) by its name.
+bool IsStylesheet(const FetchRecord& rec) {
+  std::string extension;
+  if (KindOfContentType(rec.contentType, &extension) == NameKind::Stylesheet) return true;
+  const std::string_view name = rec.localPath;
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".css");
+}
+
+}  // namespace
+
+void TaskController::MendName(Task* task, FetchRecord* rec) {
+  if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
+  std::string extension;
+  const NameKind kind = KindOfContentType(rec->contentType, &extension);
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind) || !AnswerMayRename(rec->localPath)) return;
+  // The answer says otherwise than the name that its links were given.
+  const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
+  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;
+  task->linkFixes.Moved(rec->localPath, mended);
+  CopyField(rec->localPath, mended);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
   if (message == WM_TASK_DROPPED) {
+    ++failedUrls_[task];
     Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
     return;
   }
@@ -410,27 +459,39 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     std::string line = Format(log_text::kFiltered, rec.path);
     if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
     Log(task, line);
-    if (ScansPage(message, rec)) Scan(task, rec);
+    if (IsPageName(rec.localPath)) Scan(task, rec, PageSyntax::Html);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
     if (rec.fetched) DeleteLocalFile(rec.localPath);
     return;
   }
   const bool stored = message == WM_TASK_STORED;
+  FetchRecord named = rec;
+  if (stored) MendName(task, &named);
   uint32_t flags = stored ? 1u : 0u;
   if (rec.contentClass == kContentPage) flags |= kItemPage;
   if (task->downloadedList->FindPath(rec.path) < 0)
-    task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
+    task->downloadedList->Add(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
   if (stored) {
     // A file that went on from its local copy says from where.
     if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
-    Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
-    if (ScansPage(message, rec)) Scan(task, rec);
+    Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
+    if (!(rec.itemFlags & kItemNoScan)) {
+      if (rec.contentClass == kContentPage) {
+        Scan(task, named, PageSyntax::Html);
+      } else if (IsStylesheet(named)) {
+        Scan(task, named, PageSyntax::Css);
+      }
+    }
   } else {
     Log(task, Format(log_text::kUnchanged, rec.path));
     // An unchanged page is read again for its links, so the run reaches
-    // everything below it.
-    if (ScansPage(message, rec)) Scan(task, rec);
+    // everything below it: a page by its content or by its name.
+    if (rec.contentClass == kContentPage || IsPageName(rec.localPath)) {
+      Scan(task, rec, PageSyntax::Html);
+    } else if (IsStylesheet(rec)) {
+      Scan(task, rec, PageSyntax::Css);
+    }
   }
 }
 
@@ -456,6 +517,9 @@ void TaskController::OnWorkerEnded(TaskWorker* worker) {
 }
 
 void TaskController::EndRun(Task* task) {
+  // Links to files stored under other names than their links were given.
+  task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
+  task->linkFixes.Clear();
   int32_t state = task->state.load(std::memory_order_relaxed);
   SYSTEMTIME localNow;
   if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};
@@ -470,7 +534,9 @@ void TaskController::EndRun(Task* task) {
     Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
-  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings()));
+  const std::string result = RunResultText(state, *task, failedUrls_[task]);
+  failedUrls_.erase(task);
+  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings(), result));
 
   const TaskSettings& s = task->settings();
   if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {

@@ -15,11 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "app/task_ui.h"
+#include "engine/link_spot.h"
 #include "engine/report.h"
 #include "engine/task.h"
 #include "platform/clock.h"
@@ -117,7 +119,11 @@ class TaskController final : public MessageHandler {
   void OnWorkerEnded(TaskWorker* worker);
   void OnDue(uint32_t id, int32_t reason);
   void EndRun(Task* task);
-  void Scan(Task* task, const FetchRecord& rec);
+  void Scan(Task* task, const FetchRecord& rec, PageSyntax syntax);
+  // With browser-ready names: a stored file whose answer proves its name
+  // wrong is renamed (rec->localPath follows) and the links to it are mended
+  // at the run's end.
+  void MendName(Task* task, FetchRecord* rec);
   void Log(Task* task, const std::string& line);
   bool SaveTask(Task* task);
   // SaveTask without telling the front end.
@@ -140,6 +146,8 @@ class TaskController final : public MessageHandler {
   // Tasks to start again once the threads of their last run have ended
   // (Run on a stopped or suspended task that is finishing its files).
   std::set<const Task*> pendingRuns_;
+  // URLs of the current run that were not stored for a failure, by task.
+  std::map<const Task*, uint32_t> failedUrls_;
   Task* selected_ = nullptr;
 };
 

@@ -37,8 +37,9 @@ const std::string kStore = std::string("m") + kPathSeparator;
 class NoLinks : public PageScanner {
  public:
   NoLinks() : PageScanner("http://h/dir/", kStore, false) {}
-  void OnLink(Task*, PageChunk*, TagAttribute* a) noexcept override {
-    benchmark::DoNotOptimize(a->value.data());
+  bool OnLink(Task*, const LinkSpot& spot, std::string*) noexcept override {
+    benchmark::DoNotOptimize(spot.value.data());
+    return false;
   }
 };
 

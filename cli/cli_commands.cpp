@@ -203,7 +203,8 @@ int History(const CommandLine& cl, const CliStreams& io) {
     return Fail(io, error, kExitFailed);
   auto lock = app.pump().Lock();
   std::vector<TaskSettings> entries;
-  app.settings().LoadHistory(&entries);
+  std::vector<std::string> results;
+  app.settings().LoadHistory(&entries, &results);
   if (cl.clearHistory) {
     if (!app.settings().ClearHistory() || !app.settings().Flush())
       return Fail(io, "the settings file could not be written: " + app.settings().writeError(), kExitFailed);
@@ -214,11 +215,12 @@ int History(const CommandLine& cl, const CliStreams& io) {
     std::fprintf(io.out, "No history in %s.\n", app.settingsPath().c_str());
     return kExitOk;
   }
-  std::fprintf(io.out, "%3s  %-16s  %s\n", "#", "LAST SUCCESS", "URL -> FOLDER");
-  int n = 0;
-  for (const TaskSettings& e : entries) {
-    std::fprintf(io.out, "%3d  %-16s  %s -> %s\n", ++n,
-                 LocalTimeText(e.lastSuccessTime, SystemClock()).c_str(), e.startUrl, e.storeFolder);
+  std::fprintf(io.out, "%3s  %-16s  %-58s  %s\n", "#", "LAST SUCCESS", "RESULT", "URL -> FOLDER");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TaskSettings& e = entries[i];
+    const std::string& result = results[i].empty() ? std::string("-") : results[i];
+    std::fprintf(io.out, "%3zu  %-16s  %-58s  %s -> %s\n", i + 1,
+                 LocalTimeText(e.lastSuccessTime, SystemClock()).c_str(), result.c_str(), e.startUrl, e.storeFolder);
   }
   return kExitOk;
 }

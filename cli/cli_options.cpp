@@ -34,6 +34,7 @@ enum class Opt {
   Multimedia,
   AllPictures,
   SitePictures,
+  NoRequisites,
   Keywords,
   TitleWords,
   TextWords,
@@ -76,6 +77,7 @@ const OptionSpec kOptions[] = {
     {"--multimedia", Opt::Multimedia, false, kTaskCommands},
     {"--all-pictures", Opt::AllPictures, false, kTaskCommands},
     {"--site-pictures", Opt::SitePictures, false, kTaskCommands},
+    {"--no-requisites", Opt::NoRequisites, false, kTaskCommands},
     {"--keywords", Opt::Keywords, true, kTaskCommands},
     {"--title-words", Opt::TitleWords, true, kTaskCommands},
     {"--text-words", Opt::TextWords, true, kTaskCommands},
@@ -222,6 +224,9 @@ bool TakeOption(const OptionSpec& def, std::string_view value, CommandLine* cl, 
     case Opt::SitePictures:
       t.filterBitsOn |= kFilterSitePictures;
       return true;
+    case Opt::NoRequisites:
+      t.filterBitsOff |= kFilterPageRequisites;
+      return true;
     case Opt::Keywords:
       return ParseText(name, value, kListCapacity, &t.keywords, error);
     case Opt::TitleWords:
@@ -296,7 +301,7 @@ const char* CommandName(Command command) {
 
 bool TaskOptions::Any() const {
   return topUrl || maxDepth || threadCount || threadPriority || maxFileCount || maxFileSizeMb ||
-         maxMirrorSizeMb || filterBitsOn != 0 || keywords || titleWords || textWords || urlWords ||
+         maxMirrorSizeMb || filterBitsOn != 0 || filterBitsOff != 0 || keywords || titleWords || textWords || urlWords ||
          alwaysDownloadExts || alwaysSkipExts || queueTopExts || queueBottomExts || proxy || login ||
          schedule;
 }
@@ -344,6 +349,7 @@ void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSet
   if (o.maxFileSizeMb) s->maxFileSizeMb = *o.maxFileSizeMb;
   if (o.maxMirrorSizeMb) s->maxMirrorSizeMb = *o.maxMirrorSizeMb;
   s->filterFlags |= o.filterBitsOn;
+  s->filterFlags &= ~o.filterBitsOff;
   SetList(o.keywords, s->keywords, sizeof s->keywords, kFilterKeywords, &s->filterFlags);
   SetList(o.titleWords, s->titleWords, sizeof s->titleWords, kFilterTitleWords, &s->filterFlags);
   SetList(o.textWords, s->textWords, sizeof s->textWords, kFilterTextWords, &s->filterFlags);

@@ -47,7 +47,8 @@ struct TaskOptions {
   std::optional<int32_t> maxFileCount;
   std::optional<int32_t> maxFileSizeMb;
   std::optional<int32_t> maxMirrorSizeMb;
-  int32_t filterBitsOn = 0;  // file kinds switched on (--all-files, ...)
+  int32_t filterBitsOn = 0;   // file kinds switched on (--all-files, ...)
+  int32_t filterBitsOff = 0;  // switched off (--no-requisites)
   // Word lists; each switches its filter on, an empty list switches it off.
   std::optional<std::string> keywords, titleWords, textWords, urlWords;
   // Extension lists, the same way.

@@ -22,6 +22,8 @@ const char kTaskOptions[] =
     "  --multimedia            audio and video files\n"
     "  --all-pictures          pictures wherever they are\n"
     "  --site-pictures         pictures of the start host outside the top URL\n"
+    "  --no-requisites         do not fetch the stylesheets, scripts, fonts and\n"
+    "                          pictures that pages use from outside the top URL\n"
     "  --keywords LIST         keep only pages whose keywords (the content of\n"
     "                          <meta name=\"keywords\">) hold one of these words;\n"
     "                          a page without keywords is kept\n"
@@ -129,7 +131,8 @@ std::string UsageText(Command command) {
     case Command::History:
       return std::string(
                  "Usage: ottervane history [--clear] [options]\n"
-                 "Lists the ended runs of every task; --clear forgets them.\n\n") +
+                 "Lists the ended runs of every task: the last success at the run's end,\n"
+                 "how the run ended with its counts, URL and folder; --clear forgets them.\n\n") +
              kCommonOptions;
     case Command::Daemon:
       return std::string(

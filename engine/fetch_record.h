@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "common/url_parts.h"
 #include "engine/filter_reason.h"
@@ -14,7 +13,6 @@ namespace ov {
 
 class TaskWorker;
 class HttpConnection;
-struct ScannedPage;
 
 // FetchRecord::contentClass, from the Content-Type.
 enum ContentClass : uint32_t {
@@ -35,6 +33,7 @@ struct FetchRecord {
   uint32_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
   SYSTEMTIME lastModified = {};         // announced by the probe; all zero when absent
   uint32_t contentClass = kContentUnknown;
+  char contentType[32] = {};            // the answer's Content-Type as far as it fits; empty when absent
   uint32_t itemFlags = 0;               // the queue item's flags
   char localPath[260] = {};             // local file of the current URL
   uint32_t rangeStart = 0;              // first byte to request; 0 = whole resource
@@ -69,9 +68,6 @@ struct FetchRecord {
   // Set by the thread when it fetches without a probe before; Fetch clears
   // it when the answer is 200 (http_exchange.h).
   bool unprobed = false;
-  // The item's page as its thread scanned it for the last report
-  // (stored_page_scan.h); null when the receiver scans it itself.
-  std::shared_ptr<const ScannedPage> scannedPage;
 };
 
 }  // namespace ov

@@ -92,7 +92,9 @@ void TakeProbeFields(FetchRecord* record, const HttpRequest& request) {
   record->lastModified = SYSTEMTIME{};
   (void)request.LastModified(&record->lastModified);
   char type[kContentTypeCapacity];
-  record->contentClass = request.ContentType(type, sizeof type) ? ContentClassOf(type) : kContentUnknown;
+  const bool typed = request.ContentType(type, sizeof type);
+  record->contentClass = typed ? ContentClassOf(type) : kContentUnknown;
+  CopyField(record->contentType, typed ? type : "");
 }
 
 // A probe with `verb`; for GET the body is never read: the request is

@@ -5,6 +5,7 @@
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/browser_name.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/url_combine.h"
@@ -26,28 +27,36 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
-bool Judge(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
-           TagAttribute* attribute, LinkVerdict* verdict) {
-  if (attribute->valueCut) return false;
+LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
+  if (spot.cut) return LinkOutcome::Ignored;
 
-  // 1. The "#" part is no part of the link.
-  const size_t hash = attribute->value.find('#');
-  if (hash != std::string_view::npos) attribute->value = attribute->value.substr(0, hash);
-  const std::string_view value = attribute->value;
+  // 1. The "#" part is no part of the link; a rewrite keeps it behind.
+  const size_t hash = spot.value.find('#');
+  const std::string_view value = spot.value.substr(0, hash);
+  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
 
   // 2-3. Resolve and crack.
   std::string absolute;
-  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return false;
+  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  if (spot.role == LinkRole::Base) {
+    // Only the first base counts; every one is emptied.
+    if (!page.baseSet) page.pageUrl = absolute;
+    page.baseSet = true;
+    *rewrite = std::string();
+    return LinkOutcome::Based;
+  }
   UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return false;
+  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
 
+  const TaskSettings& settings = task->settings();
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const std::string_view fromHost = FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
 
   // 4-5. Scheme and range.  The host the start URL redirected to is the
   // top URL's as well.
   bool sameHost = EqualsNoCase(url.host, page.topHost);
-  const std::string redirectedTop = sameHost ? std::string() : task.RedirectedTop();
+  const std::string redirectedTop = sameHost ? std::string() : task->RedirectedTop();
   UrlParts redirected;
   if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
     sameHost = true;
@@ -70,53 +79,58 @@ bool Judge(const PageContext& page, const TaskWorker& task, const TaskSettings& 
   } else {
     text = HostFolder(url) + url.path;
   }
+  // A link an earlier run rewrote carries the extension the name got;
+  // the name is made again from the URL it stands for.
+  if (browserNames) text = WithoutBrowserExtension(text);
   std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local)) return false;
+  if (!MakeLocalName(page.storeFolder, text, &local,
+                     browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
+    return LinkOutcome::Ignored;
 
-  // 6, 8. Judged by the task's rules (link_rules.h).
-  const FilterReason refused = JudgeLink(
-      settings, {absolute, local, url.kind == UrlScheme::Http || url.kind == UrlScheme::Https, sameHost, inScope, level});
+  // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
+  // render comes from anywhere.
+  const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
+  const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
+  const FilterReason refused =
+      requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
   const bool accept = refused == FilterReason::None;
 
   // 10. The key path leads a rewritten link back to its URL.
-  std::string path = KeyPath(url.path);
-  std::string hostAndPath = url.host + path;
+  const std::string path = KeyPath(url.path, browserNames);
+  const std::string hostAndPath = url.host + path;
 
-  // 11. The link from this page to the local file.
-  const std::string rel = RelativeLink(page.storeFolder, page.pageLocalPath, local);
-  if (rel.size() > kMaxLocalName) return false;
+  // 11. The link from this page to the local file, or to where the run has
+  // since put it.
+  const LinkFixes::Fix* fix = task->linkFixes.Find(local);
+  std::string rel;
+  if (fix && !fix->local) {
+    rel = fix->target;
+  } else {
+    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : local);
+    if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+    if (browserNames) rel = BrowserLink(rel);
+  }
 
-  // 12. Accepted: rewritten; a refused link stays as it is in the page.
-  if (accept && value != rel) ReplaceInTag(tag, value, rel);
-  verdict->refused = refused;
-  verdict->local = std::move(local);
-  verdict->path = std::move(path);
-  verdict->hostAndPath = std::move(hostAndPath);
-  verdict->host = url.host;
-  verdict->scheme = url.kind;
-  verdict->port = url.explicitPort ? url.port : 0;
-  return true;
-}
-
-LinkOutcome List(const LinkVerdict& link, Task* task, bool forced) {
-  if (link.refused != FilterReason::None) {
-    // 13. Refused: listed once.
-    if (task->filteredList->FindPath(link.hostAndPath) < 0)
-      task->filteredList->Add(link.hostAndPath.c_str(), link.local.c_str(), link.host.c_str(), 0, 0, link.scheme,
-                              link.port, link.refused);
+  if (!accept) {
+    // 13. Refused: listed once, the page keeps the link.
+    if (task->filteredList->FindPath(hostAndPath) < 0)
+      task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
+                              url.explicitPort ? url.port : 0, refused);
     return LinkOutcome::Refused;
   }
 
-  // Accepted: queued unless known in this run.
-  const TaskSettings& settings = task->settings();
-  const uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
-  if (!forced && (task->downloadedList->FindPath(link.path) >= 0 || task->fileQueue->Knows(link.path) ||
-                  task->filteredList->FindPath(link.hostAndPath) >= 0))
+  // 12. Accepted: rewritten, then queued unless known in this run.
+  // A link to this very page ("", "#top") stays as it is.
+  if (!value.empty() && value != rel) *rewrite = rel + std::string(fragment);
+  const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
+  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
+                       task->filteredList->FindPath(hostAndPath) >= 0))
     return LinkOutcome::Known;
-  task->fileQueue->Add(link.path.c_str(), link.local.c_str(), link.host.c_str(), 0, flags, link.scheme, link.port);
-  if (settings.queueTopEnabled && ExtensionListed(link.local, settings.queueTopExts)) {
+  task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
+                       url.explicitPort ? url.port : 0);
+  if (settings.queueTopEnabled && ExtensionListed(local, settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(link.local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(local, settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;
@@ -124,30 +138,11 @@ LinkOutcome List(const LinkVerdict& link, Task* task, bool forced) {
 
 }  // namespace
 
-LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept {
+LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) noexcept {
   try {
-    LinkVerdict verdict;
-    if (!Judge(page, *task, task->settings(), tag, attribute, &verdict)) return LinkOutcome::Ignored;
-    return List(verdict, task, page.forced);
+    return HandleLink(page, task, spot, rewrite);
   } catch (const std::bad_alloc&) {
     // Out of memory: the link is left as it is and not queued.
-    return LinkOutcome::Ignored;
-  }
-}
-
-bool JudgePageLink(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
-                   TagAttribute* attribute, LinkVerdict* verdict) noexcept {
-  try {
-    return Judge(page, task, settings, tag, attribute, verdict);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
-LinkOutcome ListLink(const LinkVerdict& link, Task* task, bool forced) noexcept {
-  try {
-    return List(link, task, forced);
-  } catch (const std::bad_alloc&) {
     return LinkOutcome::Ignored;
   }
 }

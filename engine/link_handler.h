@@ -6,22 +6,34 @@
 // relative path of that file and queued unless the run knows it already; a
 // refused one goes to the filtered list and stays as it is in the page.
 //
+// Page requisites (a task setting): the stylesheets, scripts, pictures and
+// fonts a page uses are followed wherever they are, on any host, outside
+// the range and below the depth, whatever the file kind switches say;
+// pages there are never followed.
+//
+// Browser-ready names (a task setting): the local name ends in an extension
+// that says what the file holds (local_name.h), and the link written is
+// the relative path percent-encoded (BrowserLink), so a browser that
+// decodes a link before it opens a file finds the stored one.
+//
+// A <base href> sets the base against which the page's later links are
+// resolved, and is emptied in the stored page so the mirror's copy never
+// sends the browser back to the site.
+//
 // Range: a URL is in the task's range when its host equals the top URL's
 // host (ignoring case) and its text from the host part on begins with the
 // top URL's from the host part on, ignoring case and the scheme, so http
 // and https pages of one site are mirrored as one.  A URL's scheme and port
 // are queued with it.
 //
-// Thread: OnLink and ListLink run under the receiver's lock, while it
-// handles a report; they reach the task's lists only through their locked
-// operations and read task->settings().  JudgePageLink touches neither, so any
-// thread may judge the links of a page it holds.
+// Thread: the window thread, while it scans a page; it reaches the task's
+// lists only through their locked operations and reads task->settings().
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
-#include "engine/filter_reason.h"
+#include "engine/link_spot.h"
 #include "engine/page_scanner.h"
 #include "engine/task.h"
 
@@ -33,34 +45,14 @@ enum class LinkOutcome {
   Refused,  // not followed: in the filtered list, the page keeps it
   Known,    // followed and rewritten, but already known in this run
   Queued,   // followed, rewritten and queued
+  Based,    // a <base href>: the page's base from here on; emptied in the page
 };
 
-// Handles the link `attribute` of the tag chunk `tag` of the page described
-// by `page`.  Cuts the attribute's value at "#"; may rewrite the tag's text
-// (ReplaceInTag) and add to task's fileQueue or filteredList.  A link whose
-// value was cut by the scanner, that does not resolve to a URL of at most
-// 255 characters, or whose local name or relative link would be longer than
-// 255 characters is ignored.
-LinkOutcome OnLink(const PageContext& page, Task* task, PageChunk* tag, TagAttribute* attribute) noexcept;
-
-// OnLink in two steps, for a page scanned away from the task's lists: the
-// judgement and the rewrite, which touch no list, and then the list steps.
-// OnLink is JudgePageLink with task->settings() followed by ListLink.
-struct LinkVerdict {
-  FilterReason refused = FilterReason::None;  // None: followed (and rewritten)
-  std::string local;        // the local file
-  std::string path;         // the key path, as the queue and downloaded list hold it
-  std::string hostAndPath;  // as the filtered list holds it
-  std::string host;
-  UrlScheme scheme = UrlScheme::Http;
-  uint16_t port = 0;        // 0: the scheme's default
-};
-// False for a link OnLink would ignore.  Reads `settings` and the task's
-// RedirectedTop, no list.
-bool JudgePageLink(const PageContext& page, const TaskWorker& task, const TaskSettings& settings, PageChunk* tag,
-                   TagAttribute* attribute, LinkVerdict* verdict) noexcept;
-// The filtered list or the queue, as OnLink's last step; `forced` is the
-// page's PageContext::forced.
-LinkOutcome ListLink(const LinkVerdict& link, Task* task, bool forced) noexcept;
+// Handles one link of the page described by `page`: may set *rewrite to
+// the link's new text (the fragment kept behind it) and add to task's
+// fileQueue or filteredList.  A link that the finder handed over as cut,
+// that does not resolve to a URL of at most 255 characters, or whose local
+// name or relative link would be longer than 255 characters is ignored.
+LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) noexcept;
 
 }  // namespace ov

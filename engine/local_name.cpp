@@ -1,6 +1,7 @@
 #include "engine/local_name.h"
 
 #include "common/text_helpers.h"
+#include "engine/browser_name.h"
 #include "platform/path.h"
 
 namespace ov {
@@ -164,11 +165,13 @@ std::string EncodeLocalText(std::string_view urlText) {
   return out;
 }
 
-bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out) {
+bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
+                   std::optional<LinkRole> browserRole) {
   if (storeFolder.empty()) return false;
   std::string local = WithTrailingSeparator(storeFolder);
   local += EncodeLocalText(urlText);
   AppendFolderPage(urlText, &local);
+  if (browserRole) local = BrowserReadyName(local, PredictKind(local.substr(local.rfind(kPathSeparator) + 1), *browserRole));
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;
@@ -189,7 +192,9 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
   return rel;
 }
 
-std::string KeyPath(std::string_view urlPath) {
+std::string KeyPath(std::string_view urlPathText, bool browserNames) {
+  const std::string plain = browserNames ? WithoutBrowserExtension(urlPathText) : std::string(urlPathText);
+  const std::string_view urlPath = plain;
   std::string out;
   out.reserve(urlPath.size());
   size_t start = 0;
@@ -219,7 +224,7 @@ std::string KeyPath(std::string_view urlPath) {
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,
-                        std::string* out) {
+                        std::string* out, bool browserNames) {
   if (storeFolder.empty()) return false;
   const size_t topSlash = topPath.rfind('/');
   const size_t topDir = topSlash == std::string_view::npos ? 0 : topSlash + 1;
@@ -228,6 +233,7 @@ bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath
   local += EncodeLocalText(rest);
   // A start path that ends in "/" (or leaves no name) is the folder's page.
   AppendFolderPage(rest, &local);
+  if (browserNames) local = BrowserReadyName(local, NameKind::Page);
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;

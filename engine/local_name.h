@@ -38,10 +38,27 @@
 // found again by the next run.  A name with a "." can still name a folder
 // too (/v1.2 beside /v1.2/x.htm); the URL that comes second is then
 // dropped with its reason, as a name that cannot be made.
+//
+// Browser-ready names (a task setting): the name then also ends in an
+// extension that a browser opens as what the file holds (browser_name.h):
+// a page ends in ".htm" (or keeps ".htm"/".html"), also when its URL has a
+// query or ends in ".php", ".asp", ".cgi" or no extension; a stylesheet in
+// ".css", a script in ".js", a picture in its own extension.  A name with
+// the query mark always gets the extension behind it and keeps the rest:
+// "theme.css?v=2" is "theme.css_&q&_v=2.css", "list.htm?page=2" is
+// "list.htm_&q&_page=2.htm", "index.php" is "index.php.htm", "a.htm" stays.
+// The kind is predicted from the URL and the link's role when the link is
+// rewritten; when the answer's Content-Type proves it wrong, the stored
+// file is renamed and the links to it mended before the run ends
+// (link_fixes.h).  KeyPath, told that names are browser-ready, takes the
+// extension behind a query off again.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/link_spot.h"
 
 namespace ov {
 
@@ -70,9 +87,11 @@ std::string WithTrailingSeparator(std::string_view folder);
 std::string EncodeLocalText(std::string_view urlText);
 
 // storeFolder (given a trailing separator) followed by EncodeLocalText
-// (urlText), with default0.htm for a folder.  False when the store folder is
+// (urlText), with default0.htm for a folder, made browser-ready for a link
+// of that role when `browserRole` is given.  False when the store folder is
 // empty or the name would be longer than 255 characters.
-[[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out);
+[[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
+                                 std::optional<LinkRole> browserRole = std::nullopt);
 
 // The link from the page stored at pageLocalPath to the file localPath:
 // one "..<separator>" for every separator of pageLocalPath after the store
@@ -84,15 +103,17 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 // The path by which a URL is queued and searched: the first "_&q&_"
 // becomes "?", the "_" behind a device name goes again and a folder's page
 // default0.htm becomes its folder, so a link that an earlier run rewrote to
-// a local name leads back to the URL it came from.
-std::string KeyPath(std::string_view urlPath);
+// a local name leads back to the URL it came from.  With `browserNames`, the
+// extension that a browser-ready name with the query mark got goes too.
+std::string KeyPath(std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start
 // path after the top URL's folder (the top path cut after its last "/"),
 // named as above, so a start folder's page is default0.htm, the file every
-// link to that folder names.
+// link to that folder names.  With `browserNames` the name is browser-ready
+// for a page.
 // False when the store folder is empty or the name is longer than 255.
 [[nodiscard]] bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath,
-                                      std::string_view topPath, std::string* out);
+                                      std::string_view topPath, std::string* out, bool browserNames = false);
 
 }  // namespace ov

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/link_fixes.h"
 #include "engine/task_state.h"
 #include "engine/url_list.h"
 #include "platform/event.h"
@@ -130,6 +131,7 @@ class TaskWorker {
   HttpSession* session = nullptr;        // the program's shared session; set before threads start
   uint32_t scheduleEntryId = 0;          // window thread only
   uint32_t timerEntryId = 0;             // window thread only
+  LinkFixes linkFixes;                   // window thread only; the Task's: links mended at the run's end
 
   // --- Statistics (written by the window from progress reports) -------------
   char currentPath[256] = {};            // window thread only

@@ -1,6 +1,7 @@
 #include "engine/url_combine.h"
 
 #include "common/text_helpers.h"
+#include "engine/url_host.h"
 
 namespace ov {
 
@@ -117,27 +118,6 @@ std::string Merge(const Reference& base, std::string_view path) {
   return base.path.substr(0, slash + 1) + std::string(path);
 }
 
-bool EscapedInPath(unsigned char c) {
-  return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}';
-}
-
-std::string EscapePath(std::string_view path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(path.size());
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (EscapedInPath(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 // The link as a browser reads it: no surrounding blanks, no tabs or line
 // breaks, and for web URLs "\" read as "/" before the query.
 std::string Clean(std::string_view reference, bool webBase) {
@@ -159,6 +139,20 @@ std::string Clean(std::string_view reference, bool webBase) {
   return s;
 }
 
+// The slashes before a web URL's host, as browsers count them: any number
+// of them ("http:///h/x", "///h/x") starts the host, and a web scheme other
+// than the base's needs none ("https:h/x").
+std::string WebSlashes(std::string s, std::string_view baseScheme) {
+  const std::string_view scheme = SchemeOf(s);
+  if (!scheme.empty() && !IsWebScheme(scheme)) return s;
+  const size_t restAt = scheme.empty() ? 0 : scheme.size() + 1;
+  const std::string_view rest = std::string_view(s).substr(restAt);
+  const bool otherScheme = !scheme.empty() && !EqualsNoCase(scheme, baseScheme);
+  if (!otherScheme && rest.substr(0, 2) != "//") return s;
+  const size_t host = rest.find_first_not_of('/');
+  return s.substr(0, restAt) + "//" + std::string(host == std::string_view::npos ? std::string_view{} : rest.substr(host));
+}
+
 }  // namespace
 
 bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::string* out) {
@@ -171,7 +165,9 @@ bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::
     for (size_t i = 0; i < base.path.size() && i < stop; ++i)
       if (base.path[i] == '\\') base.path[i] = '/';
   }
-  Reference r = Split(Clean(referenceText, webBase));
+  Reference r = Split(webBase || IsWebScheme(SchemeOf(referenceText))
+                          ? WebSlashes(Clean(referenceText, webBase), base.scheme)
+                          : Clean(referenceText, webBase));
   // "http:x.htm" on an http page is a relative link, as browsers read it.
   if (r.hasScheme && webBase && r.scheme == base.scheme && !r.hasAuthority) r.hasScheme = false;
 
@@ -205,8 +201,16 @@ bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::
   }
 
   if (IsWebScheme(t.scheme)) {
-    if (t.hasAuthority && t.path.empty()) t.path = "/";
-    t.path = EscapePath(t.path);
+    // The authority, path, query and fragment as browsers write them.
+    if (!t.hasAuthority) return false;
+    std::string authority;
+    if (!NormalizeWebAuthority(t.authority, t.scheme == "https" ? 443 : 80, &authority)) return false;
+    t.authority = std::move(authority);
+    
+    if (t.path.empty()) t.path = "/";
+    t.path = PercentEncode(t.path, PercentSet::Path);
+    t.query = PercentEncode(t.query, PercentSet::Query);
+    t.fragment = PercentEncode(t.fragment, PercentSet::Fragment);
   }
 
   std::string s = t.scheme;

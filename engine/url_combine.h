@@ -12,13 +12,18 @@
 //   first "?" or "#" is read as "/", so links that an earlier run rewrote to
 //   local paths resolve back to the URLs they came from;
 // - a link whose scheme is the base's http or https scheme is resolved as a
-//   relative one ("http:x.htm");
+//   relative one ("http:x.htm"); any number of slashes starts the host of a
+//   web URL ("///h/x", "http:///h/x"), and another web scheme needs none;
 // - the reference is resolved against the base and its dot segments are
-//   removed (RFC 3986, section 5.2);
-// - an http or https result without a path gets "/", and the bytes of its
-//   path that cannot stand in a request (spaces, control bytes, '"', "<",
-//   ">", "`", "{", "}" and bytes above 0x7E) are written as %XX; nothing
-//   after "?" or "#" is escaped or unescaped, and no %XX is ever decoded.
+//   removed (RFC 3986, section 5.2; a "%2e" is no dot here, unlike the URL
+//   Standard, so the "%2E" segments of local names lead back to their URLs);
+// - an http or https result is written as the WHATWG URL Standard writes
+//   it: the host percent-decoded, in its ASCII form (IDNA) and lower-cased,
+//   an IPv4 address in dotted decimal whatever its spelling, the scheme's
+//   default port dropped, "/" for an empty path, and the path, query,
+//   fragment and user part percent-encoded with the Standard's sets (no
+//   %XX is ever decoded there).  A host or port no browser accepts makes
+//   the combination fail.
 #pragma once
 
 #include <string>
@@ -26,7 +31,8 @@
 
 namespace ov {
 
-// False when `base` has no scheme (it must be an absolute URL).
+// False when `base` has no scheme (it must be an absolute URL), or the
+// result is an http or https URL without a valid host or port.
 [[nodiscard]] bool CombineUrl(std::string_view base, std::string_view reference, std::string* out);
 
 }  // namespace ov

@@ -13,7 +13,6 @@
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
-#include "engine/stored_page_scan.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -175,11 +174,7 @@ void WorkerRun::Finish(uint32_t message) {
   w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
   if (item_) CopyField(rec_.path, item_->path);
-  // The page is scanned here, at once with the other threads' pages; the
-  // receiver only lists its links.
-  if (ScansPage(message, rec_)) rec_.scannedPage = ScanStoredPage(ws_.settings, rec_);
   Report(message, rec_, g_environment.reportTimeoutMs);
-  rec_.scannedPage.reset();
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
@@ -226,10 +221,11 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
-  // A URL without a local copy, under settings that refuse nothing by
-  // what a probe tells, is asked for its body at once.
+  // In a task's first run, a URL without a local copy, under settings that
+  // refuse nothing by what a probe tells, is asked for its body at once.
+  // Update runs ask every URL with HEAD first.
   const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
-  if (!limitsNeedProbe && !IsLocalFile(item_->localPath)) {
+  if (!s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(item_->localPath)) {
     const Outcome outcome = FetchUnprobed(over, overStart);
     if (outcome != Outcome::Probe) return outcome;
   }
@@ -332,10 +328,10 @@ WorkerRun::Outcome WorkerRun::Stored() {
   return Outcome::Next;
 }
 
-// The fetch of a URL that has no local copy, when no filter needs the
-// probe's answer before the body (no file-size limit: the kind and size
-// filter refuses nothing; no mirror-size limit that the announced length
-// could reach; nothing to compare with a local copy).  The GET's 200 answer
+// The fetch of a URL that has no local copy in a first run, when no filter
+// needs the probe's answer before the body (no file-size limit: the kind
+// and size filter refuses nothing; no mirror-size limit that the announced
+// length could reach; nothing to compare with a local copy).  The GET's 200 answer
 // fills what the probe would have; any other answer is handled as the
 // probe's would have been, with the empty file the fetch made removed, and
 // a folder URL the server does not know goes the probe's way, which asks

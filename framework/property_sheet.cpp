@@ -116,6 +116,10 @@ void VPropertySheet::AddPage(VPropertyPage* page) {
 }
 
 bool VPropertySheet::Show(VWindow* parent, bool modal, int startPage, DWORD extraFlags) {
+  return ShowOwned(parent ? parent->hwnd() : nullptr, modal, startPage, extraFlags);
+}
+
+bool VPropertySheet::ShowOwned(HWND owner, bool modal, int startPage, DWORD extraFlags) {
   // 1. An earlier instance goes first.
   Destroy();
   // 2. The system gets copies of the pages, in page order.
@@ -131,7 +135,7 @@ bool VPropertySheet::Show(VWindow* parent, bool modal, int startPage, DWORD extr
   } else {
     header_.dwFlags |= PSH_MODELESS;
   }
-  header_.hwndParent = parent ? parent->hwnd() : nullptr;
+  header_.hwndParent = owner;
   header_.hInstance = AppInstance();
   header_.nPages = static_cast<UINT>(count);
   header_.nStartPage = static_cast<UINT>(startPage);

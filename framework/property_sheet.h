@@ -69,6 +69,8 @@ class VPropertySheet : public VDialog {
   // Shows the sheet.  A modal sheet returns only when it is closed.  False
   // when the page copies cannot be made or the system refuses the sheet.
   bool Show(VWindow* parent, bool modal, int startPage, DWORD extraFlags);
+  // The same with the owner's window handle (null: no owner).
+  bool ShowOwned(HWND owner, bool modal, int startPage, DWORD extraFlags);
 
   PROPSHEETHEADERA& header() { return header_; }
 

@@ -6,7 +6,7 @@
 
 namespace ov {
 
-bool SettingsFile::AddToHistory(const TaskSettings& settings) {
+bool SettingsFile::AddToHistory(const TaskSettings& settings, std::string_view runResult) {
   if (!IsOpen()) return false;
   UpdateScope one(this);
   ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
@@ -19,6 +19,11 @@ bool SettingsFile::AddToHistory(const TaskSettings& settings) {
   if (ok) {
     const std::string name = entry.storageName;
     ok = SaveTaskSettings(&entry, name.c_str(), history.get());
+    if (ok && !runResult.empty()) {
+      ElementOwner<StorageNode> saved = history->OpenStorage(name.c_str(), false);
+      ok = saved != nullptr && saved->WriteStream(kRunResultStreamName, runResult.data(), runResult.size());
+      if (saved != nullptr) saved->Close();
+    }
   }
   history->Close();
   return one.End() && ok;
@@ -62,15 +67,26 @@ bool SettingsFile::ClearHistory() {
   return Done(false);
 }
 
-int SettingsFile::LoadHistory(std::vector<TaskSettings>* out) {
+int SettingsFile::LoadHistory(std::vector<TaskSettings>* out, std::vector<std::string>* results) {
   out->clear();
+  if (results != nullptr) results->clear();
   if (!IsOpen()) return 0;
   ElementOwner<StorageNode> history = OpenStorage(kHistoryName, false);
   if (history == nullptr) return 0;
   for (const ElementInfo& e : history->Enumerate()) {
     if (!e.isStorage) continue;
     TaskSettings entry;
-    if (LoadTaskSettings(&entry, e.name.c_str(), history.get())) out->push_back(entry);
+    if (!LoadTaskSettings(&entry, e.name.c_str(), history.get())) continue;
+    out->push_back(entry);
+    if (results == nullptr) continue;
+    std::string result;
+    if (ElementOwner<StorageNode> saved = history->OpenStorage(e.name.c_str(), false)) {
+      char text[512];
+      size_t got = 0;
+      if (saved->ReadStream(kRunResultStreamName, text, sizeof text, &got)) result.assign(text, got);
+      saved->Close();
+    }
+    results->push_back(result);
   }
   history->Close();
   return static_cast<int>(out->size());

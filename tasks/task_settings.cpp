@@ -41,6 +41,7 @@ TaskSettings FreshDefaultSettings() {
   s.connectTimeLimitMin = 0;
   s.connectIfOffline = 0;
   s.hangUpWhenDone = 0;
+  s.filterFlags |= kFilterBrowserNames | kFilterPageRequisites;
   return s;
 }
 

@@ -38,6 +38,11 @@ enum FilterFlag : int32_t {
   kFilterUrlWords = 0x200,
   kFilterAlwaysDownload = 0x400,
   kFilterAlwaysSkip = 0x800,
+  // Two switches in bits no page of the sheet uses, so a record stored
+  // without them reads as "off" and keeps its old behaviour; a fresh default
+  // record has them on (FreshDefaultSettings).
+  kFilterBrowserNames = 0x1000,    // local names a browser opens as what they hold (engine/local_name.h)
+  kFilterPageRequisites = 0x2000,  // what an in-range page needs to render comes from anywhere
 };
 
 // PriorityIndex: 0 "lowest" .. 4 "highest", thread priorities -2 .. +2.
@@ -61,6 +66,8 @@ constexpr const char* kDefaultStoreFolder = "c:\\download\\";
 #else
 constexpr const char* kDefaultStoreFolder = "download/";
 #endif
+
+constexpr int32_t kDefaultLogLimitBytes = 1 << 20;
 
 struct TaskSettings {
   char storageName[kStorageNameCapacity] = {};  // element name; empty until made
@@ -102,6 +109,10 @@ struct TaskSettings {
   char queueTopExts[kListCapacity] = {};         // Param34
   int32_t queueBottomEnabled = 0;                // Param35
   char queueBottomExts[kListCapacity] = {};      // Param36
+  // The most bytes the task's event log keeps; the oldest whole lines go
+  // first.  0 keeps everything.  Stored in a stream of its own, "Param37",
+  // which readers of the 36 streams pass over.
+  int32_t logLimitBytes = kDefaultLogLimitBytes;  // Param37
 
   // A record with the constructor's defaults.
   TaskSettings();

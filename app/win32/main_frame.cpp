@@ -17,6 +17,7 @@
 #include "framework/status_bar.h"
 #include "resources/resource_ids.h"
 #include "scheduler/scheduler.h"
+#include "settings_ui/history_viewer.h"
 #include "tasks/settings_file.h"
 
 namespace ov {
@@ -139,6 +140,7 @@ bool MainFrame::OnCreate() {
   // 4. Dial-up, when the system has it.
   dialUp_ = std::make_unique<DialUpManager>();
   if (!dialUp_->IsLoaded()) dialUp_.reset();
+  sheet_->SetDialUp(dialUp_.get());
 
   // 6. The task list.
   const TBBUTTON paneButtons[] = {Button(1, ID_RUN), Button(22, ID_BROWSE_OFFLINE), Button(2, ID_STOP),
@@ -220,6 +222,7 @@ void MainFrame::OnDestroy() {
   // A failure reaches the user through SettingsNotSaved.
   if (control_) lastSaveOk_ = control_->SaveAll();
   // 4. Dial-up.
+  sheet_->SetDialUp(nullptr);
   dialUp_.reset();
   // 6, 7. The frame releases its menu and bars and ends the loop.
   VPaneFrame::OnDestroy();
@@ -235,6 +238,11 @@ LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE))
     return control_->HandleMessage(msg, wParam, lParam);
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));
+  if (msg == kRefreshStatesMessage) {
+    refreshPosted_ = false;
+    UpdateMenuState();
+    return 0;
+  }
   return VPaneFrame::DefaultProc(hwnd, msg, wParam, lParam);
 }
 
@@ -266,10 +274,13 @@ LRESULT MainFrame::OnNotify(int id, NMHDR* nmhdr) {
       return 0;
     }
   } else if (nmhdr->code == LVN_ITEMCHANGED) {
-    // A row of a progress list was selected: the view buttons follow.
+    // A row of a progress list was selected: the view buttons follow, once
+    // the change is over (a list may be changing its rows under its own
+    // lock, which the states read again).
     const NMLISTVIEW& change = *reinterpret_cast<NMLISTVIEW*>(nmhdr);
-    if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
-      UpdateMenuState();
+    if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) &&
+        !refreshPosted_)
+      refreshPosted_ = PostMessageA(hwnd_, kRefreshStatesMessage, 0, 0) != 0;
     return 0;
   }
   return VPaneFrame::OnNotify(id, nmhdr);
@@ -311,9 +322,19 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
     case ID_NEW_TASK:
       NewTaskFromSettings(control_->NewTask());
       return 0;
-    case ID_HISTORY_LIST:
-      MessageBoxA(hwnd_, "The history list is not part of this build.", AppName(), MB_OK | MB_ICONINFORMATION);
+    case ID_HISTORY_LIST: {
+      // A restarted entry is a new task: no last success, a name of its own.
+      HistoryViewer viewer(settings_.get(), dialUp_.get());
+      if (std::unique_ptr<Task> again = viewer.Run(hwnd_)) {
+        again->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{}; });
+        if (sheet_->Edit(hwnd_, again.get(), "Restart the task", SheetPage::kMain)) {
+          again->EditSettings([](TaskSettings& s, RunTexts&) { s.storageName[0] = '\0'; });
+          (void)control_->ValidateAndAddTask(std::move(again), TaskOrigin::New);
+        }
+      }
+      UpdateMenuState();
       return 0;
+    }
     case ID_DELETE_TASK:
       if (task) control_->DeleteTask(task);
       UpdateMenuState();
@@ -521,9 +542,11 @@ void MainFrame::UpdateCommandUI(HMENU, int id, bool* checked, bool* enabled) {
         progress_.EnableViewButton(q, queued);
       bool inRange = false;
       if (task && task->filteredList && task->filteredList->SelectedItem(&item)) {
-        const char* top = task->settings().topUrl;
-        const char* from = std::strlen(top) > 7 ? top + 7 : top;
-        inRange = HasPrefixNoCase(item.path, from);
+        // A filtered entry reads host and path, without a port: the top
+        // URL is compared in the same form, so a site on another port than
+        // 80 (or on https) can be forced back too.
+        UrlParts top;
+        if (CrackUrl(task->settings().topUrl, &top)) inRange = HasPrefixNoCase(item.path, top.host + top.path);
       }
       progress_.EnableViewButton(ID_FILTER_FORCE_DOWNLOADING, inRange);
       const bool downloaded = task && task->downloadedList && task->downloadedList->SelectedItem(&item);

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/text_helpers.h"
 #include "engine/link_handler.h"
@@ -27,13 +29,30 @@ using namespace ov;
 
 const std::string kStore = std::string("m") + kPathSeparator;
 
+// Records every link it is handed; with `rewrite`, writes each one back as
+// the text it was read as, which must read the same again.
 class SameValue : public PageScanner {
  public:
-  SameValue() : PageScanner("http://h/dir/", kStore, false) {}
-  void OnLink(Task*, PageChunk* tag, TagAttribute* a) noexcept override {
-    ReplaceInTag(tag, a->value, std::string(a->value));
+  explicit SameValue(bool rewrite, PageSyntax syntax = PageSyntax::Html)
+      : PageScanner("http://h/dir/", kStore, false, syntax), rewrite_(rewrite) {}
+  bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
+    seen.push_back(std::string(spot.value) + (spot.cut ? " (cut)" : ""));
+    if (!rewrite_ || spot.cut) return false;
+    *replacement = std::string(spot.value);
+    return true;
   }
+  std::vector<std::string> seen;
+
+ private:
+  bool rewrite_;
 };
+
+std::vector<std::string> LinksOf(const std::string& page, PageSyntax syntax) {
+  SameValue scanner(false, syntax);
+  scanner.ParseText("/dir/a.htm", kStore + "a.htm", page);
+  scanner.WalkLinks(nullptr);
+  return scanner.seen;
+}
 
 void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "invariant broken: %s: %s\n", what, detail.c_str());
@@ -44,14 +63,17 @@ void Fail(const char* what, const std::string& detail) {
 class Watched : public PageScanner {
  public:
   Watched() : PageScanner("http://h/dir/", kStore, false) {}
-  void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
-    const std::string before(tag->text);
-    const LinkOutcome outcome = ov::OnLink(context(), task, tag, a);
-    if (outcome == LinkOutcome::Known || outcome == LinkOutcome::Queued) {
+  bool OnLink(Task* task, const LinkSpot& spot, std::string* replacement) noexcept override {
+    std::optional<std::string> rewrite;
+    const LinkOutcome outcome = ov::OnLink(context(), task, spot, &rewrite);
+    if (outcome == LinkOutcome::Known || outcome == LinkOutcome::Queued || outcome == LinkOutcome::Based) {
       accepted = true;
-    } else if (tag->text != before) {
-      Fail("a link not followed changed its tag", before);
+    } else if (rewrite) {
+      Fail("a link not followed was rewritten", std::string(spot.value));
     }
+    if (!rewrite) return false;
+    *replacement = *rewrite;
+    return true;
   }
   bool accepted = false;
 };
@@ -103,13 +125,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& out = files.out;
   if (!WritePageFile(in, {page})) Fail("cannot write the input", in);
   {
-    SameValue scanner;
+    SameValue scanner(false);
     if (scanner.Parse("/dir/a.htm", in) != ScanResult::Ok) Fail("parse failed", in);
     scanner.WalkLinks(nullptr);
     if (!scanner.WriteBack(out)) Fail("write back failed", out);
     std::string back;
     if (ReadPageFile(out, kDefaultScanLimit, &back) != PageFileResult::Ok || back != page)
       Fail("page not written back byte for byte", "");
+  }
+
+  // Every link written back as the text it was read as, escaped for its
+  // place, reads the same again, as HTML and as a stylesheet.
+  for (PageSyntax syntax : {PageSyntax::Html, PageSyntax::Css}) {
+    SameValue scanner(true, syntax);
+    scanner.ParseText("/dir/a.htm", kStore + "a.htm", page);
+    scanner.WalkLinks(nullptr);
+    if (LinksOf(scanner.Text(), syntax) != scanner.seen) Fail("a link rewritten as itself reads otherwise", "");
   }
 
   // The real link handler.

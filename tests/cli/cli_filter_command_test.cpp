@@ -53,7 +53,7 @@ TEST_F(CliFilters, WordFiltersMatchWholeWordsWhereTheirHelpSaysTheyLook) {
     const char* reason;
     int refusedCount;  // every page the filter refuses
   };
-  const std::string query = "page.htm_&q&_topic=tutorial";
+  const std::string query = "page.htm_&q&_topic=tutorial.htm";  // named for the browser
   const Case cases[] = {
       {"--title-words", "Banana", "--title-words LIST      keep only pages whose <title> holds",
        {"banana.htm", "cherry.htm", "kw.htm"}, {"index.htm"}, "title words", 1},

@@ -72,6 +72,7 @@ TEST(CliOptions, TaskOptionsInBothForms) {
                      "--max-mirror-size=7",
                      "--all-files",
                      "--site-pictures",
+                     "--no-requisites",
                      "--keywords",
                      "otter,vole",
                      "--url-words=",
@@ -94,6 +95,7 @@ TEST(CliOptions, TaskOptionsInBothForms) {
   EXPECT_EQ(t.maxFileSizeMb, 0);
   EXPECT_EQ(t.maxMirrorSizeMb, 7);
   EXPECT_EQ(t.filterBitsOn, kFilterAllFiles | kFilterSitePictures);
+  EXPECT_EQ(t.filterBitsOff, kFilterPageRequisites);
   EXPECT_EQ(t.keywords, "otter,vole");
   EXPECT_EQ(t.urlWords, "");
   EXPECT_FALSE(t.titleWords.has_value());
@@ -194,6 +196,7 @@ TEST(CliOptions, ApplyChangesOnlyWhatWasGiven) {
   CopyField(s.titleWords, "kept");
   s.maxDepth = 9;
   s.threadCount = 3;
+  s.filterFlags |= kFilterBrowserNames | kFilterPageRequisites;
   CopyField(s.login, "bob");
   CopyField(s.password, "pw");
 
@@ -214,6 +217,7 @@ TEST(CliOptions, ApplyChangesOnlyWhatWasGiven) {
   o.alwaysDownloadExts = "zip";
   o.queueBottomExts = "png";
   o.filterBitsOn = kFilterMultimedia;
+  o.filterBitsOff = kFilterPageRequisites;
   o.proxy = "p:8080";
   o.login = "ann";
   o.maxDepth = 0;
@@ -233,6 +237,8 @@ TEST(CliOptions, ApplyChangesOnlyWhatWasGiven) {
   // The pictures of the range stay as every record has them.
   EXPECT_EQ(changed.filterFlags & (kFilterMultimedia | kFilterRangePictures),
             kFilterMultimedia | kFilterRangePictures);
+  // --no-requisites switches only its own bit off.
+  EXPECT_EQ(changed.filterFlags & (kFilterBrowserNames | kFilterPageRequisites), kFilterBrowserNames);
   EXPECT_EQ(changed.useProxy, 1);
   EXPECT_STREQ(changed.proxyServer, "p:8080");
   EXPECT_STREQ(changed.login, "ann");

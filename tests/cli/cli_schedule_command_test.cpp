@@ -51,5 +51,22 @@ TEST_F(CliCommand, TasksShowTheNextRunAndAPastDateIsRefused) {
   EXPECT_NE(tasks.out.find("none              -  "), std::string::npos) << tasks.out;
 }
 
+TEST_F(CliCommand, HistoryShowsHowEachRunEndedWithItsCounts) {
+  PutSite();
+  ASSERT_EQ(Tool({"mirror", Url("/site/index.htm"), mirror_}).status, kExitOk);
+  ASSERT_EQ(Tool({"mirror", Url("/site/index.htm"), mirror_}).status, kExitOk);
+  const std::string closed = std::to_string(testing::UnusedLoopbackPort());
+  ASSERT_EQ(Tool({"mirror", "http://127.0.0.1:" + closed + "/", temp_.Sub("closed")}).status, kExitFailed);
+  Ran history = Tool({"history"});
+  ASSERT_EQ(history.status, kExitOk) << history.err;
+  EXPECT_NE(history.out.find("RESULT"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("finished: 4 stored, 0 unchanged, 1 filtered, 0 failed"), std::string::npos)
+      << history.out;
+  EXPECT_NE(history.out.find("finished: 0 stored, 4 unchanged, 1 filtered, 0 failed"), std::string::npos)
+      << history.out;
+  EXPECT_NE(history.out.find("could not connect: 0 stored, 0 unchanged, 0 filtered, 0 failed"), std::string::npos)
+      << history.out;
+}
+
 }  // namespace
 }  // namespace ov::cli

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ TEST(OnLink, NamesAndRewritesBelowTheTopFolder) {
   // A folder gets default0.htm; a query is stored with the mark and queued
   // with its "?".
   EXPECT_EQ(run.Scan(A("sub/x/") + A("page.asp?id=3")),
-            A(Sep("sub/x/default0.htm")) + A("page.asp_&q&_id=3"));
+            A(Sep("sub/x/default0.htm")) + A("page.asp_&amp;q&amp;_id=3"));
   q = run.Queue();
   ASSERT_EQ(q.size(), 3u);
   EXPECT_STREQ(q[1].path, "/dir/sub/x/");
@@ -212,7 +213,7 @@ TEST(OnLink, HttpAndHttpsAreOneRangeAndCarryTheirPorts) {
   EXPECT_STREQ(q[2].path, "/dir/p.gif");
   EXPECT_EQ(q[2].port, 8080);
   EXPECT_EQ(q[3].port, 8080);
-  EXPECT_EQ(q[4].port, 80);
+  EXPECT_EQ(q[4].port, 0);  // ":80" is the default port, dropped as browsers drop it
   EXPECT_EQ(run.FilteredPaths(), std::vector<std::string>{"h/dir/u.htm"});
 
   // The same from an https top URL with an http link.
@@ -266,8 +267,11 @@ TEST(OnLink, ReportsWhatBecameOfEachLink) {
   class Outcomes : public PageScanner {
    public:
     Outcomes() : PageScanner(kTop, Sep("/m/"), false) {}
-    void OnLink(Task* task, PageChunk* tag, TagAttribute* a) noexcept override {
-      seen.push_back(ov::OnLink(context(), task, tag, a));
+    bool OnLink(Task* task, const LinkSpot& spot, std::string* replacement) noexcept override {
+      std::optional<std::string> rewrite;
+      seen.push_back(ov::OnLink(context(), task, spot, &rewrite));
+      if (rewrite) *replacement = *rewrite;
+      return rewrite.has_value();
     }
     std::vector<LinkOutcome> seen;
   };
@@ -294,7 +298,7 @@ TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
       run.Scan(A("..\\sub\\b.htm") + A("page.asp_&q&_id=3") + A("con_.htm"), "/dir/sub/c.htm", "sub/c.htm");
   EXPECT_EQ(run.QueuedPaths(),
             (std::vector<std::string>{"/dir/sub/b.htm", "/dir/sub/page.asp?id=3", "/dir/sub/con.htm"}));
-  EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&q&_id=3")) + A(Sep("../sub/con_.htm")));
+  EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&amp;q&amp;_id=3")) + A(Sep("../sub/con_.htm")));
 }
 
 // What a name below the store folder must never hold, checked here without
@@ -420,7 +424,8 @@ TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
       EXPECT_STREQ(again.Queue()[0].localPath, run.Queue()[0].localPath) << link;
     }
   }
-  EXPECT_GE(named, std::size(hostile) - 3);  // all but the overlong ones get a name
+  // All but the overlong ones and the host no browser accepts get a name.
+  EXPECT_GE(named, std::size(hostile) - 4);
 }
 
 }  // namespace

@@ -88,11 +88,11 @@ TEST(CombineUrl, LinksAsBrowsersReadThem) {
       // escape is ever decoded, and encoded dots are not walked.
       {"my page.htm", "http://h/dir/sub/my%20page.htm"},
       {"a\"<b>\x01\xE9.htm", "http://h/dir/sub/a%22%3Cb%3E%01%E9.htm"},
-      {"q.asp?a=b c&d=\"<>\"", "http://h/dir/sub/q.asp?a=b c&d=\"<>\""},
+      {"q.asp?a=b c&d=\"<>\"", "http://h/dir/sub/q.asp?a=b%20c&d=%22%3C%3E%22"},
       {"%41%2e%2E/x.htm", "http://h/dir/sub/%41%2e%2E/x.htm"},
       {"%2E%2E/%2E%2E/x.htm", "http://h/dir/sub/%2E%2E/%2E%2E/x.htm"},
       // Schemes: other schemes stand alone, web schemes get a path.
-      {"HTTPS://H", "https://H/"},
+      {"HTTPS://H", "https://h/"},
       {"mailto:a@b.com", "mailto:a@b.com"},
       {"javascript:go('..\\x')", "javascript:go('..\\x')"},
       {"ftp://f/a/../b", "ftp://f/b"},
@@ -115,6 +115,69 @@ TEST(CombineUrl, NeedsAnAbsoluteBase) {
   EXPECT_FALSE(CombineUrl("/dir/a.htm", "b.htm", &out));
   EXPECT_FALSE(CombineUrl("", "b.htm", &out));
   EXPECT_EQ(out, "kept");
+}
+
+// Web URLs as the WHATWG URL Standard writes them, case by case from its
+// text: host parsing (percent-decoding, domain to ASCII, IPv4 numbers),
+// default ports, the percent-encode sets, and the slashes of special URLs.
+TEST(CombineUrl, WebUrlsAgreeWithTheUrlStandard) {
+  struct Case {
+    const char* base;
+    const char* reference;
+    const char* expected;  // nullptr: no URL
+  };
+  const Case cases[] = {
+      // Hosts are lower-cased; a default port is dropped, another kept.
+      {"http://h/", "http://HOST.Example/A", "http://host.example/A"},
+      {"http://h/", "http://h:80/x", "http://h/x"},
+      {"http://h/", "https://h:443/x", "https://h/x"},
+      {"http://h/", "https://h:80/x", "https://h:80/x"},
+      {"http://h/", "http://h:0080/x", "http://h/x"},
+      {"http://h/", "http://h:/x", "http://h/x"},
+      {"http://h/", "http://h:65536/x", nullptr},
+      {"http://h/", "http://h:8a/x", nullptr},
+      // Slashes: any number starts the host of a special URL.
+      {"http://h/a/b", "///other/path", "http://other/path"},
+      {"http://h/a/b", "http:///other/path", "http://other/path"},
+      {"http://h/a/b", "https:other/path", "https://other/path"},
+      {"http://h/a/b", "https:\\\\other\\path", "https://other/path"},
+      {"http://h/a/b", "http:/x", "http://h/x"},
+      // IPv4 in its spellings; a host ending in a number must be one.
+      {"http://h/", "http://0x7f.1/", "http://127.0.0.1/"},
+      {"http://h/", "http://127.0.0.1./", "http://127.0.0.1/"},
+      {"http://h/", "http://2130706433/", "http://127.0.0.1/"},
+      {"http://h/", "http://0177.0.0.01/", "http://127.0.0.1/"},
+      {"http://h/", "http://1.2.3.256/", nullptr},
+      {"http://h/", "http://1.2.3.4.5/", nullptr},
+      {"http://h/", "http://ex.1a/", "http://ex.1a/"},
+      {"http://h/", "http://[::1]:8080/x", "http://[::1]:8080/x"},
+      // Percent-encoded hosts are decoded; forbidden code points fail.
+      {"http://h/", "http://%48%6f%53t/", "http://host/"},
+      {"http://h/", "http://a<b/", nullptr},
+      {"http://h/", "http://a%20b/", nullptr},
+      {"http://h/", "http:///", nullptr},
+      // Domain to ASCII.
+      {"http://h/", "http://B\xC3\xBC" "cher.example/", "http://xn--bcher-kva.example/"},
+      {"http://h/", "http://\xE6\x97\xA5\xE6\x9C\xAC.jp/", "http://xn--wgv71a.jp/"},
+      // Percent-encode sets: user part, path, special query, fragment.
+      {"http://h/", "http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},
+      {"http://h/", "http://:@h/", "http://h/"},
+      {"http://h/", "/a b/c\"d{e}`f", "http://h/a%20b/c%22d%7Be%7D%60f"},
+      {"http://h/", "/p?q= 'x'\"<>`{}", "http://h/p?q=%20%27x%27%22%3C%3E`{}"},
+      {"http://h/", "/p#f= '\"<>`{}", "http://h/p#f=%20'%22%3C%3E%60{}"},
+      {"http://h/", "/caf\xC3\xA9?\xC3\xA9#\xC3\xA9", "http://h/caf%C3%A9?%C3%A9#%C3%A9"},
+      {"http://h/", "/already%20encoded?x=%41", "http://h/already%20encoded?x=%41"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const bool ok = CombineUrl(c.base, c.reference, &out);
+    if (!c.expected) {
+      EXPECT_FALSE(ok) << c.reference << " gave " << out;
+    } else {
+      EXPECT_TRUE(ok) << c.reference;
+      EXPECT_EQ(out, c.expected) << c.reference;
+    }
+  }
 }
 
 }  // namespace

@@ -154,6 +154,10 @@ void ClickTab(VPropertySheet& sheet, int index) {
   ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)));
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   ClientToScreen(tabs, &p);
+  // Other test programs share the display: nothing may cover the tab.
+  SetWindowPos(sheet.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(sheet.hwnd());
+  ASSERT_EQ(WindowFromPoint(p), tabs);
   SetCursorPos(p.x, p.y);
   INPUT clicks[2] = {};
   clicks[0].type = clicks[1].type = INPUT_MOUSE;

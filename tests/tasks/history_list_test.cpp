@@ -1,7 +1,9 @@
 // The history list in "*History".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tasks/settings_file.h"
 #include "tests/tasks/settings_fixture.h"
@@ -43,6 +45,25 @@ TEST_F(SettingsTest, EndedRunsBecomeEntriesWithNamesOfTheirOwn) {
   // Removing the task leaves its history.
   ASSERT_TRUE(again->RemoveTask(task));
   EXPECT_EQ(HistoryUrls(again.get()).size(), 2u);
+}
+
+TEST_F(SettingsTest, AnEntryKeepsHowItsRunEndedBesideItsSettings) {
+  auto file = Open();
+  const TaskSettings task = TaskFor("http://example.com/");
+  ASSERT_TRUE(file->AddToHistory(task, "finished: 3 stored, 1 unchanged, 2 filtered, 0 failed"));
+  ASSERT_TRUE(file->AddToHistory(task));  // an entry without one
+  file.reset();
+
+  auto again = Open();
+  std::vector<TaskSettings> entries;
+  std::vector<std::string> results;
+  ASSERT_EQ(again->LoadHistory(&entries, &results), 2);
+  ASSERT_EQ(results.size(), 2u);
+  std::sort(results.begin(), results.end());  // the file's order is not the order of adding
+  EXPECT_EQ(results, (std::vector<std::string>{"", "finished: 3 stored, 1 unchanged, 2 filtered, 0 failed"}));
+  TaskSettings entry;
+  ASSERT_TRUE(again->LoadHistoryEntry(0, &entry));
+  testing::ExpectSameSettings(entry, task);  // the settings read as before
 }
 
 TEST_F(SettingsTest, DeletingEntryZeroShiftsTheRest) {

@@ -34,6 +34,10 @@ TEST(TaskSettings, FreshTaskHasTheDefaults) {
   EXPECT_EQ(fresh.connectTimeLimitMin, 0);
   EXPECT_EQ(fresh.connectIfOffline, 0);
   EXPECT_EQ(fresh.hangUpWhenDone, 0);
+  // A fresh default record names files for the browser and fetches what
+  // pages need; a task record starts without either, as one stored before
+  // they existed reads.
+  EXPECT_EQ(fresh.filterFlags, kFilterRangePictures | kFilterBrowserNames | kFilterPageRequisites);
 }
 
 TEST(TaskSettings, CopyNeverTakesStorageNameOrLastSuccess) {

@@ -1,0 +1,71 @@
+// Names a browser opens as what they hold.  Opened from a file, a browser
+// goes by the name's extension alone: a page named "list.php" or
+// "list.htm_&q&_page=2" shows as source text, a stylesheet named
+// "theme.css_&q&_v=2" is not applied.  With browser-ready names the local
+// name of a URL ends in an extension that says what the file holds:
+//
+//   BrowserReadyName("theme.css_&q&_v=2", NameKind::Stylesheet)  // "theme.css_&q&_v=2.css"
+//   BrowserReadyName("list.htm_&q&_page=2", NameKind::Page)      // "list.htm_&q&_page=2.htm"
+//   BrowserReadyName("index.php", NameKind::Page)                // "index.php.htm"
+//   BrowserReadyName("a.htm", NameKind::Page)                    // "a.htm"
+//
+// The rule, on the name's last segment:
+// - a name with the query mark always gets the extension of its kind
+//   behind it, so the mark and the text after it stay as they were;
+// - a name without one keeps its extension when that already says its
+//   kind, and gets the kind's extension behind it otherwise;
+// - the kind's extension: ".htm" for a page (".htm" and ".html" both say
+//   page), ".css" for a stylesheet, ".js" for a script, and a picture's or
+//   font's own extension; a name of no known kind keeps its own extension
+//   (behind the query mark, too).
+// The kind is predicted from the URL when the link is rewritten (see
+// PredictKind); the answer's Content-Type may prove it wrong later
+// (KindOfContentType, NameFitsKind), and then the stored file and the links
+// to it are mended (link_fixes.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/link_spot.h"
+
+namespace ov {
+
+enum class NameKind : unsigned char { Unknown, Page, Stylesheet, Script, Picture, Font };
+
+// What a URL's name and the link's role say the resource is: a stylesheet
+// or script link is one; a page link whose name has no extension, or the
+// extension of a server program (".php", ".asp", ".cgi", ...), or ".htm"
+// is a page; ".css" and ".js" say stylesheet and script; anything else is
+// Unknown.  `name` is the last segment of the local name (with the mark).
+NameKind PredictKind(std::string_view name, LinkRole role);
+
+// The kind and (for pictures and fonts) the extension, without the dot,
+// that a Content-Type names; Unknown for anything else or nothing.
+NameKind KindOfContentType(std::string_view contentType, std::string* extension);
+
+// The local name (a path; only its last segment changes) made browser-ready
+// for `kind`, whose extension (pictures and fonts) is `extension`.
+std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension = {});
+
+// Whether the name already says `kind` by its extension (for a picture or
+// font: any picture or font extension).
+bool NameFitsKind(std::string_view localName, NameKind kind);
+
+// Whether the answer's Content-Type may rename the stored file: not when
+// its extension names a stylesheet, script, picture or font, which pages
+// use by their role whatever a server calls them (servers often send a
+// font or a picture as text/html or text/plain).
+bool AnswerMayRename(std::string_view localName);
+
+// The URL path that a browser-ready name came from, as far as it can be
+// told: the extension that a name with the query mark got is taken off.
+std::string WithoutBrowserExtension(std::string_view urlPath);
+
+// The relative link to a stored file as it is written into a page: every
+// byte but letters, digits, the separators and "-._~!$&*+;=@" as %XX, so a
+// browser that decodes the link before it opens the file finds the stored
+// name ("a%20b.htm" is linked as "a%2520b.htm").
+std::string BrowserLink(std::string_view relativePath);
+
+}  // namespace ov

@@ -1,0 +1,261 @@
+#include "engine/html_links.h"
+
+#include <string>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/css_links.h"
+#include "engine/html_text.h"
+#include "engine/refresh_links.h"
+#include "engine/srcset_links.h"
+
+namespace ov {
+
+namespace {
+
+constexpr size_t kMaxNameBytes = 31;
+
+enum class ValueKind : unsigned char { Url, Srcset, Refresh };
+
+struct LinkAttribute {
+  std::string_view name;
+  LinkRole role = LinkRole::Navigation;
+  ValueKind kind = ValueKind::Url;
+};
+
+// Which attributes of which tags are links, in the order they are handed
+// over.  The first row whose tags hold a tag's name is used.
+struct LinkRow {
+  std::string_view tags[7];
+  LinkAttribute attributes[3];
+};
+constexpr LinkRole kNav = LinkRole::Navigation;
+constexpr LinkRole kPicture = LinkRole::Picture;
+constexpr LinkRole kMedia = LinkRole::Media;
+const LinkRow kLinkTable[] = {
+    {{"a", "area", "link"}, {{"href", kNav}}},  // a link's role comes from its rel
+    {{"frame", "iframe"}, {{"src", kNav}}},
+    {{"bgsound", "embed"}, {{"src", kMedia}}},
+    {{"img"}, {{"src", kPicture}, {"srcset", kPicture, ValueKind::Srcset}}},
+    {{"input"}, {{"src", kPicture}}},
+    {{"script"}, {{"src", LinkRole::Script}}},
+    {{"body", "table", "td", "th"}, {{"background", kPicture}}},
+    {{"meta"}, {{"url", kNav}, {"content", kNav, ValueKind::Refresh}}},
+    {{"object"}, {{"code", kNav}, {"codebase", kNav}, {"data", kNav}}},
+    {{"applet"}, {{"code", kNav}, {"codebase", kNav}, {"src", kNav}}},
+    {{"source"}, {{"src", kMedia}, {"srcset", kPicture, ValueKind::Srcset}}},
+    {{"video"}, {{"src", kMedia}, {"poster", kPicture}}},
+    {{"audio", "track"}, {{"src", kMedia}}},
+    {{"base"}, {{"href", LinkRole::Base}}},
+    {{"image", "use"}, {{"href", kPicture}, {"xlink:href", kPicture}}},
+};
+
+const LinkRow* RowFor(std::string_view tagName) {
+  if (tagName.size() > kMaxNameBytes) return nullptr;
+  for (const LinkRow& row : kLinkTable)
+    for (std::string_view t : row.tags)
+      if (!t.empty() && EqualsNoCase(t, tagName)) return &row;
+  return nullptr;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// A set of bytes to stop at, tested by table: tag reading is the inner loop.
+struct StopSet {
+  bool has[256] = {};
+  constexpr explicit StopSet(std::string_view bytes) {
+    for (char c : bytes) has[static_cast<unsigned char>(c)] = true;
+  }
+  bool operator()(char c) const { return has[static_cast<unsigned char>(c)]; }
+};
+constexpr StopSet kTagNameEnd(" \t\n\r\f>\"/");
+constexpr StopSet kAttributeNameEnd(" \t\n\r\f/=>");
+constexpr StopSet kBareValueEnd(" \t\n\r\f>");
+
+struct Attribute {
+  std::string_view name;
+  size_t valueBegin = 0, valueEnd = 0;  // in the page
+  AttributeQuote quote = AttributeQuote::None;
+  bool hasValue = false;
+};
+
+// Whether a rel value names a stylesheet or an icon among its words.
+LinkRole RoleOfRel(std::string_view rel) {
+  LinkRole role = kNav;
+  size_t i = 0;
+  while (i < rel.size()) {
+    while (i < rel.size() && IsBlank(rel[i])) ++i;
+    size_t j = i;
+    while (j < rel.size() && !IsBlank(rel[j])) ++j;
+    const std::string_view word = rel.substr(i, j - i);
+    if (EqualsNoCase(word, "stylesheet")) return LinkRole::Stylesheet;
+    if (EqualsNoCase(word, "icon") || EqualsNoCase(word, "apple-touch-icon") || EqualsNoCase(word, "mask-icon"))
+      role = kPicture;
+    i = j;
+  }
+  return role;
+}
+
+class HtmlReader {
+ public:
+  HtmlReader(std::string_view page, LinkSink& sink, TextEdits* edits) : page_(page), sink_(sink), edits_(edits) {}
+
+  void Run() {
+    const std::string_view p = page_;
+    size_t cursor = 0;
+    while (cursor < p.size()) {
+      if (p[cursor] != '<') {
+        const size_t next = p.find('<', cursor);
+        if (next == std::string_view::npos) break;
+        cursor = next;
+      }
+      if (p.compare(cursor + 1, 3, "!--") == 0) {
+        // The search for the closer starts at the "<", so "<!-->" is whole.
+        const size_t close = p.find("-->", cursor);
+        if (close == std::string_view::npos) break;
+        cursor = close + 3;
+        continue;
+      }
+      const size_t close = p.find('>', cursor);
+      if (close == std::string_view::npos) break;  // no end: the rest is text
+      cursor = Tag(cursor, close);
+    }
+  }
+
+ private:
+  // The tag from `begin` ("<") to `close` (">"); returns where reading goes on.
+  size_t Tag(size_t begin, size_t close) {
+    const std::string_view p = page_;
+    size_t i = begin + 1;
+    if (i < close) ++i;  // the first byte is the name's, even a "/"
+    while (i < close && !kTagNameEnd(p[i])) ++i;
+    const std::string_view name = p.substr(begin + 1, i - begin - 1);
+    if (name.empty() || name[0] == '/' || name[0] == '!' || name[0] == '?') return close + 1;
+
+    ReadAttributes(i, close);
+    if (const LinkRow* row = RowFor(name)) {
+      for (const LinkAttribute& la : row->attributes) {
+        if (la.name.empty()) break;
+        const Attribute* a = Find(la.name);
+        if (!a || !a->hasValue) continue;
+        LinkRole role = la.role;
+        if (la.name == "href" && EqualsNoCase(name, "link")) {
+          const Attribute* rel = Find("rel");
+          if (rel && rel->hasValue) role = RoleOfRel(DecodeAttribute(ValueOf(*rel), &relScratch_));
+        }
+        if (la.kind == ValueKind::Refresh) {
+          const Attribute* equiv = Find("http-equiv");
+          if (!equiv || !equiv->hasValue || !EqualsNoCase(DecodeAttribute(ValueOf(*equiv), &relScratch_), "refresh"))
+            continue;
+        }
+        Value(name, *a, role, la.kind);
+      }
+    }
+    if (const Attribute* style = Find("style"); style && style->hasValue) Style(name, *style);
+
+    if (EqualsNoCase(name, "style")) return StyleBlock(close + 1);
+    return close + 1;
+  }
+
+  void ReadAttributes(size_t i, size_t close) {
+    const std::string_view p = page_;
+    attributes_.clear();
+    while (true) {
+      while (i < close && (IsBlank(p[i]) || p[i] == '/')) ++i;
+      if (i >= close) break;
+      const size_t nameBegin = i++;  // a first "=" is part of the name
+      while (i < close && !kAttributeNameEnd(p[i])) ++i;
+      Attribute a;
+      a.name = p.substr(nameBegin, i - nameBegin);
+      size_t j = i;
+      while (j < close && IsBlank(p[j])) ++j;
+      if (j < close && p[j] == '=') {
+        ++j;
+        while (j < close && IsBlank(p[j])) ++j;
+        a.hasValue = true;
+        if (j < close && (p[j] == '"' || p[j] == '\'')) {
+          a.quote = p[j] == '"' ? AttributeQuote::Double : AttributeQuote::Single;
+          a.valueBegin = j + 1;
+          const size_t q = p.find(p[j], j + 1);
+          a.valueEnd = q == std::string_view::npos || q > close ? close : q;
+          i = a.valueEnd < close ? a.valueEnd + 1 : close;
+        } else {
+          a.valueBegin = j;
+          while (j < close && !kBareValueEnd(p[j])) ++j;
+          a.valueEnd = j;
+          i = j;
+        }
+      }
+      attributes_.push_back(a);
+    }
+  }
+
+  const Attribute* Find(std::string_view name) const {
+    for (const Attribute& a : attributes_)
+      if (a.name.size() <= kMaxNameBytes && EqualsNoCase(a.name, name)) return &a;
+    return nullptr;
+  }
+
+  std::string_view ValueOf(const Attribute& a) const { return page_.substr(a.valueBegin, a.valueEnd - a.valueBegin); }
+
+  void Value(std::string_view tag, const Attribute& a, LinkRole role, ValueKind kind) {
+    const std::string_view raw = ValueOf(a);
+    const std::string_view decoded = DecodeAttribute(raw, &valueScratch_);
+    if (kind == ValueKind::Url) {
+      LinkSpot spot;
+      spot.tag = tag;
+      spot.attribute = a.name;
+      spot.value = decoded;
+      spot.role = role;
+      spot.cut = decoded.size() > kMaxLinkBytes || decoded.find('\0') != std::string_view::npos;
+      std::string replacement;
+      if (sink_.OnLink(spot, &replacement))
+        edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(replacement, a.quote));
+      return;
+    }
+    TextEdits inner;
+    if (kind == ValueKind::Srcset) {
+      FindSrcsetLinks(decoded, tag, sink_, &inner);
+    } else {
+      FindRefreshLink(decoded, tag, sink_, &inner);
+    }
+    if (!inner.empty()) edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(inner.Apply(decoded), a.quote));
+  }
+
+  void Style(std::string_view tag, const Attribute& a) {
+    const std::string_view decoded = DecodeAttribute(ValueOf(a), &valueScratch_);
+    TextEdits inner;
+    FindCssLinks(decoded, 0, sink_, &inner, tag);
+    if (!inner.empty()) edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(inner.Apply(decoded), a.quote));
+  }
+
+  // The CSS text of a <style> element from `begin` to its "</style".
+  size_t StyleBlock(size_t begin) {
+    size_t end = page_.size();
+    for (size_t at = page_.find("</", begin); at != std::string_view::npos; at = page_.find("</", at + 2)) {
+      if (HasPrefixNoCase(page_.substr(at + 2), "style")) {
+        end = at;
+        break;
+      }
+    }
+    FindCssLinks(page_.substr(begin, end - begin), begin, sink_, edits_);
+    return end;
+  }
+
+  std::string_view page_;
+  LinkSink& sink_;
+  TextEdits* edits_;
+  std::vector<Attribute> attributes_;
+  std::string valueScratch_;
+  std::string relScratch_;
+};
+
+}  // namespace
+
+void FindHtmlLinks(std::string_view page, LinkSink& sink, TextEdits* edits) {
+  HtmlReader(page, sink, edits).Run();
+}
+
+}  // namespace ov

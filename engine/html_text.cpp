@@ -1,0 +1,135 @@
+#include "engine/html_text.h"
+
+#include <cstdint>
+
+namespace ov {
+
+namespace {
+
+bool IsAlnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void AppendUtf8(std::string* out, uint32_t cp) {
+  // A NUL, a surrogate or a value past Unicode reads as U+FFFD.
+  if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    *out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out += static_cast<char>(0xC0 | (cp >> 6));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += static_cast<char>(0xE0 | (cp >> 12));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (cp >> 18));
+    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// A numeric reference at raw[at] ("&#..."); its length, or 0.
+size_t NumericReference(std::string_view raw, size_t at, std::string* out) {
+  size_t i = at + 2;
+  const bool hex = i < raw.size() && (raw[i] == 'x' || raw[i] == 'X');
+  if (hex) ++i;
+  const size_t digits = i;
+  uint32_t cp = 0;
+  for (; i < raw.size(); ++i) {
+    const char c = raw[i];
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      break;
+    }
+    if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+  }
+  if (i == digits) return 0;
+  if (i < raw.size() && raw[i] == ';') ++i;
+  AppendUtf8(out, cp);
+  return i - at;
+}
+
+struct Named {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr Named kNamed[] = {
+    {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"},
+};
+
+// A named reference at raw[at]; its length, or 0.
+size_t NamedReference(std::string_view raw, size_t at, std::string* out) {
+  const std::string_view rest = raw.substr(at + 1);
+  for (const Named& n : kNamed) {
+    if (rest.substr(0, n.name.size()) != n.name) continue;
+    const size_t after = n.name.size();
+    if (after < rest.size() && rest[after] == ';') {
+      out->append(n.text);
+      return after + 2;
+    }
+    // Without ";" only the old names count, and not before a letter, digit
+    // or "=" (so "&amp=" and "&ltx" stay text).
+    if (n.name == "apos") return 0;
+    if (after < rest.size() && (IsAlnum(rest[after]) || rest[after] == '=')) return 0;
+    out->append(n.text);
+    return after + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view DecodeAttribute(std::string_view raw, std::string* scratch) {
+  if (raw.find('&') == std::string_view::npos) return raw;
+  scratch->clear();
+  scratch->reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '&') {
+      const size_t n = i + 1 < raw.size() && raw[i + 1] == '#' ? NumericReference(raw, i, scratch)
+                                                              : NamedReference(raw, i, scratch);
+      if (n > 0) {
+        i += n;
+        continue;
+      }
+    }
+    *scratch += raw[i++];
+  }
+  return *scratch;
+}
+
+std::string EscapeAttribute(std::string_view text, AttributeQuote quote) {
+  if (quote == AttributeQuote::None) {
+    bool bare = !text.empty();
+    for (char c : text)
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '"' || c == '\'' || c == '=' ||
+          c == '<' || c == '>' || c == '`')
+        bare = false;
+    if (!bare) return '"' + EscapeAttribute(text, AttributeQuote::Double) + '"';
+  }
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '>') {
+      out += "&gt;";  // the tag would end here
+    } else if (c == '"' && quote == AttributeQuote::Double) {
+      out += "&quot;";
+    } else if (c == '\'' && quote == AttributeQuote::Single) {
+      out += "&#39;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace ov

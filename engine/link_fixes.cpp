@@ -1,0 +1,151 @@
+#include "engine/link_fixes.h"
+
+#include "engine/browser_name.h"
+#include "engine/css_links.h"
+#include "engine/html_links.h"
+#include "engine/local_name.h"
+#include "engine/page_file.h"
+#include "engine/text_edits.h"
+#include "platform/path.h"
+
+namespace ov {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The local file a relative link of the page at pageLocal names, or empty
+// when the link is not a relative path (a URL, a root path, a fragment).
+std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal, std::string_view link) {
+  if (link.empty() || link[0] == '/' || link[0] == '\\') return {};
+  const size_t colon = link.find(':');
+  if (colon != std::string_view::npos && link.find_first_of("/\\") > colon) return {};
+  std::vector<std::string_view> segments;
+  std::string_view below = pageLocal.substr(std::min(storeFolder.size(), pageLocal.size()));
+  for (size_t start = 0;;) {
+    const size_t sep = below.find(kPathSeparator, start);
+    if (sep == std::string_view::npos) break;
+    segments.push_back(below.substr(start, sep - start));
+    start = sep + 1;
+  }
+  for (size_t start = 0; start <= link.size();) {
+    size_t sep = link.find_first_of("/\\", start);
+    if (sep == std::string_view::npos) sep = link.size();
+    const std::string_view seg = link.substr(start, sep - start);
+    if (seg == "..") {
+      if (segments.empty()) return {};
+      segments.pop_back();
+    } else if (seg != "." && !(seg.empty() && sep < link.size())) {
+      segments.push_back(seg);
+    }
+    start = sep + 1;
+  }
+  std::string local(storeFolder);
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) local += kPathSeparator;
+    local.append(segments[i]);
+  }
+  return local;
+}
+
+class Mender : public LinkSink {
+ public:
+  Mender(const LinkFixes& fixes, std::string_view storeFolder, std::string_view pageLocal, bool browserLinks)
+      : fixes_(fixes), storeFolder_(storeFolder), pageLocal_(pageLocal), browserLinks_(browserLinks) {}
+
+  bool OnLink(const LinkSpot& spot, std::string* replacement) override {
+    if (spot.cut || spot.role == LinkRole::Base) return false;
+    const size_t hash = spot.value.find('#');
+    const std::string_view link = spot.value.substr(0, hash);
+    const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+    const std::string target =
+        LocalTarget(storeFolder_, pageLocal_, browserLinks_ ? std::string_view(PercentDecoded(link)) : link);
+    if (target.empty()) return false;
+    const LinkFixes::Fix* fix = fixes_.Find(target);
+    if (!fix) return false;
+    if (fix->local) {
+      const std::string rel = RelativeLink(storeFolder_, pageLocal_, fix->target);
+      *replacement = browserLinks_ ? BrowserLink(rel) : rel;
+    } else {
+      *replacement = fix->target;
+    }
+    replacement->append(fragment);
+    return true;
+  }
+
+ private:
+  const LinkFixes& fixes_;
+  std::string_view storeFolder_, pageLocal_;
+  bool browserLinks_;
+};
+
+}  // namespace
+
+void LinkFixes::Moved(std::string from, std::string to) {
+  // A page noted under its old name lives under the new one now.
+  for (auto& page : pages_)
+    if (page.first == from) page.first = to;
+  fixes_[std::move(from)] = Fix{std::move(to), true};
+}
+
+void LinkFixes::Pointed(std::string from, std::string target) {
+  fixes_[std::move(from)] = Fix{std::move(target), false};
+}
+
+const LinkFixes::Fix* LinkFixes::Find(std::string_view local) const {
+  if (fixes_.empty()) return nullptr;
+  const auto it = fixes_.find(std::string(local));
+  return it == fixes_.end() ? nullptr : &it->second;
+}
+
+void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
+  pages_.emplace_back(std::move(localPath), syntax);
+}
+
+int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
+  if (fixes_.empty()) return 0;
+  const std::string store = WithTrailingSeparator(storeFolder);
+  int written = 0;
+  std::unordered_map<std::string, bool> done;
+  for (const auto& [local, syntax] : pages_) {
+    if (!done.emplace(local, true).second) continue;
+    std::string page;
+    if (ReadPageFile(local, ~0ull, &page) != PageFileResult::Ok) continue;
+    Mender mender(*this, store, local, browserLinks);
+    TextEdits edits;
+    if (syntax == PageSyntax::Css) {
+      FindCssLinks(page, 0, mender, &edits);
+    } else {
+      FindHtmlLinks(page, mender, &edits);
+    }
+    if (edits.empty()) continue;
+    if (WritePageFile(local, edits.Pieces(page))) ++written;
+  }
+  return written;
+}
+
+void LinkFixes::Clear() {
+  fixes_.clear();
+  pages_.clear();
+}
+
+}  // namespace ov

@@ -1,0 +1,22 @@
+// The authority of an http or https URL as browsers read it: the user part
+// percent-encoded, the host percent-decoded, in its ASCII form (IDNA) and
+// lower-cased, IPv4 addresses in their dotted form whatever their spelling
+// ("0x7f.1" is "127.0.0.1"), and a default port (80, 443) dropped.
+//
+//   NormalizeWebAuthority("User@HOST.example:80", 80, &a);  // "User@host.example"
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+// False when the authority has no host or a host or port that no browser
+// accepts.
+[[nodiscard]] bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::string* out);
+
+// The bytes of `text` that are in `set` written as %XX.
+enum class PercentSet { Path, Query, Fragment, Userinfo };
+std::string PercentEncode(std::string_view text, PercentSet set);
+
+}  // namespace ov

@@ -1,0 +1,69 @@
+#include "settings_ui/page_controls.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "app/log_time.h"
+#include "framework/application.h"
+
+namespace ov {
+
+void StoreInt(int32_t* field, int32_t value) {
+  InterlockedExchange(reinterpret_cast<volatile LONG*>(field), static_cast<LONG>(value));
+}
+
+void ShowText(HWND dialog, int id, const char* text, size_t capacity) {
+  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, capacity - 1, 0);
+  SetDlgItemTextA(dialog, id, text);
+}
+
+void ReadText(HWND dialog, int id, char* field, size_t capacity) {
+  GetDlgItemTextA(dialog, id, field, static_cast<int>(capacity));
+}
+
+bool IsChecked(HWND dialog, int id) {
+  return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+void SetChecked(HWND dialog, int id, bool checked) {
+  CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void EnableControl(HWND dialog, int id, bool enabled) {
+  EnableWindow(GetDlgItem(dialog, id), enabled);
+}
+
+void SetUpSpin(HWND dialog, int id, int low, int high, int position) {
+  SendDlgItemMessageA(dialog, id, UDM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
+  SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, static_cast<LPARAM>(position));
+}
+
+void SetSpinPosition(HWND dialog, int id, int position) {
+  SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, static_cast<LPARAM>(position));
+}
+
+int SpinPosition(HWND dialog, int id) {
+  return static_cast<int>(SendDlgItemMessageA(dialog, id, UDM_GETPOS32, 0, 0));
+}
+
+void PutIcon(HWND dialog, int buttonId, int iconId) {
+  // Shared icons belong to the system's cache: nothing to free.
+  HANDLE icon = LoadImageA(AppResourceInstance(), MAKEINTRESOURCEA(iconId), IMAGE_ICON, 16, 16, LR_SHARED);
+  if (icon) SendDlgItemMessageA(dialog, buttonId, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
+std::string LastAccessText(const FILETIME& utc, Clock& clock, size_t maxLength) {
+  if (utc.dwLowDateTime == 0) return "Unknown";
+  SYSTEMTIME local{};
+  if (!FileTimeToSystemTime(clock.UtcToLocal(utc), &local)) return "Unknown";
+  std::string text = Rfc1123Time(local);
+  if (text.empty()) return "Unknown";
+  // The zone would claim UTC for a local time.
+  const size_t zone = text.find(" GMT");
+  if (zone != std::string::npos) text.resize(zone);
+  if (text.size() > maxLength) text.resize(maxLength);
+  return text;
+}
+
+}  // namespace ov

@@ -133,5 +133,53 @@ void BM_ReplaceFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceFile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// A flush while 100 tasks each have a log at the default bound (1 MiB): a
+// line comes for one task, a second later it is written.  This is what the
+// window's thread pays once a second at most during long-lived missions;
+// the counters say how many flushes went in place and how many replaced
+// the whole file (a log's trim, about once per eighth of its bound).
+void BM_FlushAtTheLogBound(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchFile bench;
+  SettingsFile& file = bench.file;
+  std::vector<TaskSettings> tasks;
+  {
+    SettingsFile::UpdateScope once(&file);
+    for (int i = 0; i < n; ++i) {
+      tasks.push_back(Task(i));
+      (void)file.SaveTaskSettings(&tasks.back());
+    }
+    (void)once.End();
+  }
+  const std::string line = "Stored http://host.example.com/a/rather/long/path/to/some/page-of-the-site.htm";
+  // Every log fills up to its bound and is trimmed once: it then lies
+  // between seven eighths of the bound and the bound, as in a mission that
+  // has run for months.
+  for (TaskSettings& t : tasks) {
+    uint64_t last = 0;
+    for (;;) {
+      file.AppendLogLine(line.c_str(), t.storageName);
+      ElementOwner<StorageNode> s = file.OpenStorage(t.storageName, false);
+      ElementOwner<StreamNode> log = s ? s->OpenStream(kLogStreamName, false) : nullptr;
+      const uint64_t size = log ? log->Size() : 0;
+      if (size < last) break;  // trimmed
+      last = size;
+    }
+  }
+  bench.clock.tick += 1000;
+  if (!file.FlushIfDue()) state.SkipWithError("the file could not be written");
+  int next = 0;
+  for (auto _ : state) {
+    file.AppendLogLine(line.c_str(), tasks[static_cast<size_t>(next++ % n)].storageName);
+    bench.clock.tick += 1000;  // a second later: due
+    if (!file.FlushIfDue()) state.SkipWithError("the file could not be written");
+  }
+  state.counters["in_place"] = static_cast<double>(file.appendCount());
+  state.counters["replaces"] = static_cast<double>(file.replaceCount());
+  state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(bench.folder.File("storage.cfg"))) /
+                               (1024.0 * 1024.0);
+}
+BENCHMARK(BM_FlushAtTheLogBound)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace ov

@@ -1,16 +1,14 @@
 ; The Windows setup program.  Built on Linux with makensis by the build's
 ; dist target, which passes:
-;   VERSION        the program's version
-;   OUTFILE        the setup program to write
-;   CLI_EXE        the console tool, installed as ottervane-cli.exe
-;   UNINSTALL_EXE  the uninstaller, installed as uninstall.exe
-;   GUI_EXE        the window program, installed as ottervane.exe (when built)
+;   VERSION  the program's version
+;   OUTFILE  the setup program to write
+;   STAGE    the folder with ottervane.exe, ottervane-cli.exe and uninstall.exe
 ;
 ; It brings no uninstaller of its own: the entry in the list of installed
 ; programs starts the program's uninstall.exe, which deletes the home
-; folder's files and the folder, the current user's key and the uninstall
-; entry.  So the setup program writes only there; the Start-menu shortcut is
-; the one thing uninstall.exe leaves behind.
+; folder's files and the folder, the Start-menu shortcut of all users, the
+; current user's key and the uninstall entry.  So the setup program writes
+; only there (and creates the maker's folder and key above them, which stay).
 
 Unicode true
 Target amd64-unicode
@@ -54,21 +52,16 @@ FunctionEnd
 
 Section "Ottervane"
   SetOutPath "$INSTDIR"
-  !ifdef GUI_EXE
-    File "/oname=ottervane.exe" "${GUI_EXE}"
-    !define SHORTCUT_TARGET "ottervane.exe"
-  !else
-    !define SHORTCUT_TARGET "ottervane-cli.exe"
-  !endif
-  File "/oname=ottervane-cli.exe" "${CLI_EXE}"
-  File "/oname=uninstall.exe" "${UNINSTALL_EXE}"
+  File "${STAGE}/ottervane.exe"
+  File "${STAGE}/ottervane-cli.exe"
+  File "${STAGE}/uninstall.exe"
 
   ; The program opens its settings file in its working folder: started from
   ; the menu that is the user's own application-data folder, where the user
   ; may write, and not the program folder.  The shell expands the variable
   ; for whoever starts the shortcut.
   StrCpy $OUTDIR "%APPDATA%"
-  CreateShortcut "$SMPROGRAMS\Ottervane.lnk" "$INSTDIR\${SHORTCUT_TARGET}" "" "$INSTDIR\${SHORTCUT_TARGET}" 0
+  CreateShortcut "$SMPROGRAMS\Ottervane.lnk" "$INSTDIR\ottervane.exe" "" "$INSTDIR\ottervane.exe" 0
   SetOutPath "$INSTDIR"
 
   ; What the program itself writes at every start, written now so that an
@@ -78,7 +71,7 @@ Section "Ottervane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Fenwright Ottervane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Fenwright"
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${SHORTCUT_TARGET},0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\ottervane.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR\"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1

@@ -10,10 +10,12 @@ struct KindBox {
   int id;
   int32_t bit;
 };
-constexpr KindBox kKindBoxes[] = {
+constexpr KindBox kBoxes[] = {
     {IDC_FILTER_ALL_FILES, kFilterAllFiles},       {IDC_FILTER_ALL_PICTURES, kFilterAllPictures},
     {IDC_FILTER_SITE_PICTURES, kFilterSitePictures}, {IDC_FILTER_MULTIMEDIA, kFilterMultimedia},
     {IDC_FILTER_APPLICATIONS, kFilterApplications},
+    // Not a kind: what in-range pages need to render, from any host.
+    {IDC_FILTER_REQUISITES, kFilterPageRequisites},
 };
 
 struct Limit {
@@ -61,7 +63,7 @@ void FilteringPage::ApplyEnablingRule() {
 }
 
 bool FilteringPage::OnCreate() {
-  for (const KindBox& k : kKindBoxes) SetChecked(hwnd_, k.id, (record_->filterFlags & k.bit) != 0);
+  for (const KindBox& k : kBoxes) SetChecked(hwnd_, k.id, (record_->filterFlags & k.bit) != 0);
   ApplyEnablingRule();
   for (const Limit& l : kLimits) SetUpSpin(hwnd_, l.spin, 0, 1024, static_cast<int16_t>(record_->*l.field));
   return true;
@@ -77,7 +79,7 @@ LRESULT FilteringPage::OnCommand(int notifyCode, int id, HWND control) {
 
 bool FilteringPage::OnOK() {
   int32_t flags = record_->filterFlags;
-  for (const KindBox& k : kKindBoxes) flags = WithBit(flags, k.bit, IsChecked(hwnd_, k.id));
+  for (const KindBox& k : kBoxes) flags = WithBit(flags, k.bit, IsChecked(hwnd_, k.id));
   StoreInt(&record_->filterFlags, flags);
   for (const Limit& l : kLimits) StoreInt(&(record_->*l.field), SpinPosition(hwnd_, l.spin));
   return true;

@@ -1,5 +1,7 @@
 // The two filter pages.  FilteringPage: which kinds of files are
-// downloaded (bits 0 to 4 of filterFlags) and the three limits.
+// downloaded (bits 0 to 4 of filterFlags), whether what the pages need to
+// render comes from other hosts too (kFilterPageRequisites), and the three
+// limits.
 // AdvancedFilteringPage: the word filters and extension lists (bits 6 to
 // 11).  Each page changes only its own bits; every other bit of filterFlags
 // (bit 5, pictures within the range, above all) keeps its value.

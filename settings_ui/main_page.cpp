@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "common/text_helpers.h"
+#include "settings_ui/filtering_pages.h"
 #include "settings_ui/folder_browser.h"
 #include "settings_ui/page_controls.h"
 #include "settings_ui/settings_ids.h"
@@ -70,6 +71,7 @@ bool MainPage::OnCreate() {
   SetUpSpin(h, IDC_THREAD_COUNT_SPIN, 1, kMaxThreads, static_cast<int16_t>(record_->threadCount));
   SetUpSpin(h, IDC_PRIORITY_SPIN, 0, kPriorityCount - 1, static_cast<int16_t>(record_->threadPriority));
   ShowPriority(record_->threadPriority);
+  SetChecked(h, IDC_BROWSER_NAMES, (record_->filterFlags & kFilterBrowserNames) != 0);
   SetFocus(GetDlgItem(h, IDC_START_URL));
   return true;
 }
@@ -127,6 +129,7 @@ bool MainPage::OnOK() {
   StoreInt(&record_->maxDepth, SpinPosition(h, IDC_MAX_DEPTH_SPIN));
   StoreInt(&record_->threadCount, SpinPosition(h, IDC_THREAD_COUNT_SPIN));
   StoreInt(&record_->threadPriority, priority_);
+  StoreInt(&record_->filterFlags, WithBit(record_->filterFlags, kFilterBrowserNames, IsChecked(h, IDC_BROWSER_NAMES)));
   return true;
 }
 

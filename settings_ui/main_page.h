@@ -1,4 +1,6 @@
-// MainPage: start URL, folder, top URL, depth, threads and their priority.
+// MainPage: start URL, folder (with whether the stored files get names a
+// browser opens, kFilterBrowserNames), top URL, depth, threads and their
+// priority.
 // Its OK corrects what it can so that the URLs and the folder can be used:
 // a URL without a scheme gets "http://", a top URL outside the start URL is
 // replaced by it, an empty folder becomes the program's own, and a folder

@@ -19,6 +19,14 @@ class ByteSource {
   virtual bool ReadAt(uint64_t offset, void* buffer, size_t size) const = 0;
 };
 
+// A source that can also be written at any offset, in place.
+class ByteTarget : public ByteSource {
+ public:
+  virtual bool WriteAt(uint64_t offset, const void* data, size_t size) = 0;
+  // What was written is on the disk when this returns true.
+  virtual bool Sync() = 0;
+};
+
 // Bytes written one after the other.
 class ByteSink {
  public:

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tasks/cfb_layout.h"
+
 namespace ov {
+
+using namespace cfb;
 
 CompoundFile::CompoundFile() { Clear(); }
 
@@ -18,6 +22,8 @@ void CompoundFile::Clear() {
   nodes_.push_back(std::move(root));
   source_ = nullptr;
   modified_ = false;
+  layout_ = CfLayout();
+  appendsOnly_ = false;
 }
 
 CompoundFile::Node* CompoundFile::Get(CfNode node) {
@@ -96,6 +102,7 @@ CfNode CompoundFile::Create(CfNode storage, std::u16string_view name, CfKind kin
   // NewNode may have moved the table: look the storage up again.
   nodes_[storage.index].children.emplace(std::u16string(name), index);
   modified_ = true;
+  appendsOnly_ = false;
   return HandleOf(index);
 }
 
@@ -108,6 +115,7 @@ bool CompoundFile::Destroy(CfNode storage, std::u16string_view name) {
   s->children.erase(it);
   FreeSubtree(index);
   modified_ = true;
+  appendsOnly_ = false;
   return true;
 }
 
@@ -202,6 +210,8 @@ bool CompoundFile::Write(CfNode stream, uint64_t offset, const void* data, size_
   if (n == nullptr || n->kind != CfKind::kStream) return false;
   if (offset > kCfMaxStreamSize || size > kCfMaxStreamSize - offset) return false;
   if (size == 0) return true;
+  // Only bytes added at the end of a stream in whole sectors can be written in place.
+  if (offset != n->baseSize + n->tail.size() || n->lastSector == CfNode::kNoIndex) appendsOnly_ = false;
   // Bytes within the part kept in the source: bring that part into memory.
   if (offset < n->baseSize && !Materialize(n)) return false;
   const uint64_t inTail = offset - n->baseSize;
@@ -224,10 +234,11 @@ bool CompoundFile::SetStreamSize(CfNode stream, uint64_t size) {
     if (!n->base.empty()) n->base.back().length = std::min(n->base.back().length, size - n->base.back().streamOffset);
   }
   modified_ = true;
+  appendsOnly_ = false;
   return true;
 }
 
-void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements) {
+void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements, CfLayout layout) {
   // Every stream now lies in the new file; those that are not placed are empty.
   for (Node& n : nodes_) {
     if (n.kind != CfKind::kStream) continue;
@@ -242,6 +253,16 @@ void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacemen
     n.baseSize = p.size;
   }
   source_ = source;
+  for (Node& n : nodes_) n.dirIndex = n.lastSector = CfNode::kNoIndex;
+  if (layout.valid) {
+    for (const CfLayout::Stream& st : layout.streams) {
+      if (st.node >= nodes_.size() || nodes_[st.node].kind != CfKind::kStream) continue;
+      nodes_[st.node].dirIndex = st.dirIndex;
+      nodes_[st.node].lastSector = st.lastSector;
+    }
+  }
+  layout_ = std::move(layout);
+  appendsOnly_ = layout_.valid;
   modified_ = false;
 }
 
@@ -264,6 +285,113 @@ bool CompoundFile::DetachFromSource() {
   }
   source_ = nullptr;
   modified_ = true;
+  layout_ = CfLayout();
+  appendsOnly_ = false;
+  for (Node& n : nodes_) n.dirIndex = n.lastSector = CfNode::kNoIndex;
+  return true;
+}
+
+bool CompoundFile::CanAppendInPlace() const {
+  if (!layout_.valid || !appendsOnly_ || source_ == nullptr) return false;
+  uint64_t needed = 0;
+  for (const Node& n : nodes_) {
+    if (n.kind != CfKind::kStream || n.tail.empty()) continue;
+    if (n.lastSector == CfNode::kNoIndex || n.baseSize < kMiniStreamCutoff) return false;
+    const uint64_t used = n.baseSize % kSectorSize;
+    const uint64_t slack = used == 0 ? 0 : kSectorSize - used;
+    if (n.tail.size() > slack) needed += (n.tail.size() - slack + kSectorSize - 1) / kSectorSize;
+  }
+  return layout_.sectorCount + needed <= layout_.fat.size() && layout_.sectorCount + needed < kMaxRegularSector;
+}
+
+bool CompoundFile::AppendInPlace(ByteTarget* file) {
+  if (!CanAppendInPlace()) return false;
+  struct Grown {
+    uint32_t index;
+    uint64_t slackOffset;
+    size_t slackBytes;
+    uint64_t newOffset;  // where the bytes past the slack begin, in new sectors
+    uint32_t lastSector;
+  };
+  std::vector<Grown> grown;
+  std::vector<uint32_t> fat = layout_.fat;
+  std::vector<bool> fatDirty((fat.size() + kSectorSize / 4 - 1) / (kSectorSize / 4), false);
+  uint64_t next = layout_.sectorCount;
+  std::string block;
+
+  // 1. The bytes, past every stream's old end: no reader of the file as it
+  // is now looks there.
+  for (uint32_t i = 0; i < nodes_.size(); ++i) {
+    const Node& n = nodes_[i];
+    if (n.kind != CfKind::kStream || n.tail.empty()) continue;
+    const uint64_t used = n.baseSize % kSectorSize;
+    const size_t slack = static_cast<size_t>(used == 0 ? 0 : kSectorSize - used);
+    const size_t take = std::min(slack, n.tail.size());
+    Grown g{i, (uint64_t{n.lastSector} + 1) * kSectorSize + used, take, (next + 1) * kSectorSize, n.lastSector};
+    if (take > 0 && !file->WriteAt(g.slackOffset, n.tail.data(), take)) return false;
+    const size_t rest = n.tail.size() - take;
+    if (rest > 0) {
+      const uint64_t count = (rest + kSectorSize - 1) / kSectorSize;
+      block.assign(n.tail, take, rest);
+      block.resize(static_cast<size_t>(count * kSectorSize), '\0');
+      if (!file->WriteAt(g.newOffset, block.data(), block.size())) return false;
+      uint32_t previous = n.lastSector;
+      for (uint64_t k = 0; k < count; ++k) {
+        const uint32_t sector = static_cast<uint32_t>(next + k);
+        fat[previous] = sector;
+        fatDirty[previous / (kSectorSize / 4)] = true;
+        previous = sector;
+      }
+      fat[previous] = kEndOfChain;
+      fatDirty[previous / (kSectorSize / 4)] = true;
+      g.lastSector = previous;
+      next += count;
+    }
+    grown.push_back(g);
+  }
+  if (!file->Sync()) return false;
+
+  // 2. The allocation table: the chains grow, the sizes still end where
+  // they did.
+  uint8_t sector[kSectorSize];
+  for (size_t k = 0; k < fatDirty.size(); ++k) {
+    if (!fatDirty[k]) continue;
+    for (size_t j = 0; j < kSectorSize / 4; ++j) cfb::Put32(sector + 4 * j, fat[k * (kSectorSize / 4) + j]);
+    if (!file->WriteAt((uint64_t{layout_.fatSectors[k]} + 1) * kSectorSize, sector, sizeof sector)) return false;
+  }
+  if (!file->Sync()) return false;
+
+  // 3. The sizes, each in its own directory entry.
+  for (const Grown& g : grown) {
+    const Node& n = nodes_[g.index];
+    uint8_t size[4];
+    cfb::Put32(size, static_cast<uint32_t>(n.baseSize + n.tail.size()));
+    const uint64_t entry =
+        (uint64_t{layout_.dirStart} + n.dirIndex / 4 + 1) * kSectorSize + (n.dirIndex % 4) * kDirEntrySize;
+    if (!file->WriteAt(entry + kDSize, size, sizeof size)) return false;
+  }
+  if (!file->Sync()) return false;
+
+  // The content now lies in the file as it is.
+  for (const Grown& g : grown) {
+    Node& n = nodes_[g.index];
+    const uint64_t rest = n.tail.size() - g.slackBytes;
+    if (g.slackBytes > 0) {
+      Extent& last = n.base.back();
+      if (last.fileOffset + last.length == g.slackOffset) {
+        last.length += g.slackBytes;
+      } else {
+        n.base.push_back(Extent{g.slackOffset, n.baseSize, g.slackBytes});
+      }
+    }
+    if (rest > 0) n.base.push_back(Extent{g.newOffset, n.baseSize + g.slackBytes, rest});
+    n.baseSize += n.tail.size();
+    std::string().swap(n.tail);
+    n.lastSector = g.lastSector;
+  }
+  layout_.fat.swap(fat);
+  layout_.sectorCount = next;
+  modified_ = false;
   return true;
 }
 

@@ -61,6 +61,23 @@ struct CfPlacement {
   uint64_t size = 0;
 };
 
+// Where a saved file keeps its allocation table, its directory and the
+// last sector of each stream that lies in whole sectors: what an append in
+// place needs to know.
+struct CfLayout {
+  bool valid = false;
+  std::vector<uint32_t> fat;         // every entry the FAT sectors hold, spare ones free
+  std::vector<uint32_t> fatSectors;  // the FAT's own sectors, in order
+  uint32_t dirStart = 0;             // the directory's first sector; it runs on unbroken
+  uint64_t sectorCount = 0;          // sectors the file holds after its header
+  struct Stream {
+    uint32_t node = 0;
+    uint32_t dirIndex = 0;
+    uint32_t lastSector = 0;
+  };
+  std::vector<Stream> streams;
+};
+
 // The largest stream a version 3 file may hold.
 constexpr uint64_t kCfMaxStreamSize = 0x80000000ull;
 
@@ -105,10 +122,23 @@ class CompoundFile {
   size_t ElementCount() const { return nodes_.size() - freeNodes_.size(); }
 
   // Writes the whole content as a new file; `placements` receives where
-  // every non-empty stream lies in it.
-  bool Save(ByteSink* sink, std::vector<CfPlacement>* placements) const;
+  // every non-empty stream lies in it, `layout` (when given) how the file
+  // is laid out.  The allocation table keeps spare entries for appends.
+  bool Save(ByteSink* sink, std::vector<CfPlacement>* placements, CfLayout* layout = nullptr) const;
   // After a Save: the content now refers to the saved file in `source`.
-  void Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements);
+  void Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements, CfLayout layout = CfLayout());
+
+  // True when every change since the last Rebase with a layout is bytes
+  // appended to streams that lie in whole sectors, and the file's spare
+  // table entries can take them.
+  bool CanAppendInPlace() const;
+  // Writes those appends into `file`, the saved file the content refers
+  // to: the new bytes go after each stream's old end (the rest of its last
+  // sector, then new sectors past the file's end), then the allocation
+  // table, then the streams' sizes, with the disk synced between, so that
+  // a reader at any moment finds each stream at its old or its new length.
+  // False (the content unchanged, still modified) when it could not.
+  bool AppendInPlace(ByteTarget* file);
   // Reads every stream's bytes into memory, so that the content no longer
   // refers to its source; the content counts as changed.  False when the
   // source could not be read (the content is then as it was).
@@ -139,6 +169,10 @@ class CompoundFile {
     std::vector<Extent> base;
     uint64_t baseSize = 0;
     std::string tail;
+    // From the layout: the stream's directory entry and last sector
+    // (kNoIndex when it does not lie in whole sectors of a known layout).
+    uint32_t dirIndex = CfNode::kNoIndex;
+    uint32_t lastSector = CfNode::kNoIndex;
   };
 
   Node* Get(CfNode node);
@@ -153,6 +187,9 @@ class CompoundFile {
   std::vector<uint32_t> freeNodes_;
   const ByteSource* source_ = nullptr;
   bool modified_ = false;
+  CfLayout layout_;
+  // Every change since the layout was taken is an append (see CanAppendInPlace).
+  bool appendsOnly_ = false;
 };
 
 }  // namespace ov

@@ -19,7 +19,7 @@ class CompoundFileWriter {
  public:
   CompoundFileWriter(const CompoundFile& file, ByteSink* sink) : file_(file), sink_(sink) {}
 
-  bool Run(std::vector<CfPlacement>* placements);
+  bool Run(std::vector<CfPlacement>* placements, CfLayout* layout);
 
  private:
   using Node = CompoundFile::Node;
@@ -134,8 +134,9 @@ bool CompoundFileWriter::PutStream(const DirEntry& e, size_t unit) {
   return rest == 0 || PutZeros(unit - rest);
 }
 
-bool CompoundFileWriter::Run(std::vector<CfPlacement>* placements) {
+bool CompoundFileWriter::Run(std::vector<CfPlacement>* placements, CfLayout* layout) {
   placements->clear();
+  if (layout != nullptr) *layout = CfLayout();
   const std::vector<Node>& nodes = file_.nodes_;
 
   // Directory ids in depth-first order, the root first.
@@ -184,10 +185,12 @@ bool CompoundFileWriter::Run(std::vector<CfPlacement>* placements) {
   const uint64_t miniStreamSectors = (miniStreamBytes + kSectorSize - 1) / kSectorSize;
   const uint64_t dataSectors = dirSectors + miniFatSectors + miniStreamSectors + largeSectors;
   // FAT and DIFAT sectors describe themselves too: grow until they fit.
+  // An eighth more entries stay free for streams that grow in place.
+  const uint64_t spare = dataSectors / 8;
   uint64_t fatSectors = 0, difatSectors = 0;
   for (;;) {
     difatSectors = fatSectors > kHeaderDifatCount ? (fatSectors - kHeaderDifatCount + perSector - 2) / (perSector - 1) : 0;
-    const uint64_t need = (dataSectors + fatSectors + difatSectors + perSector - 1) / perSector;
+    const uint64_t need = (dataSectors + fatSectors + difatSectors + spare + perSector - 1) / perSector;
     if (need <= fatSectors) break;
     fatSectors = need;
   }
@@ -227,6 +230,18 @@ bool CompoundFileWriter::Run(std::vector<CfPlacement>* placements) {
       p.offset = (static_cast<uint64_t>(e.start) + 1) * kSectorSize;
     }
     placements->push_back(p);
+  }
+  if (layout != nullptr) {
+    layout->fat = fat;
+    for (uint32_t i = 0; i < fatSectors; ++i) layout->fatSectors.push_back(i);
+    layout->dirStart = dirStart;
+    layout->sectorCount = total;
+    for (size_t d = 0; d < entries_.size(); ++d) {
+      const DirEntry& e = entries_[d];
+      if (e.size == 0 || e.mini || nodes[e.node].kind != CfKind::kStream) continue;
+      const uint64_t count = (e.size + kSectorSize - 1) / kSectorSize;
+      layout->streams.push_back({e.node, static_cast<uint32_t>(d), static_cast<uint32_t>(e.start + count - 1)});
+    }
   }
   // The root entry holds the mini stream.
   entries_[0].start = miniStreamSectors > 0 ? miniStreamStart : kEndOfChain;
@@ -277,12 +292,14 @@ bool CompoundFileWriter::Run(std::vector<CfPlacement>* placements) {
   if (miniStreamBytes % kSectorSize != 0 && !PutZeros(kSectorSize - miniStreamBytes % kSectorSize)) return false;
   for (const DirEntry& e : entries_)
     if (e.size > 0 && !e.mini && nodes[e.node].kind == CfKind::kStream && !PutStream(e, kSectorSize)) return false;
-  return FlushBuffer();
+  if (!FlushBuffer()) return false;
+  if (layout != nullptr) layout->valid = true;
+  return true;
 }
 
-bool CompoundFile::Save(ByteSink* sink, std::vector<CfPlacement>* placements) const {
+bool CompoundFile::Save(ByteSink* sink, std::vector<CfPlacement>* placements, CfLayout* layout) const {
   CompoundFileWriter writer(*this, sink);
-  return writer.Run(placements);
+  return writer.Run(placements, layout);
 }
 
 }  // namespace ov

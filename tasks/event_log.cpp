@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "platform/plain_file_writer.h"
 #include "tasks/settings_file.h"
@@ -12,6 +13,42 @@ namespace {
 
 constexpr size_t kExportBlockSize = 16384;
 constexpr size_t kMaxTempFolderLength = 260;
+constexpr const char* kLogLimitStream = "Param37";
+
+// The task's saved bound, or the default for a task never saved with one.
+uint64_t LogLimitOf(StorageNode* storage) {
+  uint8_t bytes[4];
+  size_t got = 0;
+  if (!storage->ReadStream(kLogLimitStream, bytes, sizeof bytes, &got) || got != sizeof bytes)
+    return kDefaultLogLimitBytes;
+  const int32_t limit = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24);
+  return limit < 0 ? kDefaultLogLimitBytes : static_cast<uint64_t>(limit);
+}
+
+// Drops the oldest whole lines of a log longer than `limit`, down to seven
+// eighths of it, so that trimming comes once in a while and not at every
+// line.
+void TrimLog(StreamNode* log, uint64_t limit) {
+  const uint64_t size = log->Size();
+  if (limit == 0 || size <= limit) return;
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  log->Seek(0);
+  if (!log->Read(text.data(), text.size(), &got) || got != text.size()) return;
+  const size_t keep = static_cast<size_t>(limit - limit / 8);
+  // The first line that begins at or after the point that leaves `keep`
+  // bytes; the last line alone when none does.
+  size_t cut = text.find('\n', text.size() - keep - 1);
+  cut = cut == std::string::npos ? text.size() : cut + 1;
+  if (cut >= text.size()) {
+    const size_t lastEnd = text.size() - 1;  // a log ends with a line's "\n"
+    const size_t before = lastEnd == 0 ? std::string::npos : text.rfind('\n', lastEnd - 1);
+    cut = before == std::string::npos ? 0 : before + 1;
+  }
+  if (cut == 0) return;
+  log->Seek(0);
+  if (log->SetSize(0)) (void)log->Write(text.data() + cut, text.size() - cut);
+}
 
 }  // namespace
 
@@ -24,7 +61,7 @@ void SettingsFile::AppendLogLine(const char* line, const char* storageName) {
   if (log == nullptr) log = storage->OpenStream(kLogStreamName, true);
   if (log != nullptr) {
     log->SeekToEnd();
-    if (log->Write(line, std::strlen(line))) (void)log->Write("\r\n", 2);
+    if (log->Write(line, std::strlen(line)) && log->Write("\r\n", 2)) TrimLog(log.get(), LogLimitOf(storage.get()));
   }
   storage->Close();
   (void)Done(true);  // a failure stays in writeFailed(); the next write tries again

@@ -15,12 +15,18 @@ namespace ov {
 // The file on disk as the source of the compound file's stream bytes.
 // Saving reads the many small streams in the order the last save wrote
 // them, so small reads go through a read-ahead window.
-class FileByteSource final : public ByteSource {
+class FileByteSource final : public ByteTarget {
  public:
+  // Writable, for the appends in place; the file is this program's alone.
   bool Open(const std::string& path) {
     windowSize_ = 0;
-    return file_.Open(path);
+    return file_.Open(path, true);
   }
+  bool WriteAt(uint64_t offset, const void* data, size_t size) override {
+    windowSize_ = 0;  // what the window holds may be written over
+    return file_.WriteAt(offset, data, size);
+  }
+  bool Sync() override { return file_.Sync(); }
   void Close() {
     file_.Close();
     windowSize_ = 0;
@@ -133,12 +139,20 @@ bool SettingsFile::Fail(std::string why) {
 
 bool SettingsFile::WriteNow() {
   lastWriteTick_ = clock_->TickCount();
+  // Lines added to logs that lie in whole sectors go into the file as it
+  // is; anything else is written as a new file that replaces it.
+  if (cf_.CanAppendInPlace() && cf_.AppendInPlace(source_.get())) {
+    ++appendCount_;
+    writeError_.clear();
+    return true;
+  }
   AtomicFileWriter writer;
   if (!writer.Begin(path_)) return Fail("could not create " + writer.tempPath());
   WriterSink sink(&writer);
   std::vector<CfPlacement> placements;
+  CfLayout layout;
   // The writer removes its file when it is not committed.
-  if (!cf_.Save(&sink, &placements) || !writer.Finish()) return Fail("could not write " + writer.tempPath());
+  if (!cf_.Save(&sink, &placements, &layout) || !writer.Finish()) return Fail("could not write " + writer.tempPath());
   auto fresh = std::make_unique<FileByteSource>();
   if (!fresh->Open(writer.tempPath())) return Fail("could not read back " + writer.tempPath());
   // Windows replaces a file only while nobody holds it open.
@@ -161,7 +175,7 @@ bool SettingsFile::WriteNow() {
     return Fail("could not replace " + path_ + " by " + writer.tempPath());
   }
   source_ = std::move(fresh);
-  cf_.Rebase(source_.get(), placements);
+  cf_.Rebase(source_.get(), placements, std::move(layout));
   ++replaceCount_;
   writeError_.clear();
   return true;

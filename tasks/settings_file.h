@@ -16,12 +16,17 @@
 //   }
 //
 // Layout: "DefaultConfig" and one storage per task, each with the streams
-// "Param1" to "Param36" (and "LogRecords" for a task that has logged), and
+// "Param1" to "Param36" ("Param37": the bound of its log), and "LogRecords"
+// for a task that has logged, and
 // "*History" with one storage per ended run.
 //
-// The file on disk changes only by an atomic replace: a new file is written
+// The file on disk changes by an atomic replace: a new file is written
 // beside it, flushed and renamed over it, so a crash leaves the old or the
-// new file whole.  Changes are gathered in memory and written at the end of
+// new file whole.  Lines added to a log that already lies in whole sectors
+// (4096 bytes and more) are written into the file in place instead: after
+// the log's old end, then the allocation table, then the log's size, with
+// the disk synced between, so a crash leaves every log at its old or its
+// new length and the rest untouched.  Changes are gathered in memory and written at the end of
 // every operation; inside an UpdateScope (or Begin/EndUpdate) only when the
 // outermost scope ends.  Log lines are written within logFlushDelayMs of
 // the last write: a line that comes sooner waits for the next operation,
@@ -147,8 +152,10 @@ class SettingsFile : public StorageNode {
   // Why, for the user ("could not replace storage.cfg ..."); empty when
   // the last write succeeded.
   const std::string& writeError() const { return writeError_; }
-  // Replaces of the file done so far.
+  // Replaces of the file done so far, and writes in place (lines appended
+  // to logs that lie in whole sectors).
   uint64_t replaceCount() const { return replaceCount_; }
+  uint64_t appendCount() const { return appendCount_; }
 
   // --- Task settings -----------------------------------------------------------
   // Reads "Param1".."Param36" of the storage `name` in `parent` (the root
@@ -176,7 +183,11 @@ class SettingsFile : public StorageNode {
 
   // --- Event log -----------------------------------------------------------------
   // Adds `line` and "\r\n" to the task's "LogRecords", creating the storage
-  // and the stream when needed.  Nothing happens when either is null.
+  // and the stream when needed.  Nothing happens when either is null.  A
+  // log that grows past the task's bound (its saved logLimitBytes, else the
+  // default) loses its oldest whole lines, down to seven eighths of the
+  // bound; a single line longer than that is kept alone.  The log stays
+  // plain lines.
   void AppendLogLine(const char* line, const char* storageName);
   // Destroys the task's "LogRecords".  True when that reached the disk.
   [[nodiscard]] bool ClearLog(const char* storageName);
@@ -228,6 +239,7 @@ class SettingsFile : public StorageNode {
   int updateDepth_ = 0;
   uint32_t lastWriteTick_ = 0;
   uint64_t replaceCount_ = 0;
+  uint64_t appendCount_ = 0;
   std::string writeError_;
   // Root names made by MakeUniqueName (compared as the file compares
   // names), so that two tasks named before either is saved still differ.

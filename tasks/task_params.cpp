@@ -1,5 +1,6 @@
 // The task settings in the settings file: one stream per field, "Param1" to
-// "Param36".  Integers are 4 bytes little-endian, the two SYSTEMTIMEs 16
+// "Param36", and "Param37" for the log's bound, which readers of the 36
+// pass over (a file without it reads as the default bound).  Integers are 4 bytes little-endian, the two SYSTEMTIMEs 16
 // bytes, the FILETIME 8 bytes (low half first), texts their characters and
 // a NUL; "Param6" holds the protected password (password_field.h).
 #include <algorithm>
@@ -65,8 +66,9 @@ const ParamField kParams[] = {
     OV_TEXT("Param34", queueTopExts),
     OV_INT("Param35", queueBottomEnabled),
     OV_TEXT("Param36", queueBottomExts),
+    OV_INT("Param37", logLimitBytes),
 };
-static_assert(sizeof kParams / sizeof kParams[0] == 36);
+static_assert(sizeof kParams / sizeof kParams[0] == 37);
 
 #undef OV_TEXT
 #undef OV_INT
@@ -144,9 +146,11 @@ void ReadParams(StorageNode* storage, TaskSettings* record) {
   // default of a record without a monthly day, which this keeps too).
   const int32_t weekday = record->scheduleWeekday;
   const int32_t monthDay = record->scheduleMonthDay;
+  const int32_t logLimit = record->logLimitBytes;
   ReadStreams(storage, record);
   if (!IsValidScheduleWeekday(record->scheduleWeekday)) record->scheduleWeekday = weekday;
   if (!IsValidScheduleMonthDay(record->scheduleMonthDay)) record->scheduleMonthDay = monthDay;
+  if (record->logLimitBytes < 0) record->logLimitBytes = logLimit;
 }
 
 void ReadStreams(StorageNode* storage, TaskSettings* record) {

@@ -67,6 +67,8 @@ constexpr const char* kDefaultStoreFolder = "c:\\download\\";
 constexpr const char* kDefaultStoreFolder = "download/";
 #endif
 
+constexpr int32_t kDefaultLogLimitBytes = 1 << 20;
+
 struct TaskSettings {
   char storageName[kStorageNameCapacity] = {};  // element name; empty until made
   char login[kLoginCapacity] = {};               // Param5
@@ -107,6 +109,10 @@ struct TaskSettings {
   char queueTopExts[kListCapacity] = {};         // Param34
   int32_t queueBottomEnabled = 0;                // Param35
   char queueBottomExts[kListCapacity] = {};      // Param36
+  // The most bytes the task's event log keeps; the oldest whole lines go
+  // first.  0 keeps everything.  Stored in a stream of its own, "Param37",
+  // which readers of the 36 streams pass over.
+  int32_t logLimitBytes = kDefaultLogLimitBytes;  // Param37
 
   // A record with the constructor's defaults.
   TaskSettings();

@@ -30,11 +30,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   ReadFolder(GetWindowsDirectoryA, windows, MAX_PATH);
   ReadFolder(GetSystemWindowsDirectoryA, systemWindows, MAX_PATH);
 
+  // The shortcut the setup program puts into the Start menu of all users.
+  char shortcut[kPathCapacity];
+  const DWORD shortcutLength = ExpandEnvironmentStringsA(
+      "%ProgramData%\\Microsoft\\Windows\\Start Menu\\Programs\\Ottervane.lnk", shortcut, sizeof shortcut);
+  const bool haveShortcut = shortcutLength > 0 && shortcutLength <= sizeof shortcut && shortcut[0] != '%';
+
   UninstallInputs inputs;
   inputs.commandLine = GetCommandLineA();
   inputs.tempFolder = (tempLength > 0 && tempLength < sizeof temp) ? temp : nullptr;
   inputs.protectedFolders[0] = windows;
   inputs.protectedFolders[1] = systemWindows;
+  inputs.shortcutPath = haveShortcut ? shortcut : nullptr;
   inputs.ask = AskWithMessageBox;
   return RunUninstaller(inputs);
 }

@@ -133,6 +133,7 @@ void RemoveHomeFolderAndKey(const UninstallInputs& inputs) {
   }
   if (!programThere) return;
   DeleteFilesOf(home);
+  if (inputs.shortcutPath != nullptr && inputs.shortcutPath[0] != '\0') DeleteFileA(inputs.shortcutPath);
   RemoveDirectoryA(home);  // fails quietly while anything is left in it
 }
 

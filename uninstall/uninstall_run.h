@@ -1,11 +1,12 @@
 // One run of the uninstaller.  Started from the home folder it only copies
 // itself to the temporary folder and starts the copy, since a running program
 // cannot delete its own file; the copy asks the user and then deletes the
-// home folder's files, the folder, the current user's key of the program and
-// its entry in the system's list of installed software.
+// home folder's files, the folder, the setup program's Start-menu shortcut,
+// the current user's key of the program and its entry in the system's list of
+// installed software.
 //
 // What the run learns from the system before it starts (the command line, the
-// temporary folder, the Windows folder) and the question to the user come in
+// temporary folder, the Windows folder, the shortcut's path) and the question to the user come in
 // through `UninstallInputs`, so that a test can run it against folders and a
 // registry of its own and answer the question itself.  The program fills them
 // from the system and the real message box (uninstall_main.cpp).
@@ -31,6 +32,10 @@ struct UninstallInputs {
   // Folders whose files are never deleted, whatever the registry says: the
   // Windows folder.  Null entries are skipped.
   const char* protectedFolders[2] = {nullptr, nullptr};
+  // The setup program's Start-menu shortcut, deleted together with the home
+  // folder's files, so that no entry is left that starts nothing; null when
+  // there is none to delete.
+  const char* shortcutPath = nullptr;
   AskFunction ask = nullptr;
   void* askContext = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "framework/status_bar.h"
 #include "resources/resource_ids.h"
 #include "scheduler/scheduler.h"
+#include "settings_ui/history_viewer.h"
 #include "tasks/settings_file.h"
 
 namespace ov {
@@ -139,6 +140,7 @@ bool MainFrame::OnCreate() {
   // 4. Dial-up, when the system has it.
   dialUp_ = std::make_unique<DialUpManager>();
   if (!dialUp_->IsLoaded()) dialUp_.reset();
+  sheet_->SetDialUp(dialUp_.get());
 
   // 6. The task list.
   const TBBUTTON paneButtons[] = {Button(1, ID_RUN), Button(22, ID_BROWSE_OFFLINE), Button(2, ID_STOP),
@@ -220,6 +222,7 @@ void MainFrame::OnDestroy() {
   // A failure reaches the user through SettingsNotSaved.
   if (control_) lastSaveOk_ = control_->SaveAll();
   // 4. Dial-up.
+  sheet_->SetDialUp(nullptr);
   dialUp_.reset();
   // 6, 7. The frame releases its menu and bars and ends the loop.
   VPaneFrame::OnDestroy();
@@ -311,9 +314,19 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
     case ID_NEW_TASK:
       NewTaskFromSettings(control_->NewTask());
       return 0;
-    case ID_HISTORY_LIST:
-      MessageBoxA(hwnd_, "The history list is not part of this build.", AppName(), MB_OK | MB_ICONINFORMATION);
+    case ID_HISTORY_LIST: {
+      // A restarted entry is a new task: no last success, a name of its own.
+      HistoryViewer viewer(settings_.get(), dialUp_.get());
+      if (std::unique_ptr<Task> again = viewer.Run(hwnd_)) {
+        again->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{}; });
+        if (sheet_->Edit(hwnd_, again.get(), "Restart the task", SheetPage::kMain)) {
+          again->EditSettings([](TaskSettings& s, RunTexts&) { s.storageName[0] = '\0'; });
+          (void)control_->ValidateAndAddTask(std::move(again), TaskOrigin::New);
+        }
+      }
+      UpdateMenuState();
       return 0;
+    }
     case ID_DELETE_TASK:
       if (task) control_->DeleteTask(task);
       UpdateMenuState();

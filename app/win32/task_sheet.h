@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "dialup/dial_up_manager.h"
 #include "engine/task.h"
 
 namespace ov {
@@ -22,6 +23,8 @@ class TaskSheet {
   // Modal.  True when the user confirmed the sheet: the task's settings
   // then hold what was entered.
   virtual bool Edit(HWND owner, Task* task, const char* caption, SheetPage page) = 0;
+  // The dial-up manager whose entries the sheet shows (null: none).
+  virtual void SetDialUp(DialUpManager* dialUp) { (void)dialUp; }
 };
 
 // The program's sheet.

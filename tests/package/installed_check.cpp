@@ -10,15 +10,14 @@
 //   installed_check installed VERSION FOLDER
 //       the programs in FOLDER, the Start-menu shortcut, the current user's
 //       key and the uninstall entry; the installed ottervane-cli.exe prints
-//       VERSION; the installed ottervane.exe, when there is one, starts with
-//       NOLOGO and closes.
+//       VERSION; the installed ottervane.exe starts with NOLOGO and closes.
 //   installed_check ask
 //       starts the uninstall entry's UninstallString as the system does, waits
 //       for the uninstaller's question and prints the screen point of its Yes
 //       button, "X Y", for the host's pointer.
 //   installed_check removed FOLDER
-//       waits for the uninstaller to end; FOLDER, the current user's key and
-//       the uninstall entry are gone.
+//       waits for the uninstaller to end; FOLDER, the Start-menu shortcut,
+//       the current user's key and the uninstall entry are gone.
 //
 // Every failed check is printed; the exit status is the number of failures.
 // clang-format off
@@ -172,6 +171,8 @@ void CheckWindowProgramStartsAndCloses(const std::string& program) {
   GetExitCodeProcess(process.hProcess, &exitCode);
   CloseHandle(process.hProcess);
   Check(!ended || exitCode == 0, "ottervane.exe ends with " + std::to_string(exitCode));
+  if (search.found != nullptr && ended)
+    std::printf("ottervane.exe NOLOGO showed its window and ended with %lu after WM_CLOSE\n", exitCode);
 }
 
 void CheckShortcut(const std::string& target) {
@@ -226,11 +227,10 @@ int Installed(const std::string& version, std::string folder) {
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string gui = folder + "\\ottervane.exe";
   const std::string cli = folder + "\\ottervane-cli.exe";
-  const bool hasGui = Exists(gui);
-  for (const char* name : {"ottervane-cli.exe", "uninstall.exe"})
+  for (const char* name : {"ottervane.exe", "ottervane-cli.exe", "uninstall.exe"})
     Check(Exists(folder + "\\" + name), std::string("not installed: ") + name);
 
-  CheckShortcut(hasGui ? gui : cli);
+  CheckShortcut(gui);
 
   Check(ReadString(HKEY_CURRENT_USER, kHomeKey, "HomePath") == folder + "\\",
         "HomePath is " + ReadString(HKEY_CURRENT_USER, kHomeKey, "HomePath"));
@@ -242,7 +242,7 @@ int Installed(const std::string& version, std::string folder) {
       {"DisplayName", "Fenwright Ottervane"},
       {"DisplayVersion", version},
       {"Publisher", "Fenwright"},
-      {"DisplayIcon", (hasGui ? gui : cli) + ",0"},
+      {"DisplayIcon", gui + ",0"},
   };
   for (const auto& value : entry) {
     const std::string actual = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, value.name);
@@ -265,7 +265,7 @@ int Installed(const std::string& version, std::string folder) {
   Check(output == "ottervane " + version, "ottervane-cli.exe --version prints \"" + output + "\"");
   Check(exitCode == 0, "ottervane-cli.exe --version ends with " + std::to_string(exitCode));
 
-  if (hasGui) CheckWindowProgramStartsAndCloses(gui);
+  CheckWindowProgramStartsAndCloses(gui);
   return failures;
 }
 
@@ -329,6 +329,7 @@ int Removed(std::string folder) {
   }
   Check(waited < kWaitMs, "the uninstaller is still running");
   Check(!Exists(folder), "the program folder is still there: " + folder);
+  Check(!Exists(CommonProgramsFolder() + "\\Ottervane.lnk"), "the Start-menu shortcut is still there");
   Check(!KeyExists(HKEY_CURRENT_USER, kHomeKey), std::string("HKCU\\") + kHomeKey + " is still there");
   Check(!KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey),
         std::string("HKLM\\") + kUninstallKey + " is still there");

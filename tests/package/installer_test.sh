@@ -40,6 +40,7 @@ install_and_remove() {
   echo "== setup $arguments"
   run "$check" setup "$setup_path" "$arguments" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the setup program failed"; }
   run "$check" installed "$version" "$folder" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the installation is not complete"; }
+  tr -d '\r' <"$scratch/out"
 
   echo "== uninstall from the uninstall entry"
   # Into a file: the uninstaller's copy, still running, keeps the output

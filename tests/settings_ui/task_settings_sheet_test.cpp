@@ -269,6 +269,41 @@ TEST_F(SheetTest, FilteringEnablingRuleAndTheBitsNoPageShows) {
   }
 }
 
+TEST_F(SheetTest, BrowserNamesOnTheMainPageAndWhatPagesNeedOnTheFilteringPage) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    bool click;  // each of the two boxes once
+    int32_t want;
+  } cases[] = {
+      {"fresh defaults: both on", FreshDefaultSettings().filterFlags, false,
+       kFilterRangePictures | kFilterBrowserNames | kFilterPageRequisites},
+      {"both on, clicked off", 0x20 | kFilterBrowserNames | kFilterPageRequisites, true, 0x20},
+      {"a stored record without them, clicked on", 0x20 | kFilterAllFiles, true,
+       0x20 | kFilterAllFiles | kFilterBrowserNames | kFilterPageRequisites},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskSettings record;
+    record.filterFlags = c.flags;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.script.Add([&] {
+      HWND main = sheet.CurrentPage();
+      EXPECT_EQ(Checked(main, IDC_BROWSER_NAMES), (c.flags & kFilterBrowserNames) != 0);
+      if (c.click) Click(main, IDC_BROWSER_NAMES);
+      sheet.ShowPage(sheet.PageNumber(SettingsPageKind::kFiltering));
+      HWND filtering = sheet.CurrentPage();
+      EXPECT_EQ(Checked(filtering, IDC_FILTER_REQUISITES), (c.flags & kFilterPageRequisites) != 0);
+      // "All files" does not take it away.
+      EXPECT_TRUE(Enabled(filtering, IDC_FILTER_REQUISITES));
+      if (c.click) Click(filtering, IDC_FILTER_REQUISITES);
+      sheet.Press(IDOK);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
+    EXPECT_EQ(record.filterFlags, c.want);
+  }
+}
+
 TEST_F(SheetTest, AdvancedFilteringWritesItsBitsAndTexts) {
   TaskSettings record;
   ScriptedSheet sheet("Edit task's settings", false, true);

@@ -105,6 +105,18 @@ TEST_F(SettingsTest, Ole32OpensWhatWeWrite) {
     const std::string big = Bytes(300000, 'a');
     inner->WriteStream("big", big.data(), big.size());
     deep->Close();
+    EXPECT_TRUE(once.End());
+    // Lines for the large logs afterwards are written in place.
+    std::vector<TaskSettings> mission;
+    file->LoadMission(&mission);
+    for (int round = 0; round < 3; ++round) {
+      for (const TaskSettings& t : mission) {
+        if (std::string(t.startUrl) != "http://host0.example/") continue;  // the large log
+        for (int k = 0; k <= round * 9; ++k) file->AppendLogLine("Later line", t.storageName);
+      }
+      EXPECT_TRUE(file->Flush());
+    }
+    EXPECT_EQ(file->appendCount(), 3u);
   }
   const std::vector<ListedElement> theirs = OpenWithOle32(Path());
   DiskImage image;

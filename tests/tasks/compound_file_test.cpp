@@ -242,6 +242,120 @@ TEST(CompoundFile, RebaseReadsFromTheSavedFile) {
   EXPECT_EQ(all, Pattern(9000, 1) + "x");
 }
 
+// A file in memory that keeps a copy of itself after every write, so that
+// what a reader would find at each moment can be loaded.
+class SnapshotTarget final : public ByteTarget {
+ public:
+  explicit SnapshotTarget(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool ReadAt(uint64_t offset, void* buffer, size_t size) const override {
+    return MemorySource(bytes_).ReadAt(offset, buffer, size);
+  }
+  bool WriteAt(uint64_t offset, const void* data, size_t size) override {
+    if (bytes_.size() < offset + size) bytes_.resize(static_cast<size_t>(offset + size), '\0');
+    std::memcpy(bytes_.data() + offset, data, size);
+    snapshots.push_back(bytes_);
+    return true;
+  }
+  bool Sync() override { return true; }
+  const std::string& bytes() const { return bytes_; }
+  std::vector<std::string> snapshots;
+
+ private:
+  std::string bytes_;
+};
+
+std::string StreamText(const CompoundFile& cf, const std::vector<std::u16string>& path) {
+  CfNode at = cf.Root();
+  for (const std::u16string& name : path) at = cf.Find(at, name);
+  std::string bytes(static_cast<size_t>(cf.StreamSize(at)), '\0');
+  size_t got = 0;
+  if (!cf.Read(at, 0, bytes.data(), bytes.size(), &got) || got != bytes.size()) return "<unreadable>";
+  return bytes;
+}
+
+// Appends to streams in whole sectors go into the saved file in place: at
+// every moment of the writing the file loads, with each stream at its old
+// or its new length, and at the end it is what the content is.
+TEST(CompoundFile, AppendsInPlaceLeaveAFileThatLoadsAtEveryMoment) {
+  CompoundFile cf;
+  BuildSample(&cf);  // "LogRecords" of 9000 bytes: 296 bytes left in its last sector
+  const CfNode root = cf.Root();
+  const CfNode exact = AddStream(&cf, root, u"Exact", Pattern(8192, 5));  // no room left in its last sector
+  std::string saved;
+  MemorySink sink(&saved);
+  std::vector<CfPlacement> placements;
+  CfLayout layout;
+  ASSERT_TRUE(cf.Save(&sink, &placements, &layout));
+  SnapshotTarget file(saved);
+  cf.Rebase(&file, placements, layout);
+
+  const CfNode log = cf.Find(cf.Find(root, u"example.com12345"), u"LogRecords");
+  const std::string oldLog = Pattern(9000, 1), oldExact = Pattern(8192, 5);
+  const std::string addLog = Pattern(1500, 7), addExact = Pattern(10, 8);
+  ASSERT_TRUE(cf.Write(log, 9000, addLog.data(), addLog.size()));
+  ASSERT_TRUE(cf.Write(exact, 8192, addExact.data(), addExact.size()));
+  ASSERT_TRUE(cf.CanAppendInPlace());
+  ASSERT_TRUE(cf.AppendInPlace(&file));
+  EXPECT_FALSE(cf.modified());
+  ASSERT_FALSE(file.snapshots.empty());
+
+  for (size_t i = 0; i < file.snapshots.size(); ++i) {
+    SCOPED_TRACE("after write " + std::to_string(i + 1));
+    MemorySource at(file.snapshots[i]);
+    CompoundFile seen;
+    ASSERT_EQ(seen.Load(&at), CfLoadResult::kOk);
+    const std::string l = StreamText(seen, {u"example.com12345", u"LogRecords"});
+    EXPECT_TRUE(l == oldLog || l == oldLog + addLog) << l.size();
+    const std::string e = StreamText(seen, {u"Exact"});
+    EXPECT_TRUE(e == oldExact || e == oldExact + addExact) << e.size();
+    EXPECT_EQ(StreamText(seen, {u"RootStream"}), Pattern(100, 2));
+  }
+  MemorySource last(file.bytes());
+  CompoundFile reloaded;
+  ASSERT_EQ(reloaded.Load(&last), CfLoadResult::kOk);
+  EXPECT_EQ(ListCompoundFile(reloaded), ListCompoundFile(cf));
+  EXPECT_EQ(StreamText(cf, {u"example.com12345", u"LogRecords"}), oldLog + addLog);
+
+  // Again on top of the first appends.
+  ASSERT_TRUE(cf.Write(log, cf.StreamSize(log), "more", 4));
+  ASSERT_TRUE(cf.AppendInPlace(&file));
+  MemorySource again(file.bytes());
+  ASSERT_EQ(reloaded.Load(&again), CfLoadResult::kOk);
+  EXPECT_EQ(StreamText(reloaded, {u"example.com12345", u"LogRecords"}), oldLog + addLog + "more");
+
+  // Anything but an append to a stream in whole sectors needs a new file.
+  struct Change {
+    const char* what;
+    std::function<void(CompoundFile*)> make;
+  };
+  const Change changes[] = {
+      {"a small stream grows", [](CompoundFile* c) { (void)c->Write(c->Find(c->Root(), u"RootStream"), 100, "x", 1); }},
+      {"a write inside a stream",
+       [](CompoundFile* c) { (void)c->Write(c->Find(c->Root(), u"Exact"), 10, "x", 1); }},
+      {"a new element", [](CompoundFile* c) { (void)c->Create(c->Root(), u"new", CfKind::kStorage); }},
+      {"a removed element", [](CompoundFile* c) { (void)c->Destroy(c->Root(), u"Exact"); }},
+      {"a stream cut", [](CompoundFile* c) { (void)c->SetStreamSize(c->Find(c->Root(), u"Exact"), 5); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    CompoundFile other;
+    BuildSample(&other);
+    AddStream(&other, other.Root(), u"Exact", Pattern(8192, 5));
+    std::string bytes;
+    MemorySink out(&bytes);
+    std::vector<CfPlacement> where;
+    CfLayout shape;
+    ASSERT_TRUE(other.Save(&out, &where, &shape));
+    SnapshotTarget target(bytes);
+    other.Rebase(&target, where, shape);
+    c.make(&other);
+    EXPECT_FALSE(other.CanAppendInPlace());
+    EXPECT_FALSE(other.AppendInPlace(&target));
+    EXPECT_TRUE(target.snapshots.empty());
+  }
+}
+
 TEST(CompoundFile, SpaceOfDestroyedElementsDoesNotStay) {
   CompoundFile cf;
   AddStream(&cf, cf.Root(), u"big", Pattern(1 << 20, 4));

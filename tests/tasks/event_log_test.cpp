@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "tasks/element_name.h"
 #include "tasks/settings_file.h"
 #include "tests/tasks/settings_fixture.h"
 
@@ -31,6 +32,70 @@ TEST_F(SettingsTest, FirstEventCreatesTheStorageAndItsLog) {
   // Lines add up across runs.
   Open()->AppendLogLine("Next run", "never.saved7");
   EXPECT_EQ(StreamOnDisk({u"never.saved7", u"LogRecords"}), "Connected\r\n\r\nNext run\r\n");
+}
+
+// A log keeps at most its task's bound: the oldest whole lines go first,
+// down to seven eighths of it, and what is left is the newest lines in
+// their order.
+TEST_F(SettingsTest, LogKeepsItsBoundByDroppingTheOldestWholeLines) {
+  struct Case {
+    const char* what;
+    int32_t limit;  // saved with the task; -1: the task was never saved
+    size_t lines, lineLength;
+    size_t keptAtMost;
+  };
+  const Case cases[] = {
+      {"a bound of 1000", 1000, 200, 20, 1000},
+      {"the default bound of a task never saved", -1, 40000, 40, kDefaultLogLimitBytes},
+      {"no bound", 0, 2000, 20, 2000 * 22},
+      {"a line longer than the bound stays alone", 50, 3, 80, 82},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto file = Open();
+    const std::string name = "bounded" + std::to_string(c.limit + 1);
+    if (c.limit >= 0) {
+      TaskSettings t = testing::TaskFor("http://a/");
+      t.logLimitBytes = c.limit;
+      ASSERT_TRUE(file->SaveTaskSettings(&t, name.c_str()));
+    }
+    std::string all;
+    for (size_t i = 0; i < c.lines; ++i) {
+      std::string line = std::to_string(i) + ":";
+      line.resize(c.lineLength, static_cast<char>('a' + i % 26));
+      file->AppendLogLine(line.c_str(), name.c_str());
+      all += line + "\r\n";
+    }
+    ASSERT_TRUE(file->Flush());
+    const std::string log = StreamOnDisk({ElementNameFromText(name), u"LogRecords"});
+    EXPECT_LE(log.size(), c.keptAtMost);
+    EXPECT_GE(log.size() + c.lineLength + 2, c.keptAtMost * 7 / 8);
+    // The newest lines, whole and in order.
+    EXPECT_EQ(all.substr(all.size() - log.size()), log);
+    EXPECT_TRUE(log.size() == all.size() || all[all.size() - log.size() - 1] == '\n');  // begins a line
+  }
+}
+
+// The bound changes neither ShowLog nor ClearLog: the export shows what the
+// log holds, a cleared log shows nothing, and the next event starts anew.
+TEST_F(SettingsTest, ShowAndClearOfABoundedLog) {
+  auto file = Open();
+  TaskSettings t = testing::TaskFor("http://a/");
+  t.logLimitBytes = 100;
+  ASSERT_TRUE(file->SaveTaskSettings(&t, "b1"));
+  for (int i = 0; i < 20; ++i) file->AppendLogLine(("event " + std::to_string(i)).c_str(), "b1");
+  std::string path;
+  ASSERT_EQ(file->ShowLog("b1", &path), ShowLogResult::kShown);
+  std::string shown;
+  ASSERT_TRUE(ReadWholeFile(path, &shown));
+  EXPECT_EQ(shown, StreamOnDisk({u"b1", u"LogRecords"}));
+  EXPECT_EQ(shown.rfind("event 19\r\n"), shown.size() - 10);
+  EXPECT_EQ(shown.find("event 0\r\n"), std::string::npos);
+  EXPECT_TRUE(file->ClearLog("b1"));
+  EXPECT_EQ(file->ShowLog("b1"), ShowLogResult::kNoLog);
+  file->AppendLogLine("after", "b1");
+  ASSERT_TRUE(file->Flush());
+  EXPECT_EQ(StreamOnDisk({u"b1", u"LogRecords"}), "after\r\n");
 }
 
 TEST_F(SettingsTest, ExportWritesTheLogExactlyInBlocks) {

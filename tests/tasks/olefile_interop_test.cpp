@@ -71,6 +71,7 @@ TEST_F(SettingsTest, OlefileReadsTheSettingsFileAsWeDo) {
   if (sodium_init() < 0) GTEST_SKIP() << "no libsodium";
   {
     auto file = Open();
+    std::vector<std::string> names;
     SettingsFile::UpdateScope once(file.get());
     TaskSettings defaults = FreshDefaultSettings();
     EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
@@ -82,8 +83,17 @@ TEST_F(SettingsTest, OlefileReadsTheSettingsFileAsWeDo) {
       // Logs on both sides of the mini-stream cutoff, one past the DIFAT.
       const int lines = i == 0 ? 190000 : i % 3 == 0 ? 200 : 20;
       for (int k = 0; k < lines; ++k) file->AppendLogLine("Stored http://host/page.htm as page.htm", t.storageName);
+      names.push_back(t.storageName);
     }
     file->AppendLogLine("accent", "caf\xe9-t\xe2" "che1");
+    EXPECT_TRUE(once.End());
+    // Lines for the large logs afterwards are written in place.
+    for (int round = 0; round < 5; ++round) {
+      for (int i = 0; i < 40; i += 3)
+        for (int k = 0; k <= round * 7; ++k) file->AppendLogLine("Later line", names[static_cast<size_t>(i)].c_str());
+      EXPECT_TRUE(file->Flush());
+    }
+    EXPECT_EQ(file->appendCount(), 5u);
   }
   int status = -1;
   const std::vector<std::string> theirs = ListWithOlefile(Path(), &status);

@@ -171,7 +171,7 @@ TEST_F(SettingsTest, ChangesReachTheDiskOneReplaceEach) {
     EXPECT_EQ(file->replaceCount(), start + 1);
   }
   EXPECT_EQ(file->replaceCount(), start + 2);
-  EXPECT_EQ(OnDisk().size(), 51u * 37);
+  EXPECT_EQ(OnDisk().size(), 51u * 38);
 }
 
 TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {
@@ -296,7 +296,10 @@ TEST_F(SettingsTest, FailedReplaceKeepsTheFileOpenAndEverythingInIt) {
     ASSERT_TRUE(file->SaveTaskSettings(&t, name));
   }
 #ifdef _WIN32
-  HANDLE held = CreateFileA(Path().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Shared for reading and writing (this file has it open so), not for
+  // deleting: a rename over it fails while it is held.
+  HANDLE held = CreateFileA(Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   auto release = [&] { CloseHandle(held); };
 #else

@@ -113,6 +113,7 @@ inline void ExpectSameSettings(const TaskSettings& a, const TaskSettings& b) {
   OV_SAME_TEXT(queueTopExts);
   OV_SAME(queueBottomEnabled);
   OV_SAME_TEXT(queueBottomExts);
+  OV_SAME(logLimitBytes);
 #undef OV_SAME_TEXT
 #undef OV_SAME
 }

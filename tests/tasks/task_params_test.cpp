@@ -56,6 +56,7 @@ TaskSettings EveryFieldSet() {
   CopyField(t.queueTopExts, "htm");
   t.queueBottomEnabled = 1;
   CopyField(t.queueBottomExts, std::string(1023, 'z'));
+  t.logLimitBytes = 4096;
   return t;
 }
 
@@ -75,7 +76,8 @@ TEST_F(SettingsTest, EveryFieldRoundTripsInItsOwnStream) {
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param16"}), std::string("\xe9\x07\x0c\0\x03\0\x18\0\0\0\0\0\0\0\0\0", 16));
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param19"}), std::string("\xef\xcd\xab\x89\xcd\xab\xd9\x01", 8));
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param36"}).size(), 1024u);
-  EXPECT_EQ(OnDisk().size(), 37u);
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param37"}), std::string("\0\x10\0\0", 4));  // the log bound
+  EXPECT_EQ(OnDisk().size(), 38u);
 
   auto file = Open();
   TaskSettings read;
@@ -228,7 +230,7 @@ TEST_F(SettingsTest, SaveKeepsTheLogAndReplacesEveryParam) {
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"LogRecords"}), "run 1\r\n");
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"Stale"}), "<missing>");
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"Param25"}), std::string(1, '\0'));
-  EXPECT_EQ(OnDisk().size(), 1u + 36 + 1);
+  EXPECT_EQ(OnDisk().size(), 1u + 37 + 1);
 
   // Removing the task removes both.
   ASSERT_TRUE(file->RemoveTask(t));

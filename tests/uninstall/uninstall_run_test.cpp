@@ -81,10 +81,12 @@ struct FakeQuestion {
 //   home\b.dat, home\sub\c.txt               machine's uninstall entry names
 //   tmp\keep.txt                             the temporary folder of the run
 //   outside.txt                              beside both
+//   menu\Ottervane.lnk                       the Start-menu shortcut
 // The current directory is the scratch folder, so that a relative path in the
 // registry would reach the home folder.
-constexpr const char* kFixtureFiles[] = {"home\\ottervane.exe", "home\\a.txt", "home\\b.dat",
-                                         "home\\sub\\c.txt", "tmp\\keep.txt", "outside.txt"};
+constexpr const char* kFixtureFiles[] = {"home\\ottervane.exe", "home\\a.txt",   "home\\b.dat",
+                                         "home\\sub\\c.txt",    "tmp\\keep.txt", "outside.txt",
+                                         "menu\\Ottervane.lnk"};
 
 class UninstallRun : public ::testing::Test {
  protected:
@@ -92,7 +94,7 @@ class UninstallRun : public ::testing::Test {
     ASSERT_TRUE(scratch_.ok());
     ASSERT_TRUE(registry_.ok());
     ASSERT_TRUE(scratch_.MakeFolder("home") && scratch_.MakeFolder("home\\sub") &&
-                scratch_.MakeFolder("tmp"));
+                scratch_.MakeFolder("tmp") && scratch_.MakeFolder("menu"));
     for (const char* file : kFixtureFiles) ASSERT_TRUE(scratch_.MakeFile(file));
     ASSERT_TRUE(GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_) > 0);
     ASSERT_TRUE(SetCurrentDirectoryA(scratch_.root().c_str()));
@@ -146,6 +148,8 @@ class UninstallRun : public ::testing::Test {
     inputs.tempFolder = tempFolder.c_str();
     inputs.protectedFolders[0] = windowsFolder_.c_str();
     inputs.protectedFolders[1] = protectedFolder.empty() ? nullptr : protectedFolder.c_str();
+    const std::string shortcut = scratch_.Path("menu\\Ottervane.lnk");
+    inputs.shortcutPath = shortcut.c_str();
     inputs.ask = &FakeQuestion::Ask;
     inputs.askContext = &question_;
     return RunUninstaller(inputs);
@@ -196,6 +200,7 @@ TEST_F(UninstallRun, YesDeletesTheHomeFilesButNotSubfoldersAndBothKeys) {
   EXPECT_FALSE(scratch_.Has("home\\b.dat"));
   EXPECT_TRUE(scratch_.Has("home\\sub\\c.txt"));
   EXPECT_TRUE(scratch_.Has("home"));  // the subfolder keeps it
+  EXPECT_FALSE(scratch_.Has("menu\\Ottervane.lnk"));
   EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
   EXPECT_TRUE(scratch_.Has("outside.txt"));
   ExpectBothKeysGone("Yes");
@@ -226,7 +231,7 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
     std::string uninstallString;  // empty: no value
     bool programThere;            // ottervane.exe
     bool deleted;
-    bool toolThere = false;       // ottervane-cli.exe
+    bool toolThere = false;  // ottervane-cli.exe
   };
   const std::string other = scratch_.Path("other\\");
   const Case cases[] = {
@@ -254,8 +259,8 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
     ASSERT_TRUE(SetHomePath(c.homePath));
     if (c.uninstallString.empty()) {
       HKEY key;
-      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                nullptr),
+      ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                &key, nullptr),
                 ERROR_SUCCESS);
       RegCloseKey(key);
     } else {
@@ -263,6 +268,8 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
     }
     EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
     EXPECT_EQ(scratch_.Has("home\\a.txt"), !c.deleted);
+    // The shortcut goes with the program, and stays while the program does.
+    EXPECT_EQ(scratch_.Has("menu\\Ottervane.lnk"), !c.deleted);
     EXPECT_TRUE(scratch_.Has("other\\mine.txt"));
     EXPECT_TRUE(scratch_.Has("outside.txt"));
     ExpectBothKeysGone(c.what);
@@ -370,6 +377,8 @@ TEST_F(UninstallRun, AHomePathTooLongForTheSearchPatternDeletesNothing) {
               WriteUninstallEntry("\"" + scratch_.Path(longest) + "uninstall.exe\""));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
   EXPECT_FALSE(scratch_.Has(longest));  // emptied and removed
+  EXPECT_FALSE(scratch_.Has("menu\\Ottervane.lnk"));  // gone with that installation
+  ASSERT_TRUE(scratch_.MakeFile("menu\\Ottervane.lnk"));
   ExpectAllFilesKept("after the longest folder");
 }
 

@@ -414,7 +414,8 @@ void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax)
   // against the URL it came from, as a browser reads it (a redirect's
   // target).  A page kept from an earlier run has links rewritten to the
   // place of its local file, which its own path names.
-  const char* pageUrl = rec.fetched && rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  // (Its path on its own server: the start URL may have led to another.)
+  const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
   ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
            syntax);
 }
@@ -435,7 +436,7 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
   if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
   std::string extension;
   const NameKind kind = KindOfContentType(rec->contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind) || !AnswerMayRename(rec->localPath)) return;
   // The answer says otherwise than the name that its links were given.
   const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
   if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;

@@ -79,6 +79,9 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   } else {
     text = HostFolder(url) + url.path;
   }
+  // A link an earlier run rewrote carries the extension the name got;
+  // the name is made again from the URL it stands for.
+  if (browserNames) text = WithoutBrowserExtension(text);
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))

@@ -103,6 +103,35 @@ TEST_F(SheetTest, MainPageShowsTheRecordAndWritesItsNumbersAndPriority) {
   EXPECT_EQ(record.threadPriority, 2);
 }
 
+TEST_F(SheetTest, TheLogBoundIsShownAndTypedInKilobytes) {
+  struct Case {
+    int32_t bytes;
+    const char* shown;
+    const char* typed;  // null: left alone
+    int32_t want;
+  } cases[] = {
+      {kDefaultLogLimitBytes, "1024", nullptr, kDefaultLogLimitBytes},
+      {kDefaultLogLimitBytes, "1024", "64", 64 * 1024},
+      {kDefaultLogLimitBytes, "1024", "0", 0},  // keeps everything
+      {5000, "4", nullptr, 5000},               // not a whole kilobyte, untouched
+      {0, "0", "2048", 2048 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TaskSettings record;
+    record.logLimitBytes = c.bytes;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(Text(page, IDC_LOG_LIMIT), c.shown);
+      if (c.typed) SetText(page, IDC_LOG_LIMIT, c.typed);
+      sheet.Press(IDOK);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
+    EXPECT_EQ(record.logLimitBytes, c.want);
+  }
+}
+
 TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   TaskSettings record;
   record.startUrl[0] = '\0';
@@ -116,6 +145,32 @@ TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   EXPECT_STREQ(record.startUrl, "http://");
   EXPECT_STREQ(record.topUrl, "http://");
   EXPECT_STREQ(record.storeFolder, kDefaultStoreFolder);
+}
+
+TEST_F(SheetTest, APickedFolderIsWrittenAtOnceAndStaysThroughCancel) {
+  struct Case {
+    MainPage::FolderChooser chooser;
+    const char* want;
+  } cases[] = {
+      {[](HWND) { return std::string("c:\\picked"); }, "c:\\picked\\"},
+      {[](HWND) { return std::string("d:\\ends\\"); }, "d:\\ends\\"},
+      {[](HWND) { return std::string(); }, kDefaultStoreFolder},  // the browser was cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    TaskSettings record;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.mainPage().SetFolderChooser(c.chooser);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      Click(page, IDC_BROWSE_FOLDER);
+      EXPECT_EQ(Text(page, IDC_STORE_FOLDER), c.want);
+      EXPECT_STREQ(record.storeFolder, c.want);
+      sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+    EXPECT_STREQ(record.storeFolder, c.want);
+  }
 }
 
 // A record with a value in every field the Main page does not show.
@@ -302,6 +357,47 @@ TEST_F(SheetTest, BrowserNamesOnTheMainPageAndWhatPagesNeedOnTheFilteringPage) {
     EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
     EXPECT_EQ(record.filterFlags, c.want);
   }
+}
+
+TEST_F(SheetTest, EveryTextTakesWhatItsFieldKeeps) {
+  struct Case {
+    SettingsPageKind page;
+    int id;
+    int limit;
+  } cases[] = {
+      {SettingsPageKind::kMain, IDC_START_URL, 255},
+      {SettingsPageKind::kMain, IDC_STORE_FOLDER, 259},
+      {SettingsPageKind::kMain, IDC_TOP_URL, 255},
+      {SettingsPageKind::kAccess, IDC_LOGIN, 63},
+      {SettingsPageKind::kAccess, IDC_PASSWORD, 63},
+      {SettingsPageKind::kAccess, IDC_PROXY_SERVER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_USER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_PASSWORD, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_DOMAIN, 14},
+      {SettingsPageKind::kAdvancedFiltering, IDC_KEYWORDS, 1023},
+      {SettingsPageKind::kAdvancedFiltering, IDC_ALWAYS_DOWNLOAD_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_TOP_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_BOTTOM_EXTS, 1023},
+  };
+  TaskSettings record;
+  FakeDialUp dialUp({"Office"});
+  ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
+  sheet.script.Add([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      sheet.ShowPage(sheet.PageNumber(c.page));
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(SendDlgItemMessageA(page, c.id, EM_GETLIMITTEXT, 0, 0), c.limit);
+      // What is typed beyond the limit is refused.
+      HWND edit = GetDlgItem(page, c.id);
+      SetText(page, c.id, "");
+      SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(c.limit + 5, 'x').c_str()));
+      EXPECT_EQ(GetWindowTextLengthA(edit), c.limit);
+    }
+    EXPECT_NE(GetWindowLongA(GetDlgItem(sheet.page(1)->hwnd(), IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
+    sheet.Press(IDCANCEL);
+  });
+  EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
 }
 
 TEST_F(SheetTest, AdvancedFilteringWritesItsBitsAndTexts) {

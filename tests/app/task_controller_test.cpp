@@ -234,10 +234,13 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
   for (const char* f : {"index.htm", "a.htm", "sub/b.htm", "sub/b.htm_&q&_x=1.htm", "pic.gif", "data.bin"})
     EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
   EXPECT_FALSE(LocalPathExists(Local("missing.htm").c_str()));
-  // Links now point at the local files; the out-of-range link is as it was.
+  // Links now point at the local files; the out-of-range link and the one
+  // to the missing page at their web URLs, the mail link is as it was.
   const std::string index = testing::ReadTextFile(Local("index.htm"));
   EXPECT_NE(index.find(std::string("href=\"sub") + kPathSeparatorText + "b.htm\""), std::string::npos) << index;
-  EXPECT_NE(index.find("href=\"/outside.htm\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"" + Url("/outside.htm") + "\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"" + Url("/site/missing.htm") + "\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"mailto:x@example.org\""), std::string::npos) << index;
   Locked([&] {
     EXPECT_GE(task->filteredList->FindPath("127.0.0.1/outside.htm"), 0);
     EXPECT_EQ(task->downloadedList->Count(), 6);

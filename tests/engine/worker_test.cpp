@@ -512,7 +512,7 @@ TEST_F(WorkerTest, TheConnectionToAnotherServerIsKeptForItsNextUrl) {
     connections.insert(r.connection);
     ++requests;
   }
-  EXPECT_EQ(requests, 6u);  // HEAD and GET for each
+  EXPECT_EQ(requests, 3u);  // a GET for each: a first run without limits asks for no probe
   EXPECT_EQ(connections.size(), 1u);
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/x1.gif", "/x2.gif", "/x3.gif"}));
 }

@@ -14,6 +14,8 @@ namespace {
 constexpr const char kHttp[] = "http://";
 constexpr size_t kUrlMaxLength = kUrlCapacity - 1;
 constexpr size_t kFolderMaxLength = kFolderCapacity - 1;
+// The event log's bound in kilobytes, as far as its 32-bit field in bytes goes.
+constexpr int kMaxLogLimitKb = 0x7FFFFFFF / 1024;
 
 std::string DefaultFolderChooser(HWND owner) {
   return BrowseForFolder(owner, "Specify the target folder:");
@@ -72,6 +74,8 @@ bool MainPage::OnCreate() {
   SetUpSpin(h, IDC_PRIORITY_SPIN, 0, kPriorityCount - 1, static_cast<int16_t>(record_->threadPriority));
   ShowPriority(record_->threadPriority);
   SetChecked(h, IDC_BROWSER_NAMES, (record_->filterFlags & kFilterBrowserNames) != 0);
+  logLimitKb_ = record_->logLimitBytes / 1024;
+  SetUpSpin(h, IDC_LOG_LIMIT_SPIN, 0, kMaxLogLimitKb, logLimitKb_);
   SetFocus(GetDlgItem(h, IDC_START_URL));
   return true;
 }
@@ -130,6 +134,9 @@ bool MainPage::OnOK() {
   StoreInt(&record_->threadCount, SpinPosition(h, IDC_THREAD_COUNT_SPIN));
   StoreInt(&record_->threadPriority, priority_);
   StoreInt(&record_->filterFlags, WithBit(record_->filterFlags, kFilterBrowserNames, IsChecked(h, IDC_BROWSER_NAMES)));
+  // Shown in whole kilobytes: a bound the user left alone keeps its bytes.
+  const int logLimitKb = SpinPosition(h, IDC_LOG_LIMIT_SPIN);
+  if (logLimitKb != logLimitKb_) StoreInt(&record_->logLimitBytes, logLimitKb * 1024);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // MainPage: start URL, folder (with whether the stored files get names a
 // browser opens, kFilterBrowserNames), top URL, depth, threads and their
-// priority.
+// priority, and the bound of the task's event log (in kilobytes).
 // Its OK corrects what it can so that the URLs and the folder can be used:
 // a URL without a scheme gets "http://", a top URL outside the start URL is
 // replaced by it, an empty folder becomes the program's own, and a folder
@@ -32,6 +32,7 @@ class MainPage : public SettingsPage {
   void ShowPriority(int index);
 
   int priority_ = 2;  // the page's current priority index
+  int logLimitKb_ = 0;  // the log bound as shown when the page opened
   FolderChooser chooseFolder_;
 };
 

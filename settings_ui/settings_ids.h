@@ -38,6 +38,8 @@
 #define IDC_PRIORITY_SPIN 1059
 #define IDC_PRIORITY_NAME 1060
 #define IDC_BROWSER_NAMES 1061
+#define IDC_LOG_LIMIT 1062
+#define IDC_LOG_LIMIT_SPIN 1063
 
 /* ---- WWW Access page ---------------------------------------------------------- */
 #define IDC_LOGIN 1012

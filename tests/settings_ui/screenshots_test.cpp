@@ -27,7 +27,7 @@ class Screens : public GuiTest {
 };
 
 TEST_F(Screens, EveryPageThePickerAndTheViewer) {
-  TaskSettings record;
+  TaskSettings record = FreshDefaultSettings();
   CopyField(record.startUrl, "http://docs.example/manual/index.htm");
   CopyField(record.topUrl, "http://docs.example/manual/");
   record.scheduleFlags = kScheduleOnceAtDate | kScheduleTimeGiven;

@@ -103,6 +103,35 @@ TEST_F(SheetTest, MainPageShowsTheRecordAndWritesItsNumbersAndPriority) {
   EXPECT_EQ(record.threadPriority, 2);
 }
 
+TEST_F(SheetTest, TheLogBoundIsShownAndTypedInKilobytes) {
+  struct Case {
+    int32_t bytes;
+    const char* shown;
+    const char* typed;  // null: left alone
+    int32_t want;
+  } cases[] = {
+      {kDefaultLogLimitBytes, "1024", nullptr, kDefaultLogLimitBytes},
+      {kDefaultLogLimitBytes, "1024", "64", 64 * 1024},
+      {kDefaultLogLimitBytes, "1024", "0", 0},  // keeps everything
+      {5000, "4", nullptr, 5000},               // not a whole kilobyte, untouched
+      {0, "0", "2048", 2048 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    TaskSettings record;
+    record.logLimitBytes = c.bytes;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(Text(page, IDC_LOG_LIMIT), c.shown);
+      if (c.typed) SetText(page, IDC_LOG_LIMIT, c.typed);
+      sheet.Press(IDOK);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
+    EXPECT_EQ(record.logLimitBytes, c.want);
+  }
+}
+
 TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   TaskSettings record;
   record.startUrl[0] = '\0';
@@ -116,6 +145,32 @@ TEST_F(SheetTest, CancelWritesOnlyWhatTheMainPageWritesAtOnce) {
   EXPECT_STREQ(record.startUrl, "http://");
   EXPECT_STREQ(record.topUrl, "http://");
   EXPECT_STREQ(record.storeFolder, kDefaultStoreFolder);
+}
+
+TEST_F(SheetTest, APickedFolderIsWrittenAtOnceAndStaysThroughCancel) {
+  struct Case {
+    MainPage::FolderChooser chooser;
+    const char* want;
+  } cases[] = {
+      {[](HWND) { return std::string("c:\\picked"); }, "c:\\picked\\"},
+      {[](HWND) { return std::string("d:\\ends\\"); }, "d:\\ends\\"},
+      {[](HWND) { return std::string(); }, kDefaultStoreFolder},  // the browser was cancelled
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    TaskSettings record;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.mainPage().SetFolderChooser(c.chooser);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      Click(page, IDC_BROWSE_FOLDER);
+      EXPECT_EQ(Text(page, IDC_STORE_FOLDER), c.want);
+      EXPECT_STREQ(record.storeFolder, c.want);
+      sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+    EXPECT_STREQ(record.storeFolder, c.want);
+  }
 }
 
 // A record with a value in every field the Main page does not show.

@@ -4,6 +4,8 @@
 
 namespace ov {
 
+BrowserLauncher::~BrowserLauncher() = default;
+
 int BrowserLauncher::Open(const char* target) {
   if (!target || !*target) return kNoBrowser;
   switch (OpenDocument(target)) {

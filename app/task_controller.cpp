@@ -414,7 +414,8 @@ void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax)
   // against the URL it came from, as a browser reads it (a redirect's
   // target).  A page kept from an earlier run has links rewritten to the
   // place of its local file, which its own path names.
-  const char* pageUrl = rec.fetched && rec.finalUrl[0] ? rec.finalUrl : rec.path;
+  // (Its path on its own server: the start URL may have led to another.)
+  const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
   ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
            syntax);
 }
@@ -435,7 +436,7 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
   if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
   std::string extension;
   const NameKind kind = KindOfContentType(rec->contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind)) return;
+  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind) || !AnswerMayRename(rec->localPath)) return;
   // The answer says otherwise than the name that its links were given.
   const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
   if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;
@@ -445,6 +446,17 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
+  if (message == WM_TASK_DROPPED || message == WM_TASK_FILTERED) {
+    // Links to what the run did not store lead to the web, not to a
+    // local file that is not there (mended when the run ends).  A copy
+    // that an earlier run left stays the link's target.
+    const bool removed = message == WM_TASK_FILTERED && rec.fetched;
+    if (rec.localPath[0] && (removed || !LocalPathExists(rec.localPath)))
+      task->linkFixes.Pointed(rec.localPath, RecordUrl(rec));
+  } else if (const LinkFixes::Fix* fix = task->linkFixes.Find(rec.localPath); fix && !fix->local) {
+    // Stored after all (from a later link): its links lead to it again.
+    task->linkFixes.Moved(rec.localPath, rec.localPath);
+  }
   if (message == WM_TASK_DROPPED) {
     ++failedUrls_[task];
     Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
@@ -516,7 +528,21 @@ void TaskController::OnWorkerEnded(TaskWorker* worker) {
 }
 
 void TaskController::EndRun(Task* task) {
-  // Links to files stored under other names than their links were given.
+  // A stopped run fetches nothing of what it still had queued: links to
+  // those lead to the web.
+  if (task->state.load(std::memory_order_relaxed) == kStateStopRequested) {
+    for (const QueueItem& item : task->fileQueue->Snapshot()) {
+      if (LocalPathExists(item.localPath)) continue;
+      FetchRecord where;
+      CopyField(where.host, item.host);
+      CopyField(where.path, item.path);
+      where.scheme = item.scheme;
+      where.port = item.port;
+      task->linkFixes.Pointed(item.localPath, RecordUrl(where));
+    }
+  }
+  // Links to files stored under other names than their links were given,
+  // or not stored at all.
   task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
   task->linkFixes.Clear();
   int32_t state = task->state.load(std::memory_order_relaxed);

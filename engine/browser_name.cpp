@@ -144,6 +144,11 @@ bool NameFitsKind(std::string_view localName, NameKind kind) {
   return ExtensionFits(NameExtension(SplitName(localName).segment), kind);
 }
 
+bool AnswerMayRename(std::string_view localName) {
+  const std::string_view ext = NameExtension(SplitName(localName).segment);
+  return !(EqualsNoCase(ext, "css") || OneOf(ext, {"js", "mjs"}) || IsPictureExt(ext) || IsFontExt(ext));
+}
+
 std::string WithoutBrowserExtension(std::string_view urlPath) {
   const Split s = SplitName(urlPath);
   if (!s.query) return std::string(urlPath);

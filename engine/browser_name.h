@@ -52,6 +52,12 @@ std::string BrowserReadyName(std::string_view localName, NameKind kind, std::str
 // font: any picture or font extension).
 bool NameFitsKind(std::string_view localName, NameKind kind);
 
+// Whether the answer's Content-Type may rename the stored file: not when
+// its extension names a stylesheet, script, picture or font, which pages
+// use by their role whatever a server calls them (servers often send a
+// font or a picture as text/html or text/plain).
+bool AnswerMayRename(std::string_view localName);
+
 // The URL path that a browser-ready name came from, as far as it can be
 // told: the extension that a name with the query mark got is taken off.
 std::string WithoutBrowserExtension(std::string_view urlPath);

@@ -196,7 +196,15 @@ class CssReader {
     while (end > i && IsBlank(css_[end - 1])) --end;
     for (size_t k = i; k < end; ++k) {
       const char c = css_[k];
-      if (c == '\\') {
+      if (c == '\\' && k + 1 < end && HexValue(css_[k + 1]) >= 0) {
+        // A hex escape and the one blank that may end it.
+        size_t n = 0;
+        while (n < 6 && k + 1 < end && HexValue(css_[k + 1]) >= 0) {
+          ++k;
+          ++n;
+        }
+        if (k + 1 < end && IsBlank(css_[k + 1])) ++k;
+      } else if (c == '\\') {
         ++k;
       } else if (c == '"' || c == '\'' || c == '(' || IsBlank(c)) {
         return j;

@@ -209,7 +209,7 @@ class HtmlReader {
       spot.attribute = a.name;
       spot.value = decoded;
       spot.role = role;
-      spot.cut = raw.size() > kMaxLinkBytes || decoded.find('\0') != std::string_view::npos;
+      spot.cut = decoded.size() > kMaxLinkBytes || decoded.find('\0') != std::string_view::npos;
       std::string replacement;
       if (sink_.OnLink(spot, &replacement))
         edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(replacement, a.quote));

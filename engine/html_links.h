@@ -17,7 +17,8 @@
 //   "="; a value is double-quoted, single-quoted (to the same quote, or the
 //   tag's end) or bare (to a blank or the tag's end);
 // - character references in a value are decoded before it is handed over; a
-//   value longer than 255 bytes (or with a NUL) is handed over as cut;
+//   value longer than 255 bytes once decoded (or with a NUL) is handed over
+//   as cut;
 // - only the first attribute of each name counts; tag and attribute names
 //   are matched ignoring ASCII case; the first row of the link table whose
 //   tags hold the tag's name gives its links, in the row's order, then the

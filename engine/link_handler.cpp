@@ -79,6 +79,9 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   } else {
     text = HostFolder(url) + url.path;
   }
+  // A link an earlier run rewrote carries the extension the name got;
+  // the name is made again from the URL it stands for.
+  if (browserNames) text = WithoutBrowserExtension(text);
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
@@ -109,10 +112,12 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   }
 
   if (!accept) {
-    // 13. Refused: listed once, the page keeps the link.
+    // 13. Refused: listed once.  A web link leads to the web, not to a local
+    // file that the run does not write; any other keeps its text.
     if (task->filteredList->FindPath(hostAndPath) < 0)
       task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
                               url.explicitPort ? url.port : 0, refused);
+    if (web && !value.empty() && value != absolute) *rewrite = absolute + std::string(fragment);
     return LinkOutcome::Refused;
   }
 

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <new>
 
+#include "platform/files.h"
+
 namespace ov {
 
 PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out) {
@@ -24,12 +26,20 @@ PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string
 }
 
 bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces) {
-  std::ofstream outFile(path, std::ios::binary | std::ios::trunc);
-  if (!outFile) return false;
-  for (std::string_view piece : pieces)
-    outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-  outFile.close();
-  return !outFile.fail();
+  // Written beside the page and put in its place in one step, so a write
+  // that fails (a full disk, say) leaves the page as it was.  A name with
+  // "{" is never a URL's (local_name.h).
+  const std::string beside = path + "{w}";
+  {
+    std::ofstream outFile(beside, std::ios::binary | std::ios::trunc);
+    if (!outFile) return false;
+    for (std::string_view piece : pieces)
+      outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    outFile.close();
+    if (!outFile.fail() && ReplaceLocalFile(beside.c_str(), path.c_str())) return true;
+  }
+  (void)DeleteLocalFile(beside.c_str());
+  return false;
 }
 
 }  // namespace ov

@@ -20,8 +20,9 @@ enum class PageFileResult {
 // Reads the whole file into `out` unless it is longer than `limit` bytes.
 [[nodiscard]] PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out);
 
-// Creates the file anew and writes the pieces in order.  False when it
-// cannot be created or a write fails.
+// Writes the pieces in order into a file beside `path` that then replaces
+// it in one step.  False when that cannot be done; the file at `path` is
+// then as it was.
 [[nodiscard]] bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces);
 
 }  // namespace ov

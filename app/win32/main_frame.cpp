@@ -238,6 +238,11 @@ LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE))
     return control_->HandleMessage(msg, wParam, lParam);
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));
+  if (msg == kRefreshStatesMessage) {
+    refreshPosted_ = false;
+    UpdateMenuState();
+    return 0;
+  }
   return VPaneFrame::DefaultProc(hwnd, msg, wParam, lParam);
 }
 
@@ -269,10 +274,13 @@ LRESULT MainFrame::OnNotify(int id, NMHDR* nmhdr) {
       return 0;
     }
   } else if (nmhdr->code == LVN_ITEMCHANGED) {
-    // A row of a progress list was selected: the view buttons follow.
+    // A row of a progress list was selected: the view buttons follow, once
+    // the change is over (a list may be changing its rows under its own
+    // lock, which the states read again).
     const NMLISTVIEW& change = *reinterpret_cast<NMLISTVIEW*>(nmhdr);
-    if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
-      UpdateMenuState();
+    if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED) &&
+        !refreshPosted_)
+      refreshPosted_ = PostMessageA(hwnd_, kRefreshStatesMessage, 0, 0) != 0;
     return 0;
   }
   return VPaneFrame::OnNotify(id, nmhdr);
@@ -534,9 +542,11 @@ void MainFrame::UpdateCommandUI(HMENU, int id, bool* checked, bool* enabled) {
         progress_.EnableViewButton(q, queued);
       bool inRange = false;
       if (task && task->filteredList && task->filteredList->SelectedItem(&item)) {
-        const char* top = task->settings().topUrl;
-        const char* from = std::strlen(top) > 7 ? top + 7 : top;
-        inRange = HasPrefixNoCase(item.path, from);
+        // A filtered entry reads host and path, without a port: the top
+        // URL is compared in the same form, so a site on another port than
+        // 80 (or on https) can be forced back too.
+        UrlParts top;
+        if (CrackUrl(task->settings().topUrl, &top)) inRange = HasPrefixNoCase(item.path, top.host + top.path);
       }
       progress_.EnableViewButton(ID_FILTER_FORCE_DOWNLOADING, inRange);
       const bool downloaded = task && task->downloadedList && task->downloadedList->SelectedItem(&item);

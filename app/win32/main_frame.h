@@ -43,6 +43,8 @@ constexpr int kStructureHostId = 3;
 // How often the settings file's pending log lines are looked at.
 constexpr UINT_PTR kFlushTimerId = 1;
 constexpr UINT kFlushTimerMs = 1000;
+// Posted to itself to recompute the command states after a list change.
+constexpr UINT kRefreshStatesMessage = WM_APP + 0x101;
 
 struct MainFrameOptions {
   std::string settingsPath = "storage.cfg";
@@ -130,6 +132,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   UrlDropTarget* dropTarget_ = nullptr;
   bool lastSaveOk_ = true;
   bool reportingSaveFailure_ = false;
+  bool refreshPosted_ = false;
 };
 
 }  // namespace ov

@@ -120,7 +120,8 @@ TEST(OnLink, PicturesOnOtherHostsFollowBitsThreeToFive) {
 TEST(OnLink, DepthAndFileKinds) {
   Crawl deep;
   deep.Settings(kFilterRangePictures, 1);
-  EXPECT_EQ(deep.Scan(A("x.htm") + A("sub/y.htm")), A("x.htm") + A("sub/y.htm"));
+  // Too deep: the link leads to the web, not to a file the run does not write.
+  EXPECT_EQ(deep.Scan(A("x.htm") + A("sub/y.htm")), A("x.htm") + A("http://h/dir/sub/y.htm"));
   EXPECT_EQ(deep.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
   EXPECT_EQ(deep.FilteredPaths(), std::vector<std::string>{"h/dir/sub/y.htm"});
 
@@ -184,6 +185,17 @@ TEST(OnLink, RefusedLinksStayAsTheyAre) {
   EXPECT_EQ(run.FilteredPaths(),
             (std::vector<std::string>{"a@b.com", "elsewhere.com/p.htm", "go()", "h/dir/x.htm"}));
   EXPECT_EQ(run.Filtered()[0].scheme, UrlScheme::Other);
+}
+
+TEST(OnLink, RefusedWebLinksLeadToTheWeb) {
+  Crawl run;
+  // Out of range, on another host (relative to a base-less page), with a
+  // fragment, and a program: each as its absolute URL; what is not a web
+  // link stays as written.
+  EXPECT_EQ(run.Scan(A("../out.htm") + A("/top.htm#part") + A("f.zip") + A("mailto:a@b.com")),
+            A("http://h/out.htm") + A("http://h/top.htm#part") + A("http://h/dir/f.zip") + A("mailto:a@b.com"));
+  EXPECT_TRUE(run.Queue().empty());
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out.htm", "h/top.htm", "h/dir/f.zip", "a@b.com"}));
 }
 
 TEST(OnLink, FragmentsAndEmptyLinks) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "tests/support/page_folder.h"
 
 namespace ov {
@@ -26,6 +27,15 @@ TEST(PageFile, WritesThePiecesAnew) {
   ASSERT_TRUE(WritePageFile(file, {"<a>", "", std::string_view("x\0y", 3)}));
   EXPECT_EQ(PageFolder::Read(file), std::string("<a>x\0y", 6));
   EXPECT_FALSE(WritePageFile(dir.path() + "missing" + std::string(1, dir.path().back()) + "p.htm", {"x"}));
+}
+
+TEST(PageFile, AWriteThatFailsLeavesThePageAsItWas) {
+  PageFolder dir;
+  const std::string file = dir.Write("p.htm", "<html>as stored</html>");
+  // The file beside the page cannot be made: a folder has its name.
+  ASSERT_EQ(CreateFolder((file + "{w}").c_str()), FolderResult::Created);
+  EXPECT_FALSE(WritePageFile(file, {"<html>rewritten</html>"}));
+  EXPECT_EQ(PageFolder::Read(file), "<html>as stored</html>");
 }
 
 }  // namespace

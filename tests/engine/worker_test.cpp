@@ -476,8 +476,9 @@ TEST_F(WorkerTest, AnotherServerThatCannotBeReachedDropsOnlyItsUrl) {
   site_->Put("/a.htm", TestPage("<html>a</html>"));
   MakeTask("/a.htm");
   Queue("/a.htm", "a.htm");
-  task_->fileQueue->Add("/x.gif", Local("nonexistent.invalid/x.gif").c_str(), "nonexistent.invalid", 0, 0,
-                        UrlScheme::Http, 0);
+  // Another port of this machine that nothing listens on (port 1 is never
+  // a test server's), under both of its names.
+  task_->fileQueue->Add("/x.gif", Local("localhost_1/x.gif").c_str(), "localhost", 0, 0, UrlScheme::Http, 1);
   task_->fileQueue->Add("/y.gif", Local("closed/y.gif").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, 1);
   site_->Put("/b.htm", TestPage("<html>b</html>"));
   Queue("/b.htm", "b.htm");
@@ -485,7 +486,7 @@ TEST_F(WorkerTest, AnotherServerThatCannotBeReachedDropsOnlyItsUrl) {
   std::map<std::string, uint32_t> dropped;
   for (const auto& r : window_.Reports())
     if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
-  EXPECT_EQ(dropped["/x.gif"], kInternetNameNotResolved);
+  EXPECT_EQ(dropped["/x.gif"], kInternetCannotConnect);
   EXPECT_EQ(dropped["/y.gif"], kInternetCannotConnect);
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.htm", "/b.htm"}));
   EXPECT_EQ(task_->state.load(), kStateRunning);

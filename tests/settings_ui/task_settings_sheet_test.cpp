@@ -173,6 +173,60 @@ TEST_F(SheetTest, APickedFolderIsWrittenAtOnceAndStaysThroughCancel) {
   }
 }
 
+// The system's folder browser: found by its title text, answered with OK
+// or Cancel from a timer inside its own modal loop.
+HWND FindFolderBrowser() {
+  struct Search {
+    static BOOL CALLBACK Top(HWND hwnd, LPARAM data) {
+      HWND title = FindWindowExA(hwnd, nullptr, "Static", "Specify the target folder:");
+      if (!title || !IsWindowVisible(hwnd)) return TRUE;
+      *reinterpret_cast<HWND*>(data) = hwnd;
+      return FALSE;
+    }
+  };
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &Search::Top, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+int g_browserAnswer = IDCANCEL;
+bool g_browserAttached = false;
+void CALLBACK AnswerFolderBrowser(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND browser = FindFolderBrowser();
+  if (!browser) return;
+  KillTimer(nullptr, id);
+  const VWindow* object = VWindow::Find(browser);
+  g_browserAttached = object && object->kind() == kKindFolderBrowser;
+  PostMessageA(browser, WM_COMMAND, static_cast<WPARAM>(g_browserAnswer), 0);
+}
+
+TEST_F(SheetTest, TheBrowseButtonRunsTheSystemsFolderBrowser) {
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    TaskSettings record;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    g_browserAnswer = answer;
+    g_browserAttached = false;
+    sheet.script.Add([&] {
+      const UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerFolderBrowser);
+      Click(sheet.CurrentPage(), IDC_BROWSE_FOLDER);  // returns when the browser has closed
+      KillTimer(nullptr, timer);
+      EXPECT_TRUE(g_browserAttached);
+      const std::string shown = Text(sheet.CurrentPage(), IDC_STORE_FOLDER);
+      if (answer == IDCANCEL) {
+        EXPECT_EQ(shown, kDefaultStoreFolder);
+      } else {
+        // Whatever the browser had selected, as a folder with its backslash.
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), '\\');
+        EXPECT_EQ(shown, record.storeFolder);
+      }
+      sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+  }
+}
+
 // A record with a value in every field the Main page does not show.
 TaskSettings EveryFieldSet() {
   TaskSettings r;
@@ -357,6 +411,47 @@ TEST_F(SheetTest, BrowserNamesOnTheMainPageAndWhatPagesNeedOnTheFilteringPage) {
     EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
     EXPECT_EQ(record.filterFlags, c.want);
   }
+}
+
+TEST_F(SheetTest, EveryTextTakesWhatItsFieldKeeps) {
+  struct Case {
+    SettingsPageKind page;
+    int id;
+    int limit;
+  } cases[] = {
+      {SettingsPageKind::kMain, IDC_START_URL, 255},
+      {SettingsPageKind::kMain, IDC_STORE_FOLDER, 259},
+      {SettingsPageKind::kMain, IDC_TOP_URL, 255},
+      {SettingsPageKind::kAccess, IDC_LOGIN, 63},
+      {SettingsPageKind::kAccess, IDC_PASSWORD, 63},
+      {SettingsPageKind::kAccess, IDC_PROXY_SERVER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_USER, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_PASSWORD, 255},
+      {SettingsPageKind::kDialing, IDC_DIAL_DOMAIN, 14},
+      {SettingsPageKind::kAdvancedFiltering, IDC_KEYWORDS, 1023},
+      {SettingsPageKind::kAdvancedFiltering, IDC_ALWAYS_DOWNLOAD_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_TOP_EXTS, 1023},
+      {SettingsPageKind::kQueue, IDC_QUEUE_BOTTOM_EXTS, 1023},
+  };
+  TaskSettings record;
+  FakeDialUp dialUp({"Office"});
+  ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
+  sheet.script.Add([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      sheet.ShowPage(sheet.PageNumber(c.page));
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(SendDlgItemMessageA(page, c.id, EM_GETLIMITTEXT, 0, 0), c.limit);
+      // What is typed beyond the limit is refused.
+      HWND edit = GetDlgItem(page, c.id);
+      SetText(page, c.id, "");
+      SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(std::string(c.limit + 5, 'x').c_str()));
+      EXPECT_EQ(GetWindowTextLengthA(edit), c.limit);
+    }
+    EXPECT_NE(GetWindowLongA(GetDlgItem(sheet.page(1)->hwnd(), IDC_PASSWORD), GWL_STYLE) & ES_PASSWORD, 0);
+    sheet.Press(IDCANCEL);
+  });
+  EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
 }
 
 TEST_F(SheetTest, AdvancedFilteringWritesItsBitsAndTexts) {

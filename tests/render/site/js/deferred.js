@@ -1,0 +1,1 @@
+document.getElementById("title").textContent = "Title set by a deferred script";

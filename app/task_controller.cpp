@@ -417,7 +417,7 @@ void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax)
   // (Its path on its own server: the start URL may have led to another.)
   const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
   ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
-           syntax);
+           syntax, !rec.fetched);
 }
 
 namespace {

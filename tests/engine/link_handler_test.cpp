@@ -313,6 +313,25 @@ TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
   EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&amp;q&amp;_id=3")) + A(Sep("../sub/con_.htm")));
 }
 
+// With browser-ready names an earlier run wrote each link as the stored
+// name percent-encoded once more; read again from a kept page, the links
+// lead back to their URLs, and stay as they are.
+TEST(OnLink, BrowserLinksOfAnEarlierRunLeadBack) {
+  Crawl run;
+  run.Settings(kFilterRangePictures | kFilterBrowserNames);
+  const std::string page = A("a%2520b.htm") + A("caf%25C3%25A9.htm") + A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) +
+                           A("http://h/dir/sub/x%20y.htm");
+  PageScanner scanner(kTop, run.store, false);
+  ASSERT_EQ(scanner.ParseText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), page), ScanResult::Ok);
+  scanner.context().keptLinks = true;
+  scanner.WalkLinks(&run.task);
+  EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/dir/sub/a%20b.htm", "/dir/sub/caf%C3%A9.htm",
+                                                         "/dir/sub/theme.css?v=2", "/dir/sub/x%20y.htm"}));
+  // Links climb to the store folder first, as every rewritten link does.
+  EXPECT_EQ(scanner.Text(), A(Sep("../sub/a%2520b.htm")) + A(Sep("../sub/caf%25C3%25A9.htm")) +
+                                A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) + A(Sep("../sub/x%2520y.htm")));
+}
+
 // What a name below the store folder must never hold, checked here without
 // the naming code: a walk out of the folder, a root, or anything Windows
 // cannot create.

@@ -133,6 +133,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool lastSaveOk_ = true;
   bool reportingSaveFailure_ = false;
   bool refreshPosted_ = false;
+  DWORD lastPaint_ = 0;
 };
 
 }  // namespace ov

@@ -417,7 +417,7 @@ void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax)
   // (Its path on its own server: the start URL may have led to another.)
   const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
   ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
-           syntax);
+           syntax, !rec.fetched);
 }
 
 namespace {
@@ -446,6 +446,17 @@ void TaskController::MendName(Task* task, FetchRecord* rec) {
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
+  if (message == WM_TASK_DROPPED || message == WM_TASK_FILTERED) {
+    // Links to what the run did not store lead to the web, not to a
+    // local file that is not there (mended when the run ends).  A copy
+    // that an earlier run left stays the link's target.
+    const bool removed = message == WM_TASK_FILTERED && rec.fetched;
+    if (rec.localPath[0] && (removed || !LocalPathExists(rec.localPath)))
+      task->linkFixes.Pointed(rec.localPath, RecordUrl(rec));
+  } else if (const LinkFixes::Fix* fix = task->linkFixes.Find(rec.localPath); fix && !fix->local) {
+    // Stored after all (from a later link): its links lead to it again.
+    task->linkFixes.Moved(rec.localPath, rec.localPath);
+  }
   if (message == WM_TASK_DROPPED) {
     ++failedUrls_[task];
     Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
@@ -517,7 +528,21 @@ void TaskController::OnWorkerEnded(TaskWorker* worker) {
 }
 
 void TaskController::EndRun(Task* task) {
-  // Links to files stored under other names than their links were given.
+  // A stopped run fetches nothing of what it still had queued: links to
+  // those lead to the web.
+  if (task->state.load(std::memory_order_relaxed) == kStateStopRequested) {
+    for (const QueueItem& item : task->fileQueue->Snapshot()) {
+      if (LocalPathExists(item.localPath)) continue;
+      FetchRecord where;
+      CopyField(where.host, item.host);
+      CopyField(where.path, item.path);
+      where.scheme = item.scheme;
+      where.port = item.port;
+      task->linkFixes.Pointed(item.localPath, RecordUrl(where));
+    }
+  }
+  // Links to files stored under other names than their links were given,
+  // or not stored at all.
   task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
   task->linkFixes.Clear();
   int32_t state = task->state.load(std::memory_order_relaxed);

@@ -133,15 +133,15 @@ void BM_ReplaceFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceFile)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// A flush while 100 tasks each have a log at the default bound (1 MiB): a
-// line comes for one task, a second later it is written.  This is what the
-// window's thread pays once a second at most during long-lived missions;
-// the counters say how many flushes went in place and how many replaced
-// the whole file (a log's trim, about once per eighth of its bound).
-void BM_FlushAtTheLogBound(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  BenchFile bench;
-  SettingsFile& file = bench.file;
+uint64_t LogSize(SettingsFile* file, const char* storageName);
+
+const char kLongLine[] = "Stored http://host.example.com/a/rather/long/path/to/some/page-of-the-site.htm";
+
+// N tasks whose logs have filled up to the default bound (1 MiB) and been
+// trimmed once: each lies between seven eighths of the bound and the
+// bound, as in a mission that has run for months.  All on the disk.
+std::vector<TaskSettings> TasksAtTheLogBound(BenchFile* bench, int n, benchmark::State& state) {
+  SettingsFile& file = bench->file;
   std::vector<TaskSettings> tasks;
   {
     SettingsFile::UpdateScope once(&file);
@@ -151,35 +151,78 @@ void BM_FlushAtTheLogBound(benchmark::State& state) {
     }
     (void)once.End();
   }
-  const std::string line = "Stored http://host.example.com/a/rather/long/path/to/some/page-of-the-site.htm";
-  // Every log fills up to its bound and is trimmed once: it then lies
-  // between seven eighths of the bound and the bound, as in a mission that
-  // has run for months.
   for (TaskSettings& t : tasks) {
     uint64_t last = 0;
     for (;;) {
-      file.AppendLogLine(line.c_str(), t.storageName);
-      ElementOwner<StorageNode> s = file.OpenStorage(t.storageName, false);
-      ElementOwner<StreamNode> log = s ? s->OpenStream(kLogStreamName, false) : nullptr;
-      const uint64_t size = log ? log->Size() : 0;
+      file.AppendLogLine(kLongLine, t.storageName);
+      const uint64_t size = LogSize(&file, t.storageName);
       if (size < last) break;  // trimmed
       last = size;
     }
   }
-  bench.clock.tick += 1000;
+  bench->clock.tick += 1000;
   if (!file.FlushIfDue()) state.SkipWithError("the file could not be written");
-  int next = 0;
+  return tasks;
+}
+
+uint64_t LogSize(SettingsFile* file, const char* storageName) {
+  ElementOwner<StorageNode> s = file->OpenStorage(storageName, false);
+  ElementOwner<StreamNode> log = s ? s->OpenStream(kLogStreamName, false) : nullptr;
+  return log ? log->Size() : 0;
+}
+
+void Report(benchmark::State& state, BenchFile& bench) {
+  state.counters["in_place"] = static_cast<double>(bench.file.appendCount());
+  state.counters["replaces"] = static_cast<double>(bench.file.replaceCount());
+  state.counters["file_MiB"] =
+      static_cast<double>(std::filesystem::file_size(bench.folder.File("storage.cfg"))) / (1024.0 * 1024.0);
+}
+
+// A flush while 100 tasks each have a log at the bound: a line comes for
+// one task, a second later it is written.  This is what the window's
+// thread pays once a second at most during a long-lived mission.  The
+// counters say how many writes went in place and how many replaced the
+// file (the setup's included).
+void BM_FlushAtTheLogBound(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchFile bench;
+  const std::vector<TaskSettings> tasks = TasksAtTheLogBound(&bench, n, state);
+  size_t next = 0;
   for (auto _ : state) {
-    file.AppendLogLine(line.c_str(), tasks[static_cast<size_t>(next++ % n)].storageName);
+    bench.file.AppendLogLine(kLongLine, tasks[next++ % tasks.size()].storageName);
     bench.clock.tick += 1000;  // a second later: due
-    if (!file.FlushIfDue()) state.SkipWithError("the file could not be written");
+    if (!bench.file.FlushIfDue()) state.SkipWithError("the file could not be written");
   }
-  state.counters["in_place"] = static_cast<double>(file.appendCount());
-  state.counters["replaces"] = static_cast<double>(file.replaceCount());
-  state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(bench.folder.File("storage.cfg"))) /
-                               (1024.0 * 1024.0);
+  Report(state, bench);
 }
 BENCHMARK(BM_FlushAtTheLogBound)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The flush after a log has passed its bound and lost its oldest lines
+// (once per eighth of a bound of lines for each task): the log is written
+// anew into new sectors of the file as it is.  Its old sectors stay unused
+// until the spare allocation entries run out and the file is replaced
+// whole (the counters show when that happened).
+void BM_FlushAfterALogTrim(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchFile bench;
+  const std::vector<TaskSettings> tasks = TasksAtTheLogBound(&bench, n, state);
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const char* name = tasks[next++ % tasks.size()].storageName;
+    for (uint64_t last = 0;;) {
+      bench.file.AppendLogLine(kLongLine, name);
+      const uint64_t size = LogSize(&bench.file, name);
+      if (size < last) break;
+      last = size;
+    }
+    bench.clock.tick += 1000;
+    state.ResumeTiming();
+    if (!bench.file.FlushIfDue()) state.SkipWithError("the file could not be written");
+  }
+  Report(state, bench);
+}
+BENCHMARK(BM_FlushAfterALogTrim)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 }  // namespace ov

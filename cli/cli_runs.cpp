@@ -113,14 +113,22 @@ int RunToEnd(CliApp& app, Task* task) {
   }
 
   bool stopping = false;
+  uint64_t lastWaitLines = 0;  // when the waiting files' lines were last written
   int retriesSaid = 0;
   for (;;) {
     app.pump().PumpFor(kPumpWaitMs);
     auto lock = app.pump().Lock();
     if (InterruptCount() > 0 && !stopping) {
       stopping = true;
-      ui.Say("Stopping the run (Ctrl-C again ends at once) ...");
+      ui.Say("Stopping the run when the files being fetched are complete (Ctrl-C again ends at once) ...");
       app.control().StopTask(task);
+      lastWaitLines = app.ui().ElapsedMs();
+    }
+    // While the files in flight finish, their progress keeps showing: the
+    // live block goes on by itself, lines are written every few seconds.
+    if (stopping && app.ui().ElapsedMs() - lastWaitLines >= kStopProgressMs) {
+      lastWaitLines = app.ui().ElapsedMs();
+      (void)ui.WriteThreadLines();
     }
     const int ends = ui.RunsEnded(task);
     // A lost connection with reconnection on: the task waits for its retry.

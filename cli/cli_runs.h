@@ -10,6 +10,10 @@ namespace ov::cli {
 // log, redraw the progress and notice Ctrl-C.
 constexpr uint32_t kPumpWaitMs = 50;
 
+// How often, while a stopped run waits for its files in flight, their
+// progress lines are written when there is no live block.
+constexpr uint64_t kStopProgressMs = 2000;
+
 // Starts `task` (in the controller's list, not running) and pumps messages
 // until its run has ended and no thread runs; a lost connection that the
 // task retries is waited for.  Ctrl-C stops the run as the Stop command

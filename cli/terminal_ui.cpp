@@ -175,6 +175,19 @@ const RunTotals& TerminalUi::totals() {
   return totals_;
 }
 
+bool TerminalUi::WriteThreadLines() {
+  if (options_.live || options_.quiet || !watched_) return false;
+  bool wrote = false;
+  const int threads = ShownThreads(watched_);
+  for (int i = 0; i < threads; ++i) {
+    if (!rows_[i].active || rows_[i].path.empty()) continue;
+    std::fprintf(options_.out, "%s\n", ThreadLine(i + 1, rows_[i], options_.width - 1).c_str());
+    wrote = true;
+  }
+  if (wrote) std::fflush(options_.out);
+  return wrote;
+}
+
 void TerminalUi::ClearBlock() {
   if (blockLines_ == 0) return;
   std::fprintf(options_.out, "\x1b[%dA\r\x1b[J", blockLines_);

@@ -83,6 +83,10 @@ class TerminalUi final : public TaskUi {
   // The first kFailuresKept lines of URLs of the watched run that were not
   // stored for a failure, in their order.
   const std::vector<std::string>& FirstFailures() const { return firstFailures_; }
+  // Without a live block (and not --quiet): writes the line of every thread
+  // that is fetching a file, as the block would show it.  False when none
+  // is, or nothing was written.
+  bool WriteThreadLines();
   // Writes an error line, also with --quiet; the live block is drawn anew
   // below it.
   void Error(const std::string& text);

@@ -68,4 +68,8 @@ std::string WithoutBrowserExtension(std::string_view urlPath);
 // name ("a%20b.htm" is linked as "a%2520b.htm").
 std::string BrowserLink(std::string_view relativePath);
 
+// The relative path a browser link names: every %XX decoded once, the
+// inverse of BrowserLink.
+std::string BrowserLinkDecoded(std::string_view link);
+
 }  // namespace ov

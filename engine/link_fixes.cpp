@@ -12,27 +12,6 @@ namespace ov {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string PercentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The local file a relative link of the page at pageLocal names, or empty
 // when the link is not a relative path (a URL, a root path, a fragment).
 std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal, std::string_view link) {
@@ -78,7 +57,7 @@ class Mender : public LinkSink {
     const std::string_view link = spot.value.substr(0, hash);
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
     const std::string target =
-        LocalTarget(storeFolder_, pageLocal_, browserLinks_ ? std::string_view(PercentDecoded(link)) : link);
+        LocalTarget(storeFolder_, pageLocal_, browserLinks_ ? std::string_view(BrowserLinkDecoded(link)) : link);
     if (target.empty()) return false;
     const LinkFixes::Fix* fix = fixes_.Find(target);
     if (!fix) return false;

@@ -27,6 +27,13 @@ std::string HostFolder(const UrlParts& url) {
   return folder;
 }
 
+// A link without scheme, host or root: a path relative to the page.
+bool IsRelativePath(std::string_view link) {
+  if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
+  const size_t colon = link.find(':');
+  return colon == std::string_view::npos || link.find_first_of("/\\?#") < colon;
+}
+
 LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
   if (spot.cut) return LinkOutcome::Ignored;
 
@@ -35,9 +42,13 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   const std::string_view value = spot.value.substr(0, hash);
   const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
 
-  // 2-3. Resolve and crack.
+  // 2-3. Resolve and crack.  A relative link that an earlier run wrote
+  // for the browser is the stored name percent-encoded once more.
+  std::string decoded;
+  if (page.keptLinks && (task->settings().filterFlags & kFilterBrowserNames) && IsRelativePath(value))
+    decoded = BrowserLinkDecoded(value);
   std::string absolute;
-  if (!CombineUrl(page.pageUrl, value, &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
   if (spot.role == LinkRole::Base) {
     // Only the first base counts; every one is emptied.
     if (!page.baseSet) page.pageUrl = absolute;
@@ -112,10 +123,12 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   }
 
   if (!accept) {
-    // 13. Refused: listed once, the page keeps the link.
+    // 13. Refused: listed once.  A web link leads to the web, not to a local
+    // file that the run does not write; any other keeps its text.
     if (task->filteredList->FindPath(hostAndPath) < 0)
       task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
                               url.explicitPort ? url.port : 0, refused);
+    if (web && !value.empty() && value != absolute) *rewrite = absolute + std::string(fragment);
     return LinkOutcome::Refused;
   }
 

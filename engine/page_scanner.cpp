@@ -117,9 +117,10 @@ bool PageScanner::WriteBack(std::string_view path) {
 
 ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
                     std::string_view pageLocalPath, Task* task, bool forced, uint64_t scanLimit,
-                    PageSyntax syntax) noexcept {
+                    PageSyntax syntax, bool keptLinks) noexcept {
   try {
     PageScanner scanner(topUrl, storeFolder, forced, syntax);
+    scanner.context().keptLinks = keptLinks;
     const ScanResult parsed = scanner.Parse(pagePath, pageLocalPath, scanLimit);
     if (parsed != ScanResult::Ok) return parsed;
     scanner.WalkLinks(task);

@@ -53,6 +53,7 @@ struct PageContext {
   std::string pageUrl;        // absolute URL of the page: its path combined with topUrl, or its <base href>
   bool baseSet = false;       // a <base href> has set pageUrl
   bool forced = false;        // the page was fetched as ItemForced: accepted links are queued again
+  bool keptLinks = false;     // kept from an earlier run: its relative links are the ones that run wrote
 };
 
 class PageScanner {
@@ -102,9 +103,11 @@ class PageScanner {
 // Scans one stored page for the window: Parse, WalkLinks with the task's
 // link rules, WriteBack.  `pagePath` is the page's URL path with its query,
 // `forced` the page item's ItemForced bit.  A page larger than scanLimit is
-// left as it is.
+// left as it is.  `keptLinks`: the page was kept from an earlier run, so
+// its relative links are the local links that run wrote.
 ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
                     std::string_view pageLocalPath, Task* task, bool forced,
-                    uint64_t scanLimit = ScanLimit(), PageSyntax syntax = PageSyntax::Html) noexcept;
+                    uint64_t scanLimit = ScanLimit(), PageSyntax syntax = PageSyntax::Html,
+                    bool keptLinks = false) noexcept;
 
 }  // namespace ov

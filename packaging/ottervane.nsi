@@ -3,6 +3,7 @@
 ;   VERSION  the program's version
 ;   OUTFILE  the setup program to write
 ;   STAGE    the folder with ottervane.exe, ottervane-cli.exe and uninstall.exe
+;   ICON     the program's icon, when the build drew one
 ;
 ; It brings no uninstaller of its own: the entry in the list of installed
 ; programs starts the program's uninstall.exe, which deletes the home
@@ -25,6 +26,10 @@ Name "Fenwright Ottervane ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\Fenwright\Ottervane"
 ShowInstDetails nevershow
+BrandingText "Fenwright Ottervane ${VERSION}"
+!ifdef ICON
+  Icon "${ICON}"
+!endif
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "Ottervane"

@@ -225,6 +225,15 @@ bool CompoundFile::SetStreamSize(CfNode stream, uint64_t size) {
   Node* n = Get(stream);
   if (n == nullptr || n->kind != CfKind::kStream || size > kCfMaxStreamSize) return false;
   if (size == n->baseSize + n->tail.size()) return true;
+  if (size == 0 && n->lastSector != CfNode::kNoIndex) {
+    // Emptied: what is written next can go to new sectors in place.
+    std::vector<Extent>().swap(n->base);
+    n->baseSize = 0;
+    std::string().swap(n->tail);
+    n->relocated = true;
+    modified_ = true;
+    return true;
+  }
   if (size >= n->baseSize) {
     n->tail.resize(static_cast<size_t>(size - n->baseSize), '\0');
   } else {
@@ -253,7 +262,10 @@ void CompoundFile::Rebase(const ByteSource* source, const std::vector<CfPlacemen
     n.baseSize = p.size;
   }
   source_ = source;
-  for (Node& n : nodes_) n.dirIndex = n.lastSector = CfNode::kNoIndex;
+  for (Node& n : nodes_) {
+    n.dirIndex = n.lastSector = CfNode::kNoIndex;
+    n.relocated = false;
+  }
   if (layout.valid) {
     for (const CfLayout::Stream& st : layout.streams) {
       if (st.node >= nodes_.size() || nodes_[st.node].kind != CfKind::kStream) continue;
@@ -287,7 +299,10 @@ bool CompoundFile::DetachFromSource() {
   modified_ = true;
   layout_ = CfLayout();
   appendsOnly_ = false;
-  for (Node& n : nodes_) n.dirIndex = n.lastSector = CfNode::kNoIndex;
+  for (Node& n : nodes_) {
+    n.dirIndex = n.lastSector = CfNode::kNoIndex;
+    n.relocated = false;
+  }
   return true;
 }
 
@@ -295,7 +310,14 @@ bool CompoundFile::CanAppendInPlace() const {
   if (!layout_.valid || !appendsOnly_ || source_ == nullptr) return false;
   uint64_t needed = 0;
   for (const Node& n : nodes_) {
-    if (n.kind != CfKind::kStream || n.tail.empty()) continue;
+    if (n.kind != CfKind::kStream) continue;
+    if (n.relocated) {
+      // Written anew: it must still lie in whole sectors.
+      if (n.tail.size() < kMiniStreamCutoff) return false;
+      needed += (n.tail.size() + kSectorSize - 1) / kSectorSize;
+      continue;
+    }
+    if (n.tail.empty()) continue;
     if (n.lastSector == CfNode::kNoIndex || n.baseSize < kMiniStreamCutoff) return false;
     const uint64_t used = n.baseSize % kSectorSize;
     const uint64_t slack = used == 0 ? 0 : kSectorSize - used;
@@ -325,7 +347,7 @@ bool CompoundFile::AppendInPlace(ByteTarget* file) {
     const Node& n = nodes_[i];
     if (n.kind != CfKind::kStream || n.tail.empty()) continue;
     const uint64_t used = n.baseSize % kSectorSize;
-    const size_t slack = static_cast<size_t>(used == 0 ? 0 : kSectorSize - used);
+    const size_t slack = static_cast<size_t>(used == 0 || n.relocated ? 0 : kSectorSize - used);
     const size_t take = std::min(slack, n.tail.size());
     Grown g{i, (uint64_t{n.lastSector} + 1) * kSectorSize + used, take, (next + 1) * kSectorSize, n.lastSector};
     if (take > 0 && !file->WriteAt(g.slackOffset, n.tail.data(), take)) return false;
@@ -335,11 +357,15 @@ bool CompoundFile::AppendInPlace(ByteTarget* file) {
       block.assign(n.tail, take, rest);
       block.resize(static_cast<size_t>(count * kSectorSize), '\0');
       if (!file->WriteAt(g.newOffset, block.data(), block.size())) return false;
-      uint32_t previous = n.lastSector;
+      // A stream written anew starts a chain of its own; its old one stays
+      // as it is for readers of the file as it was.
+      uint32_t previous = n.relocated ? CfNode::kNoIndex : n.lastSector;
       for (uint64_t k = 0; k < count; ++k) {
         const uint32_t sector = static_cast<uint32_t>(next + k);
-        fat[previous] = sector;
-        fatDirty[previous / (kSectorSize / 4)] = true;
+        if (previous != CfNode::kNoIndex) {
+          fat[previous] = sector;
+          fatDirty[previous / (kSectorSize / 4)] = true;
+        }
         previous = sector;
       }
       fat[previous] = kEndOfChain;
@@ -361,14 +387,19 @@ bool CompoundFile::AppendInPlace(ByteTarget* file) {
   }
   if (!file->Sync()) return false;
 
-  // 3. The sizes, each in its own directory entry.
+  // 3. The sizes, each in its own directory entry; a stream written anew
+  // changes its first sector in the same write (the two fields are side by
+  // side).
   for (const Grown& g : grown) {
     const Node& n = nodes_[g.index];
-    uint8_t size[4];
-    cfb::Put32(size, static_cast<uint32_t>(n.baseSize + n.tail.size()));
     const uint64_t entry =
         (uint64_t{layout_.dirStart} + n.dirIndex / 4 + 1) * kSectorSize + (n.dirIndex % 4) * kDirEntrySize;
-    if (!file->WriteAt(entry + kDSize, size, sizeof size)) return false;
+    uint8_t fields[8];
+    static_assert(kDSize == kDStart + 4);
+    cfb::Put32(fields, static_cast<uint32_t>(g.newOffset / kSectorSize - 1));
+    cfb::Put32(fields + 4, static_cast<uint32_t>(n.baseSize + n.tail.size()));
+    const bool ok = n.relocated ? file->WriteAt(entry + kDStart, fields, 8) : file->WriteAt(entry + kDSize, fields + 4, 4);
+    if (!ok) return false;
   }
   if (!file->Sync()) return false;
 
@@ -388,6 +419,7 @@ bool CompoundFile::AppendInPlace(ByteTarget* file) {
     n.baseSize += n.tail.size();
     std::string().swap(n.tail);
     n.lastSector = g.lastSector;
+    n.relocated = false;
   }
   layout_.fat.swap(fat);
   layout_.sectorCount = next;

@@ -129,14 +129,17 @@ class CompoundFile {
   void Rebase(const ByteSource* source, const std::vector<CfPlacement>& placements, CfLayout layout = CfLayout());
 
   // True when every change since the last Rebase with a layout is bytes
-  // appended to streams that lie in whole sectors, and the file's spare
-  // table entries can take them.
+  // appended to streams that lie in whole sectors (or such a stream emptied
+  // and written anew, still past the mini-stream cutoff), and the file's
+  // spare table entries can take them.
   bool CanAppendInPlace() const;
   // Writes those appends into `file`, the saved file the content refers
   // to: the new bytes go after each stream's old end (the rest of its last
-  // sector, then new sectors past the file's end), then the allocation
-  // table, then the streams' sizes, with the disk synced between, so that
-  // a reader at any moment finds each stream at its old or its new length.
+  // sector, then new sectors past the file's end; a stream written anew
+  // goes wholly to new sectors and leaves its old ones unused until the
+  // next Save), then the allocation table, then the streams' sizes (and
+  // first sectors), with the disk synced between, so that a reader at any
+  // moment finds each stream as it was or as it is now.
   // False (the content unchanged, still modified) when it could not.
   bool AppendInPlace(ByteTarget* file);
   // Reads every stream's bytes into memory, so that the content no longer
@@ -173,6 +176,8 @@ class CompoundFile {
     // (kNoIndex when it does not lie in whole sectors of a known layout).
     uint32_t dirIndex = CfNode::kNoIndex;
     uint32_t lastSector = CfNode::kNoIndex;
+    // Emptied and written anew since: all of it goes to new sectors.
+    bool relocated = false;
   };
 
   Node* Get(CfNode node);

@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the page scanner as a stored page.
 //
 // Invariants:
-// - a walk whose handler takes no link away (it writes every value back as
-//   it was) leaves the page byte for byte, through the page file and back;
-// - with the real link handler, a link that is refused or ignored leaves its
-//   tag as it was, so a page without accepted links is written back byte
-//   for byte; every local name the handler gives lies inside the store
-//   folder and can be created on Windows.
+// - a walk that rewrites nothing leaves the page byte for byte, through the
+//   page file and back, and every link rewritten as the text it was read
+//   as reads the same again (as HTML and as a stylesheet);
+// - with the real link handler, a link that is ignored leaves its tag as it
+//   was and a refused one is rewritten to nothing but its web URL, so a page
+//   without accepted or refused web links is written back byte for byte;
+//   every local name the handler gives lies inside the store folder and
+//   can be created on Windows.
 #include <unistd.h>
 
 #include <cstdint>
@@ -67,6 +69,11 @@ class Watched : public PageScanner {
     std::optional<std::string> rewrite;
     const LinkOutcome outcome = ov::OnLink(context(), task, spot, &rewrite);
     if (outcome == LinkOutcome::Known || outcome == LinkOutcome::Queued || outcome == LinkOutcome::Based) {
+      accepted = true;
+    } else if (rewrite && outcome == LinkOutcome::Refused) {
+      // A refused web link leads to the web: its absolute URL, nothing else.
+      if (!HasPrefixNoCase(*rewrite, "http://") && !HasPrefixNoCase(*rewrite, "https://"))
+        Fail("a refused link was rewritten to no web URL", *rewrite);
       accepted = true;
     } else if (rewrite) {
       Fail("a link not followed was rewritten", std::string(spot.value));

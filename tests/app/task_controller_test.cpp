@@ -97,7 +97,7 @@ class ControllerTest : public ::testing::Test {
 
   void SetUp() override {
     std::string why;
-    site_ = TestSite::Open(TestSite::kPlain, &why);
+    site_ = TestSite::Open(siteFlags_, &why);
     if (!site_ && TestSite::MayBeAbsent()) GTEST_SKIP() << why;
     ASSERT_TRUE(site_) << why;
     session_ = HttpSession::Open(site_->SessionOptions(5000));
@@ -201,6 +201,7 @@ class ControllerTest : public ::testing::Test {
     return out;
   }
 
+  int siteFlags_ = TestSite::kPlain;  // set before SetUp for an HTTPS port too
   size_t indexSize_ = 0;
   testing::ScratchFolder scratch_;
   testing::TempFolder store_;
@@ -234,10 +235,13 @@ TEST_F(ControllerTest, MirrorsASiteCompletelyAndFinishesTheRun) {
   for (const char* f : {"index.htm", "a.htm", "sub/b.htm", "sub/b.htm_&q&_x=1.htm", "pic.gif", "data.bin"})
     EXPECT_TRUE(LocalPathExists(Local(f).c_str())) << f;
   EXPECT_FALSE(LocalPathExists(Local("missing.htm").c_str()));
-  // Links now point at the local files; the out-of-range link is as it was.
+  // Links now point at the local files; the out-of-range link and the one
+  // to the missing page at their web URLs, the mail link is as it was.
   const std::string index = testing::ReadTextFile(Local("index.htm"));
   EXPECT_NE(index.find(std::string("href=\"sub") + kPathSeparatorText + "b.htm\""), std::string::npos) << index;
-  EXPECT_NE(index.find("href=\"/outside.htm\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"" + Url("/outside.htm") + "\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"" + Url("/site/missing.htm") + "\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"mailto:x@example.org\""), std::string::npos) << index;
   Locked([&] {
     EXPECT_GE(task->filteredList->FindPath("127.0.0.1/outside.htm"), 0);
     EXPECT_EQ(task->downloadedList->Count(), 6);
@@ -590,6 +594,37 @@ TEST_F(ControllerTest, RunWhileTheLastRunsThreadsFinishStartsWhenTheyHaveEnded) 
   std::vector<TaskSettings> history;
   EXPECT_EQ(settings_->LoadHistory(&history), 2);
   EXPECT_EQ(ui_.lines[ui_.lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished", 0), 0u);
+}
+
+class SecureControllerTest : public ControllerTest {
+ public:
+  SecureControllerTest() { siteFlags_ = TestSite::kWithTls; }
+};
+
+TEST_F(SecureControllerTest, AStartUrlThatRedirectsToHttpsOnAnotherNamePutsThatInRange) {
+  // http://127.0.0.1:P/site/ sends the reader to https://localhost:Q/site/,
+  // whose pages name that origin in their links.
+  const std::string secure = site_->Origin(TestPort::Https);
+  site_->Put("/site/", testing::TestRedirect(301, secure + "/site/index.htm"));
+  site_->Put("/site/index.htm", TestPage("<html><a href=\"" + secure + "/site/a.htm\">a</a> <a href=\"b.htm\">b</a></html>"));
+  site_->Put("/site/a.htm", TestPage("<html><a href=\"" + secure + "/site/b.htm\">b</a></html>"));
+  site_->Put("/site/b.htm", TestPage("<html>b</html>"));
+  auto made = control_->NewTask();
+  made->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.startUrl, Url("/site/"));
+    CopyField(s.topUrl, Url("/site/"));
+    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    s.scheduleFlags = 0;
+    s.threadCount = 2;
+  });
+  Task* task = Locked([&] { return control_->ValidateAndAddTask(std::move(made), TaskOrigin::New); });
+  ASSERT_NE(task, nullptr);
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  for (const char* f : {"default0.htm", "a.htm", "b.htm"}) EXPECT_TRUE(IsLocalFile(Local(f).c_str())) << f;
+  const std::string start = testing::ReadTextFile(Local("default0.htm"));
+  EXPECT_NE(start.find("href=\"a.htm\""), std::string::npos) << start;
 }
 
 TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {

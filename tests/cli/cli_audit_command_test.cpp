@@ -187,6 +187,13 @@ TEST_F(CliAudit, TheSameSiteFromNginxOpensOfflineAsTheSiteDoes) {
       "    return 302 http://127.0.0.1:" + std::to_string(port) + "$request_uri;\n  }\n}\n";
   ASSERT_TRUE(testing::WriteTextFile(run + "/nginx.conf", conf));
   testing::ChildProcess nginx;
+  struct QuitAtEnd {
+    testing::ChildProcess& server;
+    ~QuitAtEnd() {
+      server.AskToQuit();
+      if (server.Wait(20000) == -1) server.Kill();
+    }
+  } quitAtEnd{nginx};
   ASSERT_TRUE(nginx.Start({kNginx, "-c", run + "/nginx.conf", "-p", run, "-g", "daemon off;"}, run + "/out.log"));
   // Up once it answers.
   std::unique_ptr<HttpSession> session = HttpSession::Open(HttpSessionOptions{});
@@ -212,8 +219,6 @@ TEST_F(CliAudit, TheSameSiteFromNginxOpensOfflineAsTheSiteDoes) {
         return gets;
       },
       [&] { ASSERT_TRUE(testing::WriteTextFile(log, "")); });
-  nginx.Kill();
-  (void)nginx.Wait(10000);
 #endif
 }
 

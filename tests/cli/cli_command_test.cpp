@@ -40,7 +40,7 @@ TEST_F(CliCommand, MirrorStoresTheSiteAndASecondMirrorIsAnUpdateRun) {
   for (const auto& r : site_->Requests())
     EXPECT_NE(r.target, "/out.htm") << r.method;  // listed, never fetched
   EXPECT_NE(Local("index.htm").find("href=\"a.htm\""), std::string::npos);
-  EXPECT_NE(Local("index.htm").find("href=\"../out.htm\""), std::string::npos);  // out of range: as written
+  EXPECT_NE(Local("index.htm").find("href=\"" + Url("/out.htm") + "\""), std::string::npos);  // out of range: the web
 
   Ran tasks = Tool({"tasks"});
   ASSERT_EQ(tasks.status, kExitOk) << tasks.err;

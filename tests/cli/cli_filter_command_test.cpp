@@ -175,5 +175,39 @@ TEST_F(CliFilters, LimitsHoldExactlyWithFourThreads) {
   }
 }
 
+TEST_F(CliFilters, LinksToWhatTheRunDidNotStoreLeadToTheWebUntilARunStoresIt) {
+  Put("/six/index.htm",
+      "<a href=\"a.htm\">a</a> <a href=\"deep/x.htm#part\">deep</a> <a href=\"gone.htm\">gone</a> "
+      "<a href=\"big.htm\">big</a>");
+  Put("/six/a.htm", "a");
+  Put("/six/deep/x.htm", "deep");
+  Put("/six/big.htm", "<title>Big</title>big");
+  const std::string deep = "href=\"" + Url("/six/deep/x.htm") + "#part\"";
+  const std::string gone = "href=\"" + Url("/six/gone.htm") + "\"";
+  const std::string big = "href=\"" + Url("/six/big.htm") + "\"";
+  // Too deep (refused by its link), missing (404) and refused by a word
+  // filter after its fetch: each link leads to the web.
+  Ran first = Tool({"mirror", Url("/six/index.htm"), mirror_, "--depth", "1", "--title-words", "small"});
+  ASSERT_EQ(first.status, kExitOk) << first.out << first.err;
+  std::string index = Local("index.htm");
+  EXPECT_NE(index.find("href=\"a.htm\""), std::string::npos) << index;
+  EXPECT_NE(index.find(deep), std::string::npos) << index;
+  EXPECT_NE(index.find(gone), std::string::npos) << index;
+  EXPECT_NE(index.find(big), std::string::npos) << index;
+
+  // The next run stores them: the links lead to the local files again.
+  Put("/six/gone.htm", "here now");
+  Ran second = Tool({"mirror", Url("/six/index.htm"), mirror_, "--depth", "0", "--title-words", ""});
+  ASSERT_EQ(second.status, kExitOk) << second.out << second.err;
+  index = Local("index.htm");
+  EXPECT_EQ(index.find("http://"), std::string::npos) << index;
+  EXPECT_NE(index.find("x.htm#part\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"gone.htm\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"big.htm\""), std::string::npos) << index;
+  EXPECT_EQ(Local("deep/x.htm"), "deep");
+  EXPECT_EQ(Local("gone.htm"), "here now");
+  EXPECT_EQ(Local("big.htm"), "<title>Big</title>big");
+}
+
 }  // namespace
 }  // namespace ov::cli

@@ -47,6 +47,32 @@ FetchRecord Progress(Task* task, const char* path, uint32_t received, uint32_t l
   return r;
 }
 
+TEST(TerminalUi, WithoutATerminalTheFilesInFlightAreWrittenOnRequest) {
+  Output out, quiet;
+  TerminalUiOptions o;
+  o.out = out.file();
+  TerminalUi ui(o);
+  Task task;
+  task.EditSettings([](TaskSettings& s, RunTexts&) { s.threadCount = 2; });
+  ui.Watch(&task);
+  EXPECT_FALSE(ui.WriteThreadLines());  // nothing in flight yet
+  ui.UpdateThreadRow(Progress(&task, "/big.bin", 200, 800), 2, 1);
+  EXPECT_TRUE(ui.WriteThreadLines());
+  const std::string text = out.Text();
+  EXPECT_EQ(Count(text, "\n"), 1u) << text;  // the idle thread has no line
+  EXPECT_NE(text.find("  2 /big.bin"), std::string::npos) << text;
+  EXPECT_NE(text.find("25 %"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;  // no terminal codes
+
+  o.out = quiet.file();
+  o.quiet = true;
+  TerminalUi silent(o);
+  silent.Watch(&task);
+  silent.UpdateThreadRow(Progress(&task, "/big.bin", 200, 800), 2, 0);
+  EXPECT_FALSE(silent.WriteThreadLines());
+  EXPECT_EQ(quiet.Text(), "");
+}
+
 TEST(TerminalUi, WithoutATerminalOneLinePerEventAndQuietKeepsOnlyErrors) {
   Output out;
   TerminalUiOptions o;

@@ -165,6 +165,30 @@ TEST_F(Exchange, ProbeReadsLengthDateAndClassFromAHead) {
   EXPECT_TRUE(window_.Messages().empty());
 }
 
+TEST_F(Exchange, TheHostLineCarriesAPortThatIsNotTheSchemesDefault) {
+  site_->Put("/p.htm", TestPage("p"));
+  const struct {
+    UrlScheme scheme;
+    uint16_t port;
+    const char* host;
+  } cases[] = {
+      {UrlScheme::Http, 0, "127.0.0.1"},
+      {UrlScheme::Http, 80, "127.0.0.1"},
+      {UrlScheme::Http, 8080, "127.0.0.1:8080"},
+      {UrlScheme::Https, 443, "127.0.0.1"},
+      {UrlScheme::Https, 80, "127.0.0.1:80"},
+  };
+  for (const auto& c : cases) {
+    Aim("/p.htm");
+    record_.scheme = c.scheme;
+    record_.port = c.port;
+    site_->ClearLog();
+    EXPECT_EQ(Probe(&record_, nullptr), 200u);
+    EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+    for (const LoggedRequest& r : site_->Requests()) ExpectBasicLines(r, c.host);
+  }
+}
+
 TEST_F(Exchange, ProbeOfAFailureStatusLeavesTheFields) {
   site_->Put("/gone", TestStatus(500));
   for (const char* path : {"/missing", "/gone"}) {

@@ -120,7 +120,8 @@ TEST(OnLink, PicturesOnOtherHostsFollowBitsThreeToFive) {
 TEST(OnLink, DepthAndFileKinds) {
   Crawl deep;
   deep.Settings(kFilterRangePictures, 1);
-  EXPECT_EQ(deep.Scan(A("x.htm") + A("sub/y.htm")), A("x.htm") + A("sub/y.htm"));
+  // Too deep: the link leads to the web, not to a file the run does not write.
+  EXPECT_EQ(deep.Scan(A("x.htm") + A("sub/y.htm")), A("x.htm") + A("http://h/dir/sub/y.htm"));
   EXPECT_EQ(deep.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
   EXPECT_EQ(deep.FilteredPaths(), std::vector<std::string>{"h/dir/sub/y.htm"});
 
@@ -184,6 +185,17 @@ TEST(OnLink, RefusedLinksStayAsTheyAre) {
   EXPECT_EQ(run.FilteredPaths(),
             (std::vector<std::string>{"a@b.com", "elsewhere.com/p.htm", "go()", "h/dir/x.htm"}));
   EXPECT_EQ(run.Filtered()[0].scheme, UrlScheme::Other);
+}
+
+TEST(OnLink, RefusedWebLinksLeadToTheWeb) {
+  Crawl run;
+  // Out of range, on another host (relative to a base-less page), with a
+  // fragment, and a program: each as its absolute URL; what is not a web
+  // link stays as written.
+  EXPECT_EQ(run.Scan(A("../out.htm") + A("/top.htm#part") + A("f.zip") + A("mailto:a@b.com")),
+            A("http://h/out.htm") + A("http://h/top.htm#part") + A("http://h/dir/f.zip") + A("mailto:a@b.com"));
+  EXPECT_TRUE(run.Queue().empty());
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out.htm", "h/top.htm", "h/dir/f.zip", "a@b.com"}));
 }
 
 TEST(OnLink, FragmentsAndEmptyLinks) {
@@ -299,6 +311,25 @@ TEST(OnLink, LinksOfAnEarlierRunLeadBack) {
   EXPECT_EQ(run.QueuedPaths(),
             (std::vector<std::string>{"/dir/sub/b.htm", "/dir/sub/page.asp?id=3", "/dir/sub/con.htm"}));
   EXPECT_EQ(out, A(Sep("../sub/b.htm")) + A(Sep("../sub/page.asp_&amp;q&amp;_id=3")) + A(Sep("../sub/con_.htm")));
+}
+
+// With browser-ready names an earlier run wrote each link as the stored
+// name percent-encoded once more; read again from a kept page, the links
+// lead back to their URLs, and stay as they are.
+TEST(OnLink, BrowserLinksOfAnEarlierRunLeadBack) {
+  Crawl run;
+  run.Settings(kFilterRangePictures | kFilterBrowserNames);
+  const std::string page = A("a%2520b.htm") + A("caf%25C3%25A9.htm") + A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) +
+                           A("http://h/dir/sub/x%20y.htm");
+  PageScanner scanner(kTop, run.store, false);
+  ASSERT_EQ(scanner.ParseText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), page), ScanResult::Ok);
+  scanner.context().keptLinks = true;
+  scanner.WalkLinks(&run.task);
+  EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/dir/sub/a%20b.htm", "/dir/sub/caf%C3%A9.htm",
+                                                         "/dir/sub/theme.css?v=2", "/dir/sub/x%20y.htm"}));
+  // Links climb to the store folder first, as every rewritten link does.
+  EXPECT_EQ(scanner.Text(), A(Sep("../sub/a%2520b.htm")) + A(Sep("../sub/caf%25C3%25A9.htm")) +
+                                A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) + A(Sep("../sub/x%2520y.htm")));
 }
 
 // What a name below the store folder must never hold, checked here without

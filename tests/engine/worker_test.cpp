@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -470,6 +471,26 @@ TEST_F(WorkerTest, ReportsFromInsideTheFetchWaitNoLongerThanTheEnvironmentSays) 
   task_->thread->Join();
   EXPECT_TRUE(sentMeanwhile);
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.bin"}));
+}
+
+TEST_F(WorkerTest, TheConnectionToAnotherServerIsKeptForItsNextUrl) {
+  // localhost is another server than the start host 127.0.0.1, on the
+  // same listener.
+  for (const char* p : {"/x1.gif", "/x2.gif", "/x3.gif"}) site_->Put(p, TestPage("GIF89a", "image/gif"));
+  MakeTask("/a.htm");
+  for (const char* p : {"/x1.gif", "/x2.gif", "/x3.gif"})
+    task_->fileQueue->Add(p, Local(std::string("localhost") + p).c_str(), "localhost", 0, 0, UrlScheme::Http,
+                          site_->Port(TestPort::Http));
+  Run();
+  std::set<uint32_t> connections;
+  size_t requests = 0;
+  for (const auto& r : site_->Requests()) {
+    connections.insert(r.connection);
+    ++requests;
+  }
+  EXPECT_EQ(requests, 6u);  // HEAD and GET for each
+  EXPECT_EQ(connections.size(), 1u);
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/x1.gif", "/x2.gif", "/x3.gif"}));
 }
 
 TEST_F(WorkerTest, AnotherServerThatCannotBeReachedDropsOnlyItsUrl) {

@@ -173,6 +173,60 @@ TEST_F(SheetTest, APickedFolderIsWrittenAtOnceAndStaysThroughCancel) {
   }
 }
 
+// The system's folder browser: found by its title text, answered with OK
+// or Cancel from a timer inside its own modal loop.
+HWND FindFolderBrowser() {
+  struct Search {
+    static BOOL CALLBACK Top(HWND hwnd, LPARAM data) {
+      HWND title = FindWindowExA(hwnd, nullptr, "Static", "Specify the target folder:");
+      if (!title || !IsWindowVisible(hwnd)) return TRUE;
+      *reinterpret_cast<HWND*>(data) = hwnd;
+      return FALSE;
+    }
+  };
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &Search::Top, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+int g_browserAnswer = IDCANCEL;
+bool g_browserAttached = false;
+void CALLBACK AnswerFolderBrowser(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND browser = FindFolderBrowser();
+  if (!browser) return;
+  KillTimer(nullptr, id);
+  const VWindow* object = VWindow::Find(browser);
+  g_browserAttached = object && object->kind() == kKindFolderBrowser;
+  PostMessageA(browser, WM_COMMAND, static_cast<WPARAM>(g_browserAnswer), 0);
+}
+
+TEST_F(SheetTest, TheBrowseButtonRunsTheSystemsFolderBrowser) {
+  for (int answer : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(answer);
+    TaskSettings record;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    g_browserAnswer = answer;
+    g_browserAttached = false;
+    sheet.script.Add([&] {
+      const UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerFolderBrowser);
+      Click(sheet.CurrentPage(), IDC_BROWSE_FOLDER);  // returns when the browser has closed
+      KillTimer(nullptr, timer);
+      EXPECT_TRUE(g_browserAttached);
+      const std::string shown = Text(sheet.CurrentPage(), IDC_STORE_FOLDER);
+      if (answer == IDCANCEL) {
+        EXPECT_EQ(shown, kDefaultStoreFolder);
+      } else {
+        // Whatever the browser had selected, as a folder with its backslash.
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), '\\');
+        EXPECT_EQ(shown, record.storeFolder);
+      }
+      sheet.Press(IDCANCEL);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+  }
+}
+
 // A record with a value in every field the Main page does not show.
 TaskSettings EveryFieldSet() {
   TaskSettings r;

@@ -57,6 +57,8 @@ void ChildProcess::Kill() {
   if (running_) TerminateProcess(reinterpret_cast<HANDLE>(handle_), 1);
 }
 
+void ChildProcess::AskToQuit() { Kill(); }
+
 int ChildProcess::Wait(uint32_t timeoutMs) {
   if (!running_) return status_;
   if (WaitForSingleObject(reinterpret_cast<HANDLE>(handle_), timeoutMs) != WAIT_OBJECT_0) return -1;
@@ -86,6 +88,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     ::dup2(out, 2);
     const int in = ::open("/dev/null", O_RDONLY);
     if (in >= 0) ::dup2(in, 0);
+    // Nothing else of the test's goes along (a lock the test runs under,
+    // say, would be held as long as the child or its children live).
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
     ::execv(args[0], args.data());
     ::_exit(127);
   }
@@ -97,6 +102,10 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
 
 void ChildProcess::Kill() {
   if (running_) ::kill(static_cast<pid_t>(handle_), SIGKILL);
+}
+
+void ChildProcess::AskToQuit() {
+  if (running_) ::kill(static_cast<pid_t>(handle_), SIGQUIT);
 }
 
 int ChildProcess::Wait(uint32_t timeoutMs) {

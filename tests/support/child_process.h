@@ -24,8 +24,12 @@ class ChildProcess {
   // Starts argv[0] with the arguments, standard output and error going to
   // `outputFile`.  False when it could not be started.
   bool Start(const std::vector<std::string>& argv, const std::string& outputFile);
-  // Ends it at once, without giving it a chance to clean up.
+  // Ends it at once, without giving it a chance to clean up (processes it
+  // started live on).
   void Kill();
+  // Asks it to end as servers are asked to (SIGQUIT; on Windows Kill), so
+  // that it ends what it started.
+  void AskToQuit();
   // Its exit status once it has ended; -1 when it still runs after
   // timeoutMs; 9 (the signal) natively and 1 on Windows after Kill.
   int Wait(uint32_t timeoutMs);

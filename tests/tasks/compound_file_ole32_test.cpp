@@ -95,6 +95,7 @@ TEST_F(SettingsTest, Ole32OpensWhatWeWrite) {
     EXPECT_TRUE(file->SaveTaskSettings(&defaults, kDefaultConfigName));
     for (int i = 0; i < 12; ++i) {
       TaskSettings t = testing::TaskFor(("http://host" + std::to_string(i) + ".example/").c_str());
+      if (i == 0) t.logLimitBytes = 50000;  // trimmed now and then below
       EXPECT_TRUE(file->SaveTaskSettings(&t));
       EXPECT_TRUE(file->AddToHistory(t));
       const int lines = i == 0 ? 4000 : i % 2 ? 3 : 150;  // large and small logs
@@ -112,11 +113,13 @@ TEST_F(SettingsTest, Ole32OpensWhatWeWrite) {
     for (int round = 0; round < 3; ++round) {
       for (const TaskSettings& t : mission) {
         if (std::string(t.startUrl) != "http://host0.example/") continue;  // the large log
-        for (int k = 0; k <= round * 9; ++k) file->AppendLogLine("Later line", t.storageName);
+        // Enough lines to pass the bound: the log is written anew in place.
+        for (int k = 0; k < 600; ++k) file->AppendLogLine("Later line", t.storageName);
       }
       EXPECT_TRUE(file->Flush());
     }
-    EXPECT_EQ(file->appendCount(), 3u);
+    // In place while the spare allocation entries last, else replaced.
+    EXPECT_GT(file->appendCount(), 0u);
   }
   const std::vector<ListedElement> theirs = OpenWithOle32(Path());
   DiskImage image;

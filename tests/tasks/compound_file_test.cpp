@@ -324,6 +324,33 @@ TEST(CompoundFile, AppendsInPlaceLeaveAFileThatLoadsAtEveryMoment) {
   ASSERT_EQ(reloaded.Load(&again), CfLoadResult::kOk);
   EXPECT_EQ(StreamText(reloaded, {u"example.com12345", u"LogRecords"}), oldLog + addLog + "more");
 
+  // Emptied and written anew (a log that lost its oldest lines): wholly to
+  // new sectors, and at every moment the log is as it was or as it is now.
+  const std::string before = oldLog + addLog + "more";
+  const std::string anew = Pattern(6000, 9);
+  ASSERT_TRUE(cf.SetStreamSize(log, 0));
+  ASSERT_TRUE(cf.Write(log, 0, anew.data(), anew.size()));
+  ASSERT_TRUE(cf.CanAppendInPlace());
+  file.snapshots.clear();
+  ASSERT_TRUE(cf.AppendInPlace(&file));
+  for (size_t i = 0; i < file.snapshots.size(); ++i) {
+    SCOPED_TRACE("rewritten, after write " + std::to_string(i + 1));
+    MemorySource at(file.snapshots[i]);
+    CompoundFile seen;
+    ASSERT_EQ(seen.Load(&at), CfLoadResult::kOk);
+    const std::string l = StreamText(seen, {u"example.com12345", u"LogRecords"});
+    EXPECT_TRUE(l == before || l == anew) << l.size();
+  }
+  MemorySource rewritten(file.bytes());
+  ASSERT_EQ(reloaded.Load(&rewritten), CfLoadResult::kOk);
+  EXPECT_EQ(ListCompoundFile(reloaded), ListCompoundFile(cf));
+  // And appended to after that.
+  ASSERT_TRUE(cf.Write(log, cf.StreamSize(log), "end", 3));
+  ASSERT_TRUE(cf.AppendInPlace(&file));
+  MemorySource appended(file.bytes());
+  ASSERT_EQ(reloaded.Load(&appended), CfLoadResult::kOk);
+  EXPECT_EQ(StreamText(reloaded, {u"example.com12345", u"LogRecords"}), anew + "end");
+
   // Anything but an append to a stream in whole sectors needs a new file.
   struct Change {
     const char* what;
@@ -336,6 +363,12 @@ TEST(CompoundFile, AppendsInPlaceLeaveAFileThatLoadsAtEveryMoment) {
       {"a new element", [](CompoundFile* c) { (void)c->Create(c->Root(), u"new", CfKind::kStorage); }},
       {"a removed element", [](CompoundFile* c) { (void)c->Destroy(c->Root(), u"Exact"); }},
       {"a stream cut", [](CompoundFile* c) { (void)c->SetStreamSize(c->Find(c->Root(), u"Exact"), 5); }},
+      {"a stream emptied and written small",
+       [](CompoundFile* c) {
+         const CfNode e = c->Find(c->Root(), u"Exact");
+         (void)c->SetStreamSize(e, 0);
+         (void)c->Write(e, 0, "small", 5);
+       }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);

@@ -91,9 +91,13 @@ TEST_F(SettingsTest, OlefileReadsTheSettingsFileAsWeDo) {
     for (int round = 0; round < 5; ++round) {
       for (int i = 0; i < 40; i += 3)
         for (int k = 0; k <= round * 7; ++k) file->AppendLogLine("Later line", names[static_cast<size_t>(i)].c_str());
+      // The largest log passes its bound once and is written anew.
+      if (round == 2)
+        for (int k = 0; k < 12000; ++k) file->AppendLogLine("Later line", names[0].c_str());
       EXPECT_TRUE(file->Flush());
     }
-    EXPECT_EQ(file->appendCount(), 5u);
+    // In place while the spare allocation entries last, else replaced.
+    EXPECT_GT(file->appendCount(), 0u);
   }
   int status = -1;
   const std::vector<std::string> theirs = ListWithOlefile(Path(), &status);

@@ -475,5 +475,49 @@ TEST_F(MainWindowTest, ADroppedTextOpensTheNewTaskSheet) {
   EXPECT_NE(OnlyTask()->settings().storageName[0], '\0');  // named and saved
 }
 
+
+// The history list: an entry restarted from the viewer goes through the
+// sheet as "Restart the task" and becomes a new task with a name of its own
+// and no last success; the entry stays in the history.
+HWND g_historyList = nullptr;
+void CALLBACK RestartFirstEntry(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND viewer = FindWindowA(nullptr, "History List");
+  if (!viewer) return;
+  KillTimer(nullptr, id);
+  g_historyList = viewer;
+  HWND list = GetDlgItem(viewer, 1068);
+  LVITEMA item{};
+  item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+  SendMessageA(GetDlgItem(viewer, 1069), BM_CLICK, 0, 0);  // "Restart"
+}
+
+TEST_F(MainWindowTest, AnEntryOfTheHistoryRestartsAsANewTask) {
+  TaskSettings ran = StoredTask(0, Folder(scratch, "mirror"));
+  ran.lastSuccessTime.dwLowDateTime = 4242;
+  {
+    SettingsFile file(settingsPath().c_str());
+    ASSERT_TRUE(file.AddToHistory(ran));
+    file.Close();
+  }
+  OpenFrame();
+  sheet.confirm = true;
+  g_historyList = nullptr;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &RestartFirstEntry);
+  SendMessageA(frame->hwnd(), WM_COMMAND, ID_HISTORY_LIST, 0);
+  KillTimer(nullptr, timer);
+  EXPECT_NE(g_historyList, nullptr);
+  ASSERT_EQ(sheet.calls.size(), 1u);
+  EXPECT_EQ(sheet.calls[0].caption, "Restart the task");
+  EXPECT_EQ(sheet.calls[0].startUrl, ran.startUrl);
+  ASSERT_EQ(frame->taskList().list().GetItemCount(), 1);
+  Task* task = OnlyTask();
+  EXPECT_NE(task->settings().storageName[0], '\0');
+  EXPECT_EQ(task->settings().lastSuccessTime.dwLowDateTime, 0u);
+  std::vector<TaskSettings> history;
+  SettingsFile* file = &frame->settings();
+  EXPECT_EQ(file->LoadHistory(&history), 1);
+}
+
 }  // namespace
 }  // namespace ov

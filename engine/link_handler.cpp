@@ -16,8 +16,9 @@ namespace {
 
 constexpr size_t kMaxUrl = 255;
 
-// The folder of a resource on another host: its name, with a port that is
-// not the scheme's default behind "_" (a ":" is no file name character).
+// The folder of a resource outside the range (on the start host or
+// another): its host name, with a port that is not the scheme's default
+// behind "_" (a ":" is no file name character).
 std::string HostFolder(const UrlParts& url) {
   std::string folder = url.host;
   if (url.explicitPort && url.port != DefaultPort(url.kind)) {
@@ -81,12 +82,12 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
     for (char c : fromHost.substr(topFromHost.size()))
       if (c == '/') ++level;
 
-  // 9. The local name.
+  // 9. The local name.  Outside the top URL, the start host's files go
+  // under its host folder like another host's, so none can take the name of
+  // a file in the range.
   std::string text;
   if (inScope) {
     text = std::string(fromHost.substr(topFromHost.size()));
-  } else if (sameHost) {
-    text = url.path.size() > 0 && url.path[0] == '/' ? url.path.substr(1) : url.path;
   } else {
     text = HostFolder(url) + url.path;
   }

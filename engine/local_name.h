@@ -7,6 +7,14 @@
 //   // local == "/m/sub/page.asp_&q&_id=3"  ("c:\m\sub\..." on Windows)
 //   KeyPath("/dir/sub/page.asp_&q&_id=3")  // "/dir/sub/page.asp?id=3"
 //
+// Which URL text a link's name is made from: inside the top URL, the path
+// below the top URL's folder ("/dir/sub/p.htm" under "http://h/dir/" is
+// "sub/p.htm"); anywhere else, on the start host as on any other, the host
+// folder (the host name, with "_" and the port when it is not the scheme's
+// default) and the whole path ("http://h:8080/pics/x.gif" is
+// "h_8080/pics/x.gif").  So a file outside the range never takes the name
+// of one inside it: /pics/x.gif is not stored where /dir/pics/x.gif is.
+//
 // The URL text is cut at "/" into segments, which become folders joined
 // with the platform separator ("\" on Windows, "/" elsewhere).  Every
 // segment is made into a name that every file system accepts and that can

@@ -71,6 +71,23 @@ TEST_F(CliCommand, MirrorStoresTheSiteAndASecondMirrorIsAnUpdateRun) {
   EXPECT_NE(Tool({"history"}).out.find("No history"), std::string::npos);
 }
 
+// A picture outside the top URL on the start host and the range's picture
+// of the same name below it are two files, each with its own bytes.
+TEST_F(CliCommand, SameNamedPicturesInAndOutOfRangeAreBothKept) {
+  site_->Put("/site/index.htm", TestPage("<img src=\"pics/x.gif\"><img src=\"/pics/x.gif\">"));
+  site_->Put("/site/pics/x.gif", TestPage("GIF89a-in-range", "image/gif"));
+  site_->Put("/pics/x.gif", TestPage("GIF89a-from-the-root", "image/gif"));
+  Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  ASSERT_EQ(ran.status, kExitOk) << ran.out << ran.err;
+  EXPECT_NE(ran.out.find("Finished: 3 stored"), std::string::npos) << ran.out;
+  std::string hostFolder = Url("").substr(std::string("http://").size());
+  hostFolder[hostFolder.find(':')] = '_';
+  EXPECT_EQ(Local("pics/x.gif"), "GIF89a-in-range");
+  EXPECT_EQ(Local(hostFolder + "/pics/x.gif"), "GIF89a-from-the-root");
+  EXPECT_NE(Local("index.htm").find("src=\"" + hostFolder + "/pics/x.gif\""), std::string::npos)
+      << Local("index.htm");
+}
+
 TEST_F(CliCommand, BadInputGetsAClearErrorAndANonZeroStatus) {
   PutSite();
   struct Case {

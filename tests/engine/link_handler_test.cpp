@@ -163,16 +163,20 @@ TEST(OnLink, KnownLinksAreRewrittenButQueuedOnlyOnForcedPages) {
   }
 }
 
-TEST(OnLink, PicturesInAndOutOfRangeShareTheirFile) {
+// /other/x.gif on the start host once took the name of the range's
+// /dir/other/x.gif, and the second fetched overwrote the first: outside the
+// range the start host's files go under its host folder, as another host's.
+TEST(OnLink, PicturesInAndOutOfRangeKeepTheirOwnFiles) {
   Crawl run;
   run.Settings(0);
-  run.Scan("<img src=\"http://h/dir/other/x.gif\"><img src=\"http://h/other/x.gif\">");
+  EXPECT_EQ(run.Scan("<img src=\"http://h/dir/other/x.gif\"><img src=\"http://h/other/x.gif\">"),
+            "<img src=\"" + Sep("other/x.gif") + "\"><img src=\"" + Sep("h/other/x.gif") + "\">");
   const auto q = run.Queue();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_STREQ(q[0].path, "/dir/other/x.gif");
   EXPECT_STREQ(q[1].path, "/other/x.gif");
   EXPECT_EQ(q[0].localPath, run.store + Sep("other/x.gif"));
-  EXPECT_STREQ(q[1].localPath, q[0].localPath);
+  EXPECT_EQ(q[1].localPath, run.store + Sep("h/other/x.gif"));
 }
 
 TEST(OnLink, RefusedLinksStayAsTheyAre) {
@@ -213,8 +217,10 @@ TEST(OnLink, HttpAndHttpsAreOneRangeAndCarryTheirPorts) {
   EXPECT_EQ(run.Scan(A("https://h/dir/s.htm") + A("HTTPS://H/dir/sub/t.htm") + A("https://h:8443/dir/u.htm") +
                      "<img src=\"http://h:8080/dir/p.gif\"><img src=\"http://pics.com:8080/x.gif\">"
                      "<img src=\"http://pics.com:80/y.gif\">"),
+            // The start host on another port is outside the range: its
+            // host folder carries the port, as another host's does.
             A("s.htm") + A(Sep("sub/t.htm")) + A("https://h:8443/dir/u.htm") + "<img src=\"" +
-                Sep("dir/p.gif") + "\"><img src=\"" + Sep("pics.com_8080/x.gif") + "\"><img src=\"" +
+                Sep("h_8080/dir/p.gif") + "\"><img src=\"" + Sep("pics.com_8080/x.gif") + "\"><img src=\"" +
                 Sep("pics.com/y.gif") + "\">");
   const auto q = run.Queue();
   ASSERT_EQ(q.size(), 5u);

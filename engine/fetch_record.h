@@ -65,6 +65,9 @@ struct FetchRecord {
   uint32_t failure = 0;
   // With WM_TASK_FILTERED: the rule that refused the URL.
   FilterReason filterReason = FilterReason::None;
+  // Set by the thread when it fetches without a probe before; Fetch clears
+  // it when the answer is 200 (http_exchange.h).
+  bool unprobed = false;
 };
 
 }  // namespace ov

@@ -77,9 +77,24 @@ void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const H
   UrlParts parts;
   if (final.empty() || final == asked || !CrackUrl(final, &parts)) return;
   std::string url = parts.scheme + "://" + parts.host;
-  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) url += ":" + std::to_string(parts.port);
+  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) {
+    url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    url += std::to_string(parts.port);
+  }
   url += parts.path;
   if (url.size() < sizeof record->finalUrl) CopyField(record->finalUrl, url);
+}
+
+// What a probe's 200 answer tells: length, date and kind.
+void TakeProbeFields(FetchRecord* record, const HttpRequest& request) {
+  record->contentLength = 0;
+  (void)request.ContentLength(&record->contentLength);
+  record->lastModified = SYSTEMTIME{};
+  (void)request.LastModified(&record->lastModified);
+  char type[kContentTypeCapacity];
+  const bool typed = request.ContentType(type, sizeof type);
+  record->contentClass = typed ? ContentClassOf(type) : kContentUnknown;
+  CopyField(record->contentType, typed ? type : "");
 }
 
 // A probe with `verb`; for GET the body is never read: the request is
@@ -96,14 +111,7 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
     return DiscardBody(*request, kProbeDiscardPiece, status);
   }
 
-  record->contentLength = 0;
-  (void)request->ContentLength(&record->contentLength);
-  record->lastModified = SYSTEMTIME{};
-  (void)request->LastModified(&record->lastModified);
-  char type[kContentTypeCapacity];
-  const bool typed = request->ContentType(type, sizeof type);
-  record->contentClass = typed ? ContentClassOf(type) : kContentUnknown;
-  CopyField(record->contentType, typed ? type : "");
+  TakeProbeFields(record, *request);
   return status;
 }
 
@@ -147,6 +155,14 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   if (result == 0) {
     const uint32_t status = request->Status();
     result = status;
+    if (record->unprobed) {
+      // No probe went before: this answer tells what it would have.
+      NoteFinalUrl(record, *c, *request);
+      if (status == 200) {
+        TakeProbeFields(record, *request);
+        record->unprobed = false;
+      }
+    }
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again, in an
       // emptied file.
@@ -229,7 +245,10 @@ std::string FailureText(uint32_t code) {
 std::string RecordUrl(const FetchRecord& r) {
   std::string url = r.scheme == UrlScheme::Https ? "https://" : "http://";
   url += r.host;
-  if (r.port != 0 && r.port != DefaultPort(r.scheme)) url += ":" + std::to_string(r.port);
+  if (r.port != 0 && r.port != DefaultPort(r.scheme)) {
+    url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    url += std::to_string(r.port);
+  }
   url += r.path;
   return url;
 }

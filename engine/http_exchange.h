@@ -81,6 +81,9 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // (12574 when that cannot be opened), which replaces the local file in one
 // step once the transfer is complete (12571 when it cannot) and is removed
 // otherwise: the local file is the old copy or the new one, never a part.
+// With `unprobed` set, the GET is the URL's first request: its answer fills
+// finalUrl and, on 200, contentLength, lastModified and contentClass as
+// Probe would have; unprobed is cleared when the answer was 200.
 // `clock` gives the tick count for bytesPerSecond.
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
 

@@ -124,7 +124,10 @@ ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::
     const ScanResult parsed = scanner.Parse(pagePath, pageLocalPath, scanLimit);
     if (parsed != ScanResult::Ok) return parsed;
     scanner.WalkLinks(task);
-    if (!scanner.WriteBack()) return ScanResult::NotWritten;
+    // A page whose links all lead where they should already (a page of an
+    // earlier run found unchanged) keeps its file and date: replacing a
+    // file's bytes with the same bytes costs a flush on close.
+    if (scanner.Rewritten() && !scanner.WriteBack()) return ScanResult::NotWritten;
     // Links it holds may have to be mended when the run renames a file.
     if (task) task->linkFixes.PageWritten(std::string(pageLocalPath), syntax);
     return ScanResult::Ok;

@@ -101,7 +101,7 @@ class PageScanner {
 };
 
 // Scans one stored page for the window: Parse, WalkLinks with the task's
-// link rules, WriteBack.  `pagePath` is the page's URL path with its query,
+// link rules, WriteBack when a link was rewritten.  `pagePath` is the page's URL path with its query,
 // `forced` the page item's ItemForced bit.  A page larger than scanLimit is
 // left as it is.  `keptLinks`: the page was kept from an earlier run, so
 // its relative links are the local links that run wrote.

@@ -55,7 +55,8 @@ class WorkerRun {
   void Run();
 
  private:
-  enum class Outcome { Next, EndThread };
+  // Probe: FetchUnprobed found the URL needs its probe after all.
+  enum class Outcome { Next, EndThread, Probe };
 
   bool Start();
   Outcome WorkOn();
@@ -65,6 +66,8 @@ class WorkerRun {
   bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
+  Outcome FetchUnprobed(HttpConnection* over, bool overStart);
+  Outcome Stored();
   Outcome ProbeFailed(uint32_t status, bool overStart);
   Outcome FetchFailed(uint32_t status, bool overStart);
   Outcome Drop(uint32_t code);
@@ -221,6 +224,15 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
   HttpConnection* over = overStart ? nullptr : other_.get();
 
+  // In a task's first run, a URL without a local copy, under settings that
+  // refuse nothing by what a probe tells, is asked for its body at once.
+  // Update runs ask every URL with HEAD first.
+  const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
+  if (!s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(item_->localPath)) {
+    const Outcome outcome = FetchUnprobed(over, overStart);
+    if (outcome != Outcome::Probe) return outcome;
+  }
+
   // Probe.  A URL the server does not know may be asked for again under
   // the URL its local name came from.
   uint32_t status = ProbeWith(over);
@@ -299,9 +311,12 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     return Outcome::Next;
   }
   if (!rec_.fetched) return FetchFailed(status, overStart);
+  return Stored();
+}
 
-  // Page word filters.
-  if (!forced && rec_.contentClass == kContentPage) {
+// The body is stored: the page word filters, then the report.
+WorkerRun::Outcome WorkerRun::Stored() {
+  if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
       Filtered(refused);
       return Outcome::Next;
@@ -309,6 +324,51 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   }
   Finish(WM_TASK_STORED);
   return Outcome::Next;
+}
+
+// The fetch of a URL that has no local copy in a first run, when no filter
+// needs the probe's answer before the body (no file-size limit: the kind
+// and size filter refuses nothing; no mirror-size limit that the announced
+// length could reach; nothing to compare with a local copy).  The GET's 200 answer
+// fills what the probe would have; any other answer is handled as the
+// probe's would have been, with the empty file the fetch made removed, and
+// a folder URL the server does not know, or a link to a local name, goes
+// the probe's way, which asks for the URL the name came from.  A body cut short is a fetch failure, as after
+// a probe.
+WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
+  rec_.rangeStart = 0;
+  rec_.rangeEnd = 0;
+  rec_.bytesPerSecond = 0;
+  rec_.byteLimit = 0;
+  // A page by its name is fetched beside its local name, as after a probe.
+  rec_.besideLocal = IsPageName(item_->localPath);
+  rec_.unprobed = true;
+  const uint32_t status = Fetch(&rec_, over);
+  const bool answered200 = !rec_.unprobed;
+  rec_.unprobed = false;
+  if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
+    return FetchFailed(status, overStart);
+  if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
+  if (!answered200) {
+    DeleteLocalFile(item_->localPath);
+    const std::string_view path = item_->path;
+    if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
+      return Outcome::Probe;
+    if (status == 404 && (item_->flags & kItemFromLocalName)) return Outcome::Probe;
+    return ProbeFailed(status, overStart);
+  }
+  if (IsStartItem()) NoteRedirectedStart();
+  // Without a mirror-size limit nothing refuses the bytes; they are held
+  // as after a probe until the report settles them.
+  (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
+  rec_.fetched = status == 200;
+  if (!rec_.fetched) {
+    // A page cut short where its name is would pass for whole next time:
+    // without a copy before, the run leaves none.
+    if (rec_.contentClass == kContentPage && !rec_.besideLocal) DeleteLocalFile(item_->localPath);
+    return FetchFailed(status, overStart);
+  }
+  return Stored();
 }
 
 FilterReason WorkerRun::WordFilterVerdict() {
@@ -398,7 +458,10 @@ void WorkerRun::NoteRedirectedStart() {
   const bool sameScheme = (final.kind == UrlScheme::Https) == (start_.scheme == UrlScheme::Https);
   if (sameScheme && EqualsNoCase(final.host, start_.host) && final.port == start_.port) return;
   std::string top = final.scheme + "://" + final.host;
-  if (final.explicitPort && final.port != DefaultPort(final.kind)) top += ":" + std::to_string(final.port);
+  if (final.explicitPort && final.port != DefaultPort(final.kind)) {
+    top += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    top += std::to_string(final.port);
+  }
   top += topPath_.empty() ? std::string("/") : topPath_;
   w_->task->SetRedirectedTop(top);
 }

@@ -27,6 +27,7 @@ namespace {
 constexpr COLORREF kImageMask = RGB(0, 128, 128);
 constexpr int kMainMargin = 131;
 constexpr int kMainButtonCount = 12;
+constexpr DWORD kPaintEveryMs = 1000;
 
 TBBUTTON Button(int image, int command) {
   TBBUTTON b{};
@@ -235,9 +236,26 @@ void MainFrame::OnTimer(UINT_PTR timerId) {
 // ---- Messages -----------------------------------------------------------------
 
 LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE))
-    return control_->HandleMessage(msg, wParam, lParam);
+  if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE)) {
+    const LRESULT answer = control_->HandleMessage(msg, wParam, lParam);
+    // Reports are sent, and sent messages come before painting: while the
+    // threads report without pause, the window would show nothing new.
+    // So it paints what changed once a second itself (more often costs
+    // the answers to the threads and to posted messages).
+    const DWORD now = GetTickCount();
+    if (now - lastPaint_ >= kPaintEveryMs) {
+      lastPaint_ = now;
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    return answer;
+  }
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));
+  if (msg == PingMessage() && wParam) {
+    // Answered at once: a caller measures how soon posted messages are
+    // handled while tasks run.
+    PostMessageA(reinterpret_cast<HWND>(wParam), PingMessage(), 0, lParam);
+    return 0;
+  }
   if (msg == kRefreshStatesMessage) {
     refreshPosted_ = false;
     UpdateMenuState();
@@ -305,6 +323,11 @@ void MainFrame::BindViews(Task* task) {
   } else {
     progress_.BindTaskViews(nullptr, nullptr, nullptr);
   }
+}
+
+UINT MainFrame::PingMessage() {
+  static const UINT message = RegisterWindowMessageA("OttervanePing");
+  return message;
 }
 
 Task* MainFrame::SelectedTask() {

@@ -101,6 +101,10 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool ProgressIsRightPane() const { return secondPane == progress_.hwnd(); }
   // The task of the first selected row, or null.
   Task* SelectedTask();
+  // Posted with wParam = a window: the window gets it posted back with the
+  // same lParam (how soon posted messages are handled, measured from
+  // outside).
+  static UINT PingMessage();
   // Whether the last shutdown save reached the disk.
   bool lastSaveOk() const { return lastSaveOk_; }
 
@@ -133,6 +137,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool lastSaveOk_ = true;
   bool reportingSaveFailure_ = false;
   bool refreshPosted_ = false;
+  DWORD lastPaint_ = 0;
 };
 
 }  // namespace ov

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/time_types.h"
 #include "tests/support/page_folder.h"
 #include "tests/support/separators.h"
 
@@ -243,6 +245,34 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   EXPECT_EQ(missing.Parse("/dir/b.htm", dir.path() + "b.htm"), ScanResult::NotOpened);
   EXPECT_FALSE(missing.WriteBack());
   EXPECT_EQ(PageFolder::Read(dir.path() + "b.htm"), "<missing>");
+}
+
+// A page of an earlier run, its links rewritten already, is not written
+// again: its date stays, and its links are still followed.
+TEST(ScanPage, APageWhoseLinksNeedNoChangeKeepsItsFileAndDate) {
+  PageFolder dir;
+  Task task;
+  const std::string file = dir.Write("a.htm", "<a href=\"http://h/dir/x.htm\">");
+  ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false), ScanResult::Ok);
+  const std::string rewritten = PageFolder::Read(file);
+  ASSERT_EQ(rewritten, "<a href=\"x.htm\">");
+
+  FILETIME dated;
+  ASSERT_TRUE(SystemTimeToFileTime(SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}, &dated));
+  {
+    LocalFile f;
+    ASSERT_TRUE(f.OpenForWriting(file.c_str()));
+    ASSERT_TRUE(f.SetLastWriteTime(dated));
+  }
+  Task again;
+  ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &again, false), ScanResult::Ok);
+  EXPECT_EQ(again.fileQueue->Count(), 1);
+  EXPECT_EQ(PageFolder::Read(file), rewritten);
+  LocalFile f;
+  FILETIME now;
+  ASSERT_TRUE(f.OpenForReading(file.c_str()));
+  ASSERT_TRUE(f.LastWriteTime(&now));
+  EXPECT_EQ(FileTimeToU64(now), FileTimeToU64(dated));
 }
 
 TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {

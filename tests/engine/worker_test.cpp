@@ -363,6 +363,30 @@ TEST_F(WorkerTest, ServersThatRefuseHeadAreProbedWithGet) {
   EXPECT_EQ(testing::ReadTextFile(Local("nohead.htm")), "<html>ok</html>");
 }
 
+// Without a local copy and without a file-size limit no filter needs the
+// probe: the GET comes first, its answer tells the page's kind (so it is
+// scanned), and an error answer drops the URL as the probe's would, leaving
+// no file behind.
+TEST_F(WorkerTest, AFirstFetchWithNothingToJudgeAsksForTheBodyAtOnce) {
+  site_->Put("/index.htm", TestPage("<html><img src=\"p.gif\"></html>"));
+  site_->Put("/p.gif", TestPage("GIF89a", "image/gif"));
+  site_->Put("/gone.htm", testing::TestStatus(404));
+  MakeTask("/index.htm");
+  window_.scan = true;
+  Queue("/index.htm", "index.htm");
+  Queue("/gone.htm", "gone.htm");
+  Run();
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{"GET /index.htm HTTP/1.1", "GET /gone.htm HTTP/1.1",
+                                                       "GET /p.gif HTTP/1.1"}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/index.htm", "/p.gif"}));
+  std::map<std::string, uint32_t> dropped;
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
+  EXPECT_EQ(dropped, (std::map<std::string, uint32_t>{{"/gone.htm", 404}}));
+  EXPECT_FALSE(IsLocalFile(Local("gone.htm").c_str()));
+  EXPECT_EQ(testing::ReadTextFile(Local("p.gif")), "GIF89a");
+}
+
 TEST_F(WorkerTest, OneUrlsFailureIsThatUrlsAloneAndSaysWhy) {
   // Each of these is dropped with a report of why; the good page after
   // them is still stored and the run goes on.
@@ -488,7 +512,7 @@ TEST_F(WorkerTest, TheConnectionToAnotherServerIsKeptForItsNextUrl) {
     connections.insert(r.connection);
     ++requests;
   }
-  EXPECT_EQ(requests, 6u);  // HEAD and GET for each
+  EXPECT_EQ(requests, 3u);  // a GET for each: a first run without limits asks for no probe
   EXPECT_EQ(connections.size(), 1u);
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/x1.gif", "/x2.gif", "/x3.gif"}));
 }

@@ -155,8 +155,8 @@ std::string WithoutBrowserExtension(std::string_view urlPath) {
     // "x.php.htm", "x.php.css", "x.php.js": only a program's name gets the
     // extension of its kind behind its own.
     const std::string_view ext = NameExtension(s.segment);
-    const std::string_view before = s.segment.substr(0, s.segment.size() - ext.size() - (ext.empty() ? 0 : 1));
-    if (OneOf(ext, {"htm", "css", "js"}) && IsServerProgram(NameExtension(before)))
+    if (OneOf(ext, {"htm", "css", "js"}) &&
+        IsServerProgram(NameExtension(s.segment.substr(0, s.segment.size() - ext.size() - 1))))
       return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
     return std::string(urlPath);
   }

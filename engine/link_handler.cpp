@@ -137,7 +137,8 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 12. Accepted: rewritten, then queued unless known in this run.
   // A link to this very page ("", "#top") stays as it is.
   if (!value.empty() && value != rel) *rewrite = rel + std::string(fragment);
-  const uint32_t flags = (page.forced ? (kItemForced | kItemNoScan) : 0) | (fromLocalName ? uint32_t{kItemFromLocalName} : 0u);
+  uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
+  if (fromLocalName) flags |= kItemFromLocalName;
   if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
                        task->filteredList->FindPath(hostAndPath) >= 0))
     return LinkOutcome::Known;

@@ -333,8 +333,8 @@ WorkerRun::Outcome WorkerRun::Stored() {
 // fills what the probe would have; any other answer is handled as the
 // probe's would have been, with the empty file the fetch made removed, and
 // a folder URL the server does not know, or a link to a local name, goes
-// the probe's way, which asks for the URL the name came from.  A body cut short is a fetch failure, as after
-// a probe.
+// the probe's way, which asks for the URL the name came from.  A body cut
+// short is a fetch failure, as after a probe.
 WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;

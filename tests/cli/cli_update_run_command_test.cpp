@@ -77,11 +77,12 @@ TEST_F(CliCommand, AnUpdateRunWithBrowserNamesAsksOnlyForTheSitesUrls) {
     unknown.insert(r.target);
     const auto then = unknownThenAsked.find(r.target);
     ASSERT_NE(then, unknownThenAsked.end()) << "asked for " << r.target << ", which the site does not have";
-    // The next request on that connection (threads may share the log).
-    size_t next = i + 1;
-    while (next < requests.size() && requests[next].connection != r.connection) ++next;
-    ASSERT_LT(next, requests.size()) << r.target;
-    EXPECT_EQ(requests[next].target, then->second);
+    // Asked for afterwards (threads, and WinINet's shared connections,
+    // interleave the log).
+    bool asked = false;
+    for (size_t next = i + 1; next < requests.size() && !asked; ++next)
+      asked = requests[next].target == then->second;
+    EXPECT_TRUE(asked) << r.target << " was not followed by " << then->second;
   }
   EXPECT_EQ(unknown.size(), unknownThenAsked.size());
   EXPECT_EQ(checked.size(), site.size());

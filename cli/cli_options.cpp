@@ -283,10 +283,17 @@ std::string WhyNotAUrl(std::string_view url) {
     const bool digits = !port.empty() && port.find_first_not_of("0123456789") == std::string_view::npos;
     if (!digits && authority.find('[') == std::string_view::npos)
       return ": the port '" + std::string(port) + "' is not a number";
-    const size_t first = port.find_first_not_of('0');
-    const bool zero = first == std::string_view::npos;
-    const bool tooLarge = !zero && (port.size() - first > 5 || std::stoul(std::string(port.substr(first))) > 65535);
-    if (digits && (zero || tooLarge)) return ": the port " + std::string(port) + " is out of range (1 to 65535)";
+    if (digits) {
+      // Leading zeros aside, more than five digits or a value past 65535.
+      const size_t first = port.find_first_not_of('0');
+      uint32_t value = 0;
+      const bool zero = first == std::string_view::npos;
+      const bool longer = !zero && port.size() - first > 5;
+      if (!zero && !longer)
+        for (char c : port.substr(first)) value = value * 10 + static_cast<uint32_t>(c - '0');
+      if (zero || longer || value > 65535)
+        return ": the port " + std::string(port) + " is out of range (1 to 65535)";
+    }
   }
   return " is not a URL";
 }

@@ -489,7 +489,7 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
   if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
   if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
-    // An existing file we may not open is another program's: the Part's rule.
+    // An existing file we may not open is held by another program: the run ends.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);
     return Drop(status);
   }

@@ -124,6 +124,8 @@ TEST(CliOptions, BadUsageNamesTheFault) {
       {{"mirror", "http://h:123456789012/", "out"}, "the port 123456789012 is out of range"},
       {{"mirror", "http://h:8o/", "out"}, "the port '8o' is not a number"},
       {{"mirror", "http://[::1/", "out"}, "'http://[::1/' is not a URL"},
+      {{"mirror", "http://[::1]:8o/", "out"}, "'http://[::1]:8o/' is not a URL"},
+      {{"mirror", "http://[::1]:70000/", "out"}, "the port 70000 is out of range"},
       {{"mirror", "http://h/"}, "usage: ottervane mirror URL FOLDER"},
       {{"mirror", "http://h/", "a", "b"}, "too many operands"},
       {{"mirror", "http://h/", ""}, "the folder is empty"},

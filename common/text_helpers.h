@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ constexpr size_t kWordListCapacity = 1024;
 std::vector<std::string> SplitWordList(std::string_view list);
 
 char FoldAscii(char c);
+
+// Appends the code point `cp` as UTF-8; a NUL, a surrogate or a value past
+// Unicode is written as U+FFFD.
+void AppendUtf8(std::string* out, uint32_t cp);
 // Position of the first occurrence of `pattern` in `text`, or npos.  An
 // empty pattern is found at 0.
 size_t FindNoCase(std::string_view text, std::string_view pattern);

@@ -151,7 +151,15 @@ bool AnswerMayRename(std::string_view localName) {
 
 std::string WithoutBrowserExtension(std::string_view urlPath) {
   const Split s = SplitName(urlPath);
-  if (!s.query) return std::string(urlPath);
+  if (!s.query) {
+    // "x.php.htm", "x.php.css", "x.php.js": only a program's name gets the
+    // extension of its kind behind its own.
+    const std::string_view ext = NameExtension(s.segment);
+    if (OneOf(ext, {"htm", "css", "js"}) &&
+        IsServerProgram(NameExtension(s.segment.substr(0, s.segment.size() - ext.size() - 1))))
+      return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
+    return std::string(urlPath);
+  }
   const std::string_view afterMark = s.segment.substr(s.base.size() + kQueryMark.size());
   const size_t dot = afterMark.rfind('.');
   if (dot == std::string_view::npos) return std::string(urlPath);
@@ -160,6 +168,14 @@ std::string WithoutBrowserExtension(std::string_view urlPath) {
   if (!(OneOf(ext, {"htm", "css", "js"}) || (!own.empty() && EqualsNoCase(ext, own)) || IsPictureExt(ext) ||
         IsFontExt(ext)))
     return std::string(urlPath);
+  return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
+}
+
+std::string WithoutRenamedExtension(std::string_view urlPath) {
+  const std::string_view segment = SplitName(urlPath).segment;
+  const std::string_view ext = NameExtension(segment);
+  if (ext.empty() || ext.size() + 1 >= segment.size()) return {};
+  if (!(OneOf(ext, {"htm", "css", "js"}) || IsPictureExt(ext) || IsFontExt(ext))) return {};
   return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
 }
 

@@ -59,8 +59,16 @@ bool NameFitsKind(std::string_view localName, NameKind kind);
 bool AnswerMayRename(std::string_view localName);
 
 // The URL path that a browser-ready name came from, as far as it can be
-// told: the extension that a name with the query mark got is taken off.
+// told: the extension that a name with the query mark got is taken off,
+// and so is the ".htm", ".css" or ".js" behind a server program's
+// extension ("x.php.htm" came from "x.php").
 std::string WithoutBrowserExtension(std::string_view urlPath);
+
+// The URL path that the name of a file renamed by its answer came from:
+// the extension of its kind that the rename put behind the name (".htm",
+// ".css", ".js", a picture's or a font's own) taken off; "/list.txt.htm"
+// came from "/list.txt".  Empty when the path ends in no such extension.
+std::string WithoutRenamedExtension(std::string_view urlPath);
 
 // The relative link to a stored file as it is written into a page: every
 // byte but letters, digits, the separators and "-._~!$&*+;=@" as %XX, so a

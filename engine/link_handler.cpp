@@ -44,9 +44,11 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
 
   // 2-3. Resolve and crack.  A relative link that an earlier run wrote
   // for the browser is the stored name percent-encoded once more.
+  // Such a link names a browser-ready local name, not the URL itself.
+  const bool fromLocalName =
+      page.keptLinks && (task->settings().filterFlags & kFilterBrowserNames) && IsRelativePath(value);
   std::string decoded;
-  if (page.keptLinks && (task->settings().filterFlags & kFilterBrowserNames) && IsRelativePath(value))
-    decoded = BrowserLinkDecoded(value);
+  if (fromLocalName) decoded = BrowserLinkDecoded(value);
   std::string absolute;
   if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
   if (spot.role == LinkRole::Base) {
@@ -92,7 +94,7 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
-  if (browserNames) text = WithoutBrowserExtension(text);
+  if (fromLocalName) text = WithoutBrowserExtension(text);
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
@@ -107,7 +109,7 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   const bool accept = refused == FilterReason::None;
 
   // 10. The key path leads a rewritten link back to its URL.
-  const std::string path = KeyPath(url.path, browserNames);
+  const std::string path = KeyPath(url.path, fromLocalName);
   const std::string hostAndPath = url.host + path;
 
   // 11. The link from this page to the local file, or to where the run has
@@ -135,7 +137,8 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 12. Accepted: rewritten, then queued unless known in this run.
   // A link to this very page ("", "#top") stays as it is.
   if (!value.empty() && value != rel) *rewrite = rel + std::string(fragment);
-  const uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
+  uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
+  if (fromLocalName) flags |= kItemFromLocalName;
   if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
                        task->filteredList->FindPath(hostAndPath) >= 0))
     return LinkOutcome::Known;

@@ -50,8 +50,18 @@
 // The kind is predicted from the URL and the link's role when the link is
 // rewritten; when the answer's Content-Type proves it wrong, the stored
 // file is renamed and the links to it mended before the run ends
-// (link_fixes.h).  KeyPath, told that names are browser-ready, takes the
-// extension behind a query off again.
+// (link_fixes.h).
+// A link that an earlier run wrote to a browser-ready name leads back to
+// its URL: KeyPath, told that the link names such a name, takes off what
+// the name got and no URL of a page would have: the extension behind a
+// query ("list.htm_&q&_page=2.htm" is "/list.htm?page=2") and the ".htm",
+// ".css" or ".js" behind a server program's extension ("x.php.htm" is
+// "/x.php").  A link fetched from a site is its URL as it stands, so a page
+// really named "/x.php.htm" is asked for by that name.  What a rename added
+// cannot be told from a name the site gave ("list.txt.htm" may be either):
+// the download loop asks for such a name first and, when the server does
+// not know it, for the URL without the rename's extension (list.txt.htm,
+// then /list.txt; avatar/default0.htm.png, then /avatar/ and /avatar).
 #pragma once
 
 #include <optional>
@@ -103,8 +113,9 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 // The path by which a URL is queued and searched: the first "_&q&_"
 // becomes "?", the "_" behind a device name goes again and a folder's page
 // default0.htm becomes its folder, so a link that an earlier run rewrote to
-// a local name leads back to the URL it came from.  With `browserNames`, the
-// extension that a browser-ready name with the query mark got goes too.
+// a local name leads back to the URL it came from.  With `browserNames`
+// (the path is a link to a browser-ready name), the extension that name got
+// goes too (see above).
 std::string KeyPath(std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start

@@ -15,6 +15,7 @@ enum QueueItemFlag : uint32_t {
   kItemNoScan = 0x10,     // a stored page is not scanned for links
   kItemForced = 0x20,     // fetched regardless of limits, filters and the local copy
   kItemPage = 0x40,       // the resource is a page (downloaded list)
+  kItemFromLocalName = 0x80,  // queued from a link to a browser-ready name that an earlier run wrote
 };
 
 struct QueueItem {

@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "dialup/dial_up_manager.h"
+#include "engine/browser_name.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
@@ -60,6 +61,8 @@ class WorkerRun {
   bool Start();
   Outcome WorkOn();
   uint32_t ProbeWith(HttpConnection* over);
+  uint32_t ProbeAgain(HttpConnection* over);
+  bool AskWithoutTheRenamedExtension();
   bool AskForTheName();
   bool ConnectOther();
   void NoteRedirectedStart();
@@ -230,17 +233,12 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     if (outcome != Outcome::Probe) return outcome;
   }
 
-  // Probe.
+  // Probe.  A URL the server does not know may be asked for again under
+  // the URL its local name came from.
   uint32_t status = ProbeWith(over);
-  if (status == 404 && AskForTheName()) {
-    const uint32_t again = ProbeWith(over);
-    if (again == 200) {
-      status = again;
-      if (!rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
-    } else {
-      CopyField(rec_.path, item_->path);
-    }
-  }
+  if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain(over);
+  if (status == 404 && AskForTheName()) status = ProbeAgain(over);
+  if (status != 200) CopyField(rec_.path, item_->path);
   if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
   if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
@@ -334,9 +332,9 @@ WorkerRun::Outcome WorkerRun::Stored() {
 // length could reach; nothing to compare with a local copy).  The GET's 200 answer
 // fills what the probe would have; any other answer is handled as the
 // probe's would have been, with the empty file the fetch made removed, and
-// a folder URL the server does not know goes the probe's way, which asks
-// for the name without "/".  A body cut short is a fetch failure, as after
-// a probe.
+// a folder URL the server does not know, or a link to a local name, goes
+// the probe's way, which asks for the URL the name came from.  A body cut
+// short is a fetch failure, as after a probe.
 WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
   rec_.rangeStart = 0;
   rec_.rangeEnd = 0;
@@ -356,6 +354,7 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
     const std::string_view path = item_->path;
     if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
       return Outcome::Probe;
+    if (status == 404 && (item_->flags & kItemFromLocalName)) return Outcome::Probe;
     return ProbeFailed(status, overStart);
   }
   if (IsStartItem()) NoteRedirectedStart();
@@ -397,14 +396,35 @@ uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
   return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
 }
 
+// The probe of the path asked for instead of the item's own; an answered
+// one says where the content came from.
+uint32_t WorkerRun::ProbeAgain(HttpConnection* over) {
+  const uint32_t status = ProbeWith(over);
+  if (status == 200 && !rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
+  return status;
+}
+
+// A link an earlier run wrote to a file that its answer renamed
+// (list.txt.htm for /list.txt served as a page, avatar/default0.htm.png for
+// /avatar/ served as a picture) names no URL of the site: the URL without
+// the extension the rename added is asked for instead.  False when the
+// item came from no such link or its path ends in no such extension.
+bool WorkerRun::AskWithoutTheRenamedExtension() {
+  if (!(item_->flags & kItemFromLocalName)) return false;
+  const std::string original = WithoutRenamedExtension(item_->path);
+  if (original.empty()) return false;
+  CopyField(rec_.path, KeyPath(original));
+  return true;
+}
+
 // A folder URL that the server does not know may be a page with pages
 // below it (/api beside /api/v1.htm), stored as its folder's page: the
-// name without "/" is asked for instead.  False when the path is no such
-// folder URL.
+// name without "/" is asked for instead.  False when the path asked for
+// last is no such folder URL.
 bool WorkerRun::AskForTheName() {
-  const std::string_view path = item_->path;
+  const std::string path = rec_.path;
   if (path.size() < 2 || path.back() != '/') return false;
-  const std::string_view name = path.substr(0, path.size() - 1);
+  const std::string_view name = std::string_view(path).substr(0, path.size() - 1);
   if (!NamesFolderPage(name)) return false;
   CopyField(rec_.path, name);
   return true;

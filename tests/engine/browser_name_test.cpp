@@ -91,6 +91,19 @@ TEST(BrowserName, KeyPathsLeadBackAndLinksAreEncoded) {
       {"/d/q_&q&_x=1", "/d/q?x=1"},
   };
   for (const Key& k : keys) EXPECT_EQ(KeyPath(k.name, true), k.url) << k.name;
+  // What a rename may have added, and the URL asked for when the server
+  // does not know the name ("" when nothing is to be asked).
+  const Key renamed[] = {
+      {"/d/list.txt.htm", "/d/list.txt"},
+      {"/d/avatar/default0.htm.png", "/d/avatar/default0.htm"},
+      {"/d/q?x=1.gif", "/d/q?x=1"},
+      {"/d/f.bin.woff2", "/d/f.bin"},
+      {"/d/list.txt", ""},
+      {"/d/archive.tar.gz", ""},
+      {"/d/", ""},
+      {"/.htm", ""},
+  };
+  for (const Key& k : renamed) EXPECT_EQ(WithoutRenamedExtension(k.name), k.url) << k.name;
   EXPECT_EQ(KeyPath("/d/list.htm_&q&_page=2.htm"), "/d/list.htm?page=2.htm");  // names as the site gives them
 
   struct Link {

@@ -130,6 +130,34 @@ TEST(LocalName, KeyPathUndoesTheQueryMarkDeviceSuffixAndFolderPage) {
   for (const Case& c : cases) EXPECT_EQ(KeyPath(c.path), c.key) << c.path;
 }
 
+// A link to a browser-ready name loses what the name got and no URL would
+// have; a name the site may have given keeps its extensions.
+TEST(LocalName, KeyPathOfABrowserReadyNameUndoesTheAddedExtension) {
+  struct Case {
+    const char* path;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"/x.php.htm", "/x.php"},
+      {"/d/run.cgi.htm", "/d/run.cgi"},
+      {"/d/Page.ASP.HTM", "/d/Page.ASP"},
+      {"/d/style.php.css", "/d/style.php"},
+      {"/d/app.aspx.js", "/d/app.aspx"},
+      {"/con_.php.htm", "/con.php"},
+      {"/d/list.php_&q&_page=2.htm", "/d/list.php?page=2"},
+      {"/d/x.php", "/d/x.php"},
+      {"/d/x.php.png", "/d/x.php.png"},
+      {"/d/list.txt.htm", "/d/list.txt.htm"},
+      {"/d/jquery.min.js", "/d/jquery.min.js"},
+      {"/d/php.htm", "/d/php.htm"},
+      {"/d.php/a.htm", "/d.php/a.htm"},
+      {"/d/about/default0.htm", "/d/about/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeyPath(c.path, true), c.key) << c.path;
+  // A URL as a site gives it is not read as such a name.
+  EXPECT_EQ(KeyPath("/x.php.htm"), "/x.php.htm");
+}
+
 // Two URLs are the same resource when they differ only in %XX escapes.
 std::string Unescaped(std::string_view s) {
   std::string out;

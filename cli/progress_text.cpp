@@ -45,7 +45,7 @@ std::string FitLeft(std::string_view text, size_t width) {
 std::string ThreadLine(int slot, const ThreadRow& row, size_t width) {
   std::string head = PadLeft(std::to_string(slot), 3) + " ";
   if (!row.active) return FitLeft(head + "idle", width);
-  const uint32_t shown = row.contentLength != 0 ? row.contentLength : row.bytesReceived;
+  const uint64_t shown = row.contentLength != 0 ? row.contentLength : row.bytesReceived;
   const std::string tail =
       "  " + PadLeft(SizeText(shown), 10) + "  " +
       PadLeft(std::to_string(PercentOf(row.bytesReceived, row.contentLength)) + " %", 5) + "  " +

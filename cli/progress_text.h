@@ -24,8 +24,8 @@ std::string FitLeft(std::string_view text, size_t width);
 struct ThreadRow {
   bool active = false;  // the slot has a running thread
   std::string path;     // what it fetches
-  uint32_t bytesReceived = 0;
-  uint32_t contentLength = 0;  // 0: not announced
+  uint64_t bytesReceived = 0;
+  uint64_t contentLength = 0;  // 0: not announced
   uint32_t bytesPerSecond = 0;
 };
 

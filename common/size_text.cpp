@@ -37,9 +37,28 @@ std::string RateText(uint32_t bytesPerSecond) {
   return buf;
 }
 
-uint64_t PercentOf(uint32_t received, uint32_t expected) {
+uint64_t PercentOf(uint64_t received, uint64_t expected) {
   if (expected == 0) return 0;
-  return uint64_t{received} * 100u / expected;
+  // received × 100 = whole × expected × 100 + rest × 100; the second part is
+  // divided bit by bit, its remainder kept below `expected`, so no step
+  // overflows even for lengths near 2^64.
+  const uint64_t whole = received / expected, rest = received % expected;
+  if (whole > UINT64_MAX / 100u) return UINT64_MAX;
+  uint64_t quotient = 0, remainder = 0;
+  auto add = [&](uint64_t v) {  // remainder += v, v < expected
+    if (remainder >= expected - v) {
+      remainder -= expected - v;
+      ++quotient;
+    } else {
+      remainder += v;
+    }
+  };
+  for (int bit = 6; bit >= 0; --bit) {  // 100 = 0b1100100
+    quotient *= 2;
+    add(remainder);
+    if ((100u >> bit) & 1u) add(rest);
+  }
+  return whole * 100u + quotient;
 }
 
 }  // namespace ov

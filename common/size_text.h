@@ -18,6 +18,6 @@ std::string RateText(uint32_t bytesPerSecond);
 
 // received × 100 / expected, truncated, without overflow for any two values;
 // 0 when expected is 0.
-uint64_t PercentOf(uint32_t received, uint32_t expected);
+uint64_t PercentOf(uint64_t received, uint64_t expected);
 
 }  // namespace ov

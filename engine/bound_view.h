@@ -11,7 +11,7 @@ class BoundView {
  public:
   virtual ~BoundView() = default;
   // Appends a row: path, local path, size written with "%d", image, item data.
-  virtual void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) = 0;
+  virtual void AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) = 0;
   // Deletes the row whose item data is `data`, if any.
   virtual void DeleteByData(void* data) = 0;
   virtual void DeleteAllRows() = 0;

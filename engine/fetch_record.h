@@ -30,15 +30,15 @@ struct FetchRecord {
   HttpConnection* connection = nullptr; // the thread's connection to the start host
   char host[256] = {};                  // host of the current URL
   char path[256] = {};                  // path and query of the current URL
-  uint32_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
+  uint64_t contentLength = 0;           // announced by the probe; after a fetch, bytes received
   SYSTEMTIME lastModified = {};         // announced by the probe; all zero when absent
   uint32_t contentClass = kContentUnknown;
   char contentType[32] = {};            // the answer's Content-Type as far as it fits; empty when absent
   uint32_t itemFlags = 0;               // the queue item's flags
   char localPath[260] = {};             // local file of the current URL
-  uint32_t rangeStart = 0;              // first byte to request; 0 = whole resource
-  uint32_t rangeEnd = 0;                // always 0 (open-ended)
-  uint32_t bytesReceived = 0;           // by the current fetch
+  uint64_t rangeStart = 0;              // first byte to request; 0 = whole resource
+  uint64_t rangeEnd = 0;                // always 0 (open-ended)
+  uint64_t bytesReceived = 0;           // by the current fetch
   uint32_t bytesPerSecond = 0;          // rate of the current fetch
   uint64_t byteLimit = 0;               // a fetch stops past this many bytes of the file; 0 = none
   UrlScheme scheme = UrlScheme::Http;   // how the current URL is fetched

@@ -29,7 +29,7 @@ std::string HeaderLines(const FetchRecord& r, bool withRange) {
   text += "\r\nAccept: */*";
   if (withRange && r.rangeStart != 0) {
     char range[40];
-    std::snprintf(range, sizeof range, "\r\nRange: bytes=%u-", r.rangeStart);
+    std::snprintf(range, sizeof range, "\r\nRange: bytes=%llu-", static_cast<unsigned long long>(r.rangeStart));
     text += range;
   }
   return text;
@@ -182,7 +182,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         if (n) (void)file.Write(piece, n);
         record->bytesReceived += n;
         const uint32_t seconds = (clock.TickCount() - start) / 1000;
-        record->bytesPerSecond = seconds ? record->bytesReceived / seconds : 0;
+        record->bytesPerSecond = seconds ? static_cast<uint32_t>(record->bytesReceived / seconds) : 0;
         if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
           result = kFetchAbandoned;
           break;
@@ -193,7 +193,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
         // A resource that announced no length may not grow past the size
         // the thread allows it (a body that never ends).
-        if (record->byteLimit && (status == 206 ? record->rangeStart : 0) + uint64_t{record->bytesReceived} >
+        if (record->byteLimit && (status == 206 ? record->rangeStart : 0) + record->bytesReceived >
                                      record->byteLimit) {
           result = kFetchTooLarge;
           break;
@@ -253,7 +253,7 @@ std::string RecordUrl(const FetchRecord& r) {
   return url;
 }
 
-bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWrite) {
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite) {
   LocalFile file;
   if (!file.OpenForReading(localPath)) {
     *lastWrite = SYSTEMTIME{};
@@ -262,7 +262,7 @@ bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWri
   FILETIME written;
   if (!file.LastWriteTime(&written) || !FileTimeToSystemTime(written, lastWrite)) *lastWrite = SYSTEMTIME{};
   uint64_t bytes = 0;
-  *size = file.Size(&bytes) ? static_cast<uint32_t>(bytes) : 0;
+  *size = file.Size(&bytes) ? bytes : 0;
   return true;
 }
 

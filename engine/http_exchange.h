@@ -90,7 +90,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = S
 // The size (low 32 bits) and last-write time (UTC) of a local file, opened
 // for reading without sharing.  False when it cannot be opened; then
 // *lastWrite is all zero.
-bool GetLocalFileInfo(const char* localPath, uint32_t* size, SYSTEMTIME* lastWrite);
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite);
 
 // Creates every folder that localPath names before its last component, with
 // the platform's separator.  The first component (the drive, or the empty

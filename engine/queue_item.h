@@ -22,7 +22,7 @@ struct QueueItem {
   char host[256] = {};       // host name of the URL
   char path[256] = {};       // path with query, from the first "/": the search key
   char localPath[256] = {};  // full local file name
-  uint32_t size = 0;         // 0 in the file queue; stored length in the downloaded list
+  uint64_t size = 0;         // 0 in the file queue; stored length in the downloaded list
   uint32_t flags = 0;        // QueueItemFlag bits
   uint32_t id = 0;           // identity fixed at creation; copies keep it
   UrlScheme scheme = UrlScheme::Http;  // how the URL is fetched

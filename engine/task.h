@@ -135,9 +135,9 @@ class TaskWorker {
 
   // --- Statistics (written by the window from progress reports) -------------
   char currentPath[256] = {};            // window thread only
-  std::atomic<uint32_t> bytesReceived{0};
+  std::atomic<uint64_t> bytesReceived{0};
   std::atomic<uint32_t> bytesPerSecond{0};
-  std::atomic<uint32_t> contentLength{0};
+  std::atomic<uint64_t> contentLength{0};
   std::atomic<int32_t> priorityValue{2};
 
  private:

@@ -50,7 +50,7 @@ void UrlList::AddRowFor(QueueItem* item) {
   if (view_) view_->AddRow(item->path, item->localPath, item->size, static_cast<int>(item->flags & kItemImageMask), item);
 }
 
-void UrlList::Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
+void UrlList::Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
                   UrlScheme scheme, uint16_t port, FilterReason reason) {
   if (!path || !*path) return;
   QueueItem* item = new (std::nothrow) QueueItem;

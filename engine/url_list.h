@@ -32,7 +32,7 @@ class UrlList {
   UrlList& operator=(const UrlList&) = delete;
 
   // Appends a new item; ignored for a null or empty path.  Sets notEmpty.
-  void Add(const char* path, const char* localPath, const char* host, uint32_t size, uint32_t flags,
+  void Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
            UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
   // Removes and returns the first item; the caller owns it.  Null when empty.
   QueueItem* TakeFirst();
@@ -96,7 +96,7 @@ class UrlList {
   void SignalStop() { stopEvent_.Set(); }
 
   int Count() const { return count_.load(std::memory_order_relaxed); }
-  uint32_t TotalSize() const { return totalSize_.load(std::memory_order_relaxed); }
+  uint64_t TotalSize() const { return totalSize_.load(std::memory_order_relaxed); }
 
   void BindView(BoundView* view);
   void RefillView();
@@ -136,7 +136,7 @@ class UrlList {
   uint64_t heldBytes_ = 0;     // guarded by lock_
   std::unordered_multiset<std::string> inFlightPaths_;  // guarded by lock_: their folded paths
   std::atomic<int> count_{0};           // written under lock_, read without
-  std::atomic<uint32_t> totalSize_{0};  // written under lock_, read without
+  std::atomic<uint64_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain
   Event stopEvent_{EventReset::Manual}; // set to stop every thread of the task
   Event drained_{EventReset::Manual};   // set when the queue is empty and nothing is in flight

@@ -271,7 +271,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   // alone and never resumed.
   const bool rewritten = rec_.contentClass == kContentPage || IsPageName(item_->localPath);
   if (!forced) {
-    uint32_t localSize = 0;
+    uint64_t localSize = 0;
     SYSTEMTIME localWrite{};
     if (GetLocalFileInfo(item_->localPath, &localSize, &localWrite)) {
       const FreshnessVerdict verdict =
@@ -293,7 +293,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   rec_.byteLimit = 0;
   if (!forced && rec_.contentLength == 0 && s.maxFileSizeMb != 0) {
     KindFilterInput over;
-    over.contentLength = UINT32_MAX;
+    over.contentLength = UINT64_MAX;
     over.contentClass = rec_.contentClass;
     over.onStartHost = EqualsNoCase(item_->host, start_.host);
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
@@ -376,7 +376,7 @@ FilterReason WorkerRun::WordFilterVerdict() {
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
   if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
-  uint32_t size = 0;
+  uint64_t size = 0;
   SYSTEMTIME ignored;
   if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return FilterReason::None;
   std::string text;

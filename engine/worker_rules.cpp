@@ -58,7 +58,7 @@ FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in)
 bool RefusedByKindAndSize(const TaskSettings& s, const KindFilterInput& in) {
   const int32_t f = s.filterFlags;
   if (s.maxFileSizeMb == 0) return false;
-  if (static_cast<uint64_t>(in.contentLength) <= static_cast<uint64_t>(s.maxFileSizeMb) * kMb) return false;
+  if (in.contentLength <= static_cast<uint64_t>(s.maxFileSizeMb) * kMb) return false;
   if (in.contentClass == 0) return false;
   if (f & kFilterAllFiles) return false;
   if (in.contentClass == 1) return false;

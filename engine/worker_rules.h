@@ -32,7 +32,7 @@ FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in)
 
 // The kind and size filter, after the probe.
 struct KindFilterInput {
-  uint32_t contentLength;
+  uint64_t contentLength;
   uint32_t contentClass;
   bool onStartHost;
   bool pathInTopRange;  // the URL's path begins with the top path, ignoring case
@@ -46,9 +46,9 @@ enum class FreshnessVerdict {
   Resume,      // rangeStart = the local size
 };
 struct FreshnessInput {
-  uint32_t contentLength;         // from the probe; 0 when absent
+  uint64_t contentLength;         // from the probe; 0 when absent
   SYSTEMTIME lastModified;        // from the probe; all zero when absent
-  uint32_t localSize;
+  uint64_t localSize;
   SYSTEMTIME localLastWrite;      // UTC
   bool rewrittenPage;             // a page whose links we rewrote
 };

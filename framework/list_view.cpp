@@ -14,9 +14,9 @@ class VListView::Rows final : public BoundView {
  public:
   explicit Rows(VListView* view) : view_(view) {}
 
-  void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) override {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%d", static_cast<int>(size));
+  void AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) override {
+    char text[24];
+    std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(size));
     view_->AddRow(path, localPath, text, image, reinterpret_cast<LPARAM>(data));
   }
   void DeleteByData(void* data) override { view_->DeleteByData(reinterpret_cast<LPARAM>(data)); }

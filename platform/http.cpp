@@ -19,6 +19,19 @@ std::string RequestTarget(const char* path) {
   return out;
 }
 
+bool ParseContentLength(std::string_view text, uint64_t* value) {
+  if (text.empty()) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    const auto digit = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
 const char* InternetErrorText(uint32_t code) {
   switch (code) {
     case kInternetOutOfMemory:

@@ -159,8 +159,9 @@ class HttpRequest {
 
   // The final answer's status code; 0 before a successful Send.
   uint32_t Status() const;
-  // Content-Length as a number; false when absent or not a number.
-  bool ContentLength(uint32_t* value) const;
+  // Content-Length as a number (ParseContentLength); false when absent or
+  // not a number.
+  bool ContentLength(uint64_t* value) const;
   // Last-Modified as a UTC calendar time; false when absent or not a date.
   bool LastModified(SYSTEMTIME* value) const;
   // Content-Type into `buffer`, NUL-terminated; false (buffer untouched)
@@ -189,6 +190,11 @@ class HttpRequest {
 // the bytes that may not stand in one (controls, space, "#", 0x7F and up)
 // %-escaped.  Dot segments are then removed by the stack.
 std::string RequestTarget(const char* path);
+
+// A Content-Length value as both stacks read it: decimal digits only, any
+// length up to 2^64 - 1 (a file may pass 4 GiB).  False when empty, not a
+// number or too large.
+bool ParseContentLength(std::string_view text, uint64_t* value);
 
 // Text of an error code for logs ("time-out", "connection reset", ...).
 const char* InternetErrorText(uint32_t code);

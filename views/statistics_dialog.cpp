@@ -92,7 +92,7 @@ void VStatisticsDialog::ShowThreadActive(int slot, bool on) {
   SendDlgItemMessageA(hwnd_, kThreadIds[slot], BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void VStatisticsDialog::ShowRow(int slot, const char* path, uint32_t received, uint32_t expected, uint32_t rate,
+void VStatisticsDialog::ShowRow(int slot, const char* path, uint64_t received, uint64_t expected, uint32_t rate,
                                 int32_t priority, bool active) {
   ShowThreadText(slot, path);
   ShowPercent(slot, static_cast<uint32_t>(PercentOf(received, expected)));

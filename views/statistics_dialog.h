@@ -55,7 +55,7 @@ class VStatisticsDialog : public VDialog {
 
  private:
   void SetText(int id, const char* text);
-  void ShowRow(int slot, const char* path, uint32_t received, uint32_t expected, uint32_t rate, int32_t priority,
+  void ShowRow(int slot, const char* path, uint64_t received, uint64_t expected, uint32_t rate, int32_t priority,
                bool active);
 
   VProgressBar bars_[kStatisticsSlots];

@@ -154,17 +154,9 @@ std::string HttpRequest::FinalUrl() const {
   return impl_->transfer->Answered() ? impl_->transfer->EffectiveUrl() : std::string();
 }
 
-bool HttpRequest::ContentLength(uint32_t* value) const {
+bool HttpRequest::ContentLength(uint64_t* value) const {
   std::string text;
-  if (!Header("Content-Length", &text) || text.empty()) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<uint64_t>(c - '0');
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  *value = static_cast<uint32_t>(v);
-  return true;
+  return Header("Content-Length", &text) && ParseContentLength(text, value);
 }
 
 bool HttpRequest::LastModified(SYSTEMTIME* value) const {

@@ -243,7 +243,7 @@ struct HttpRequest::Impl {
   bool sent = false;
   bool answered = false;  // Send succeeded
   bool lengthKnown = false;
-  uint32_t length = 0, bodyRead = 0;
+  uint64_t length = 0, bodyRead = 0;
   uint32_t pendingError = 0;  // a read failure held back behind the data before it
 
   bool Query(DWORD info, void* buffer, DWORD* size) const {
@@ -334,9 +334,8 @@ uint32_t HttpRequest::Send(std::string_view headers) {
     r.url = url;
   }
   r.answered = true;
-  DWORD length = 0, size = sizeof length;
-  r.lengthKnown =
-      r.verb != "HEAD" && r.Query(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size);
+  uint64_t length = 0;
+  r.lengthKnown = r.verb != "HEAD" && ContentLength(&length);
   r.length = length;
   return 0;
 }
@@ -349,12 +348,10 @@ std::string HttpRequest::FinalUrl() const {
   return impl_->answered ? impl_->url : std::string();
 }
 
-bool HttpRequest::ContentLength(uint32_t* value) const {
-  DWORD length = 0, size = sizeof length;
-  if (!impl_->answered || !impl_->Query(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &size))
-    return false;
-  *value = length;
-  return true;
+// Read as text: the stack's number form holds only 32 bits.
+bool HttpRequest::ContentLength(uint64_t* value) const {
+  std::string text;
+  return impl_->answered && Header("Content-Length", &text) && ParseContentLength(text, value);
 }
 
 bool HttpRequest::LastModified(SYSTEMTIME* value) const {

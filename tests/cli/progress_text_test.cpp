@@ -7,7 +7,7 @@ namespace {
 
 TEST(ProgressText, PercentsAndTimes) {
   struct Percent {
-    uint32_t received, expected;
+    uint64_t received, expected;
     uint64_t percent;
   };
   const Percent percents[] = {
@@ -17,6 +17,12 @@ TEST(ProgressText, PercentsAndTimes) {
       {52428800, 104857600, 50},  // 100 MB half received, no wrap
       {0xFFFFFFFFu, 0xFFFFFFFFu, 100},
       {0xFFFFFFFFu, 1, 429496729500u},
+      {5ull << 29, 5ull << 30, 50},  // files past 4 GiB
+      {(1ull << 32) + 1, 1ull << 33, 50},
+      {UINT64_MAX - 1, UINT64_MAX, 99},  // lengths near 2^64: no overflow
+      {UINT64_MAX / 3, UINT64_MAX, 33},
+      {UINT64_MAX, UINT64_MAX, 100},
+      {UINT64_MAX, 1, UINT64_MAX},  // past any percent: the largest
   };
   for (const Percent& p : percents) EXPECT_EQ(PercentOf(p.received, p.expected), p.percent);
 
@@ -49,6 +55,13 @@ TEST(ProgressText, LinesFitTheWidth) {
   // Without an announced length: the bytes so far, and 0 %.
   row.contentLength = 0;
   EXPECT_NE(ThreadLine(1, row, 79).find("    1.50 K    0 %"), std::string::npos);
+
+  // A file past 4 GiB.
+  row.contentLength = 6ull << 30;
+  row.bytesReceived = 3ull << 30;
+  EXPECT_NE(ThreadLine(1, row, 79).find("    6.00 G   50 %"), std::string::npos) << ThreadLine(1, row, 79);
+  row.contentLength = 0;
+  row.bytesReceived = 1536;
 
   // A long path keeps its end; the columns stay whole.
   row.path = "/guide/" + std::string(100, 'x') + "/end.htm";

@@ -47,7 +47,9 @@ class Window : public MessageHandler {
  public:
   struct Seen {
     uint32_t message;
-    uint32_t bytesReceived, bytesPerSecond, contentLength;
+    uint64_t bytesReceived;
+    uint32_t bytesPerSecond;
+    uint64_t contentLength;
   };
   // Answer for the index-th report of this message (from 0); 1 by default.
   std::function<intptr_t(uint32_t message, int index)> answer;
@@ -287,6 +289,24 @@ TEST_F(Exchange, AResumedFetchAnswered200RewritesTheFileFromZero) {
   EXPECT_EQ(OnlyRequest().Lines("Range"), (std::vector<std::string>{"Range: bytes=1000-"}));
 }
 
+TEST_F(Exchange, LengthsAndResumeOffsetsPastFourGibibytesStayWhole) {
+  constexpr uint64_t kFiveGib = 5ull << 30;
+  TestResource big = TestPage(Pattern(1500), "application/zip");
+  big.headLength = kFiveGib;  // HEAD only: the body sent to GET stays small
+  big.ranges = false;
+  site_->Put("/huge.zip", big);
+  Aim("/huge.zip", "huge.zip");
+  EXPECT_EQ(Probe(&record_, nullptr), 200u);
+  EXPECT_EQ(record_.contentLength, kFiveGib);
+  ASSERT_TRUE(WriteTextFile(local_, "X"));
+  record_.rangeStart = kFiveGib + 7;
+  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  EXPECT_EQ(ReadTextFile(local_), big.body);
+  const std::vector<LoggedRequest> requests = site_->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Lines("Range"), (std::vector<std::string>{"Range: bytes=5368709127-"}));
+}
+
 TEST_F(Exchange, AZeroAnswerToTheFirstProgressAbandonsAfterTheFirstPiece) {
   site_->Put("/f", TestPage(Pattern(2000)));
   Aim("/f");
@@ -439,6 +459,24 @@ TEST_F(Exchange, AGivenConnectionIsUsedInsteadOfTheRecordsOwn) {
   EXPECT_EQ(Probe(&record_, nullptr), 0u);  // no connection: no request
 }
 
+TEST_F(Exchange, LocalFileInfoGivesSizesPastFourGibibytes) {
+  // Sparse files: one byte written at the end.
+  for (const uint64_t size : {uint64_t{1} << 32, (uint64_t{1} << 32) + 1, uint64_t{5} << 30}) {
+    const std::string path = tmp_.Sub("big" + std::to_string(size) + ".bin");
+    {
+      LocalFile f;
+      ASSERT_TRUE(f.OpenForWriting(path.c_str()));
+      ASSERT_TRUE(f.Seek(size - 1));
+      ASSERT_TRUE(f.Write("z", 1));
+    }
+    uint64_t got = 0;
+    SYSTEMTIME when;
+    ASSERT_TRUE(GetLocalFileInfo(path.c_str(), &got, &when)) << size;
+    EXPECT_EQ(got, size);
+    (void)DeleteLocalFile(path.c_str());
+  }
+}
+
 TEST_F(Exchange, LocalFileInfoGivesSizeAndUtcDate) {
   const std::string path = tmp_.Sub("info.htm");
   ASSERT_TRUE(WriteTextFile(path, Pattern(4321)));
@@ -447,7 +485,7 @@ TEST_F(Exchange, LocalFileInfoGivesSizeAndUtcDate) {
     ASSERT_TRUE(f.OpenForWriting(path.c_str()));
     ASSERT_TRUE(f.SetLastWriteTime(UnixSecondsToFileTime(1700000000)));
   }
-  uint32_t size = 0;
+  uint64_t size = 0;
   SYSTEMTIME when;
   ASSERT_TRUE(GetLocalFileInfo(path.c_str(), &size, &when));
   EXPECT_EQ(size, 4321u);

@@ -36,7 +36,7 @@ class Receiver : public MessageHandler {
   struct Seen {
     uint32_t message, threadId;
     std::string path;
-    uint32_t bytes;
+    uint64_t bytes;
   };
   std::atomic<intptr_t> answer{1};
   std::string slowPath;  // a report of this path takes 6 s to handle

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/task.h"
+#include "engine/worker_rules.h"
 #include "platform/thread.h"
 #include "tests/support/recording_view.h"
 
@@ -59,6 +60,9 @@ TEST(UrlList, ClearKeepsTotalSize) {
   EXPECT_FALSE(list.notEmpty()->IsSet());
   list.Add("/b", "", "", 5, 0);
   EXPECT_EQ(list.TotalSize(), 105u);
+  list.Add("/c", "", "", 5ull << 30, 0);  // sizes and the total pass 4 GiB
+  EXPECT_EQ(list.TotalSize(), (5ull << 30) + 105);
+  EXPECT_EQ(list.Snapshot().back().size, 5ull << 30);
 }
 
 TEST(UrlList, FindPathIgnoresCaseAndHostAndFollowsTheOrder) {
@@ -175,7 +179,7 @@ TEST(UrlList, ViewRowsFollowTheList) {
 // until a download thread's removal reaches it.
 class LaggingView final : public BoundView {
  public:
-  void AddRow(const char*, const char*, uint32_t, int, void* data) override { rows.push_back(data); }
+  void AddRow(const char*, const char*, uint64_t, int, void* data) override { rows.push_back(data); }
   void DeleteByData(void*) override {}
   void DeleteAllRows() override { rows.clear(); }
   void MoveRow(void*, void*) override {}
@@ -274,6 +278,43 @@ TEST(WaitForWork, StopOrEndEventGivesZeroEvenWithItems) {
 
 namespace ov {
 namespace {
+
+TEST(UrlList, TheMirrorSizeLimitHoldsPastFourGibibytes) {
+  // As a thread meets the limit: admitted by the bytes kept so far, then
+  // held to it with the length the probe announced, then settled as kept.
+  const uint64_t mb = 1u << 20;
+  const struct {
+    int32_t limitMb;
+    uint64_t keptSoFar, nextSize;
+    bool nextRefused, afterRefused;  // the next file; the one after it
+  } cases[] = {
+      {4096, 4096 * mb - 1, 5ull << 30, false, true},
+      {4096, 4096 * mb, 1, true, true},
+      {6000, 3000 * mb, 2000 * mb, false, false},  // 5000 MB kept: under the limit
+      {6000, 3000 * mb, 3000 * mb, false, true},   // 6000 MB kept: full
+      {6000, 5000 * mb, 5ull << 30, false, true},
+      {1, 0, (1ull << 32) + 1, false, true},       // not read as 1 byte
+      {INT32_MAX, 5ull << 30, 5ull << 30, false, false},
+  };
+  for (const auto& c : cases) {
+    TaskSettings s;
+    s.maxMirrorSizeMb = c.limitMb;
+    const uint64_t maxBytes = static_cast<uint64_t>(c.limitMb) << 20;
+    UrlList list;
+    auto next = [&](uint64_t size) {
+      UrlList::LimitHold hold;
+      const FilterReason refused = list.AdmitToLimits(
+          [&](int files, uint64_t bytes) { return RefusedBeforeProbe(s, {"f.zip", 0, files, bytes}); }, &hold);
+      if (refused != FilterReason::None) return true;
+      if (!list.HoldBytes(maxBytes, size, &hold)) return true;
+      list.Settle(&hold, true, size);
+      return false;
+    };
+    ASSERT_FALSE(next(c.keptSoFar));
+    EXPECT_EQ(next(c.nextSize), c.nextRefused) << c.limitMb << " MB, " << c.keptSoFar;
+    EXPECT_EQ(next(1), c.afterRefused) << c.limitMb << " MB, " << c.keptSoFar << " + " << c.nextSize;
+  }
+}
 
 TEST(UrlList, RunDrainsOnlyWhenEmptyAndNothingInFlight) {
   Task task;

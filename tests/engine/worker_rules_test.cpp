@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_helpers.h"
+#include "engine/fetch_record.h"
 
 namespace ov {
 namespace {
@@ -44,10 +45,10 @@ TEST(RefusedBeforeProbe, LimitsAndExtensionListsWithAlwaysWinning) {
     const char* localPath;
     uint32_t flags;
     int count;
-    uint32_t total;
+    uint64_t total;
     FilterReason refused;
   };
-  const uint32_t mb = 1u << 20;
+  const uint64_t mb = 1u << 20;
   constexpr FilterReason kPass = FilterReason::None;
   const Case cases[] = {
       {10, 0, "", "", "a.htm", 0, 9, 0, kPass},
@@ -62,6 +63,12 @@ TEST(RefusedBeforeProbe, LimitsAndExtensionListsWithAlwaysWinning) {
       {0, 0, "zip", "zip", "a.zip", 0, 0, 0, kPass},                // in both lists: downloaded
       {0, 0, "", "zip", "zip", 0, 0, 0, kPass},                     // a name without "." matches no list
       {0, 0, "", "", "a.htm", 0, 1000, 0, kPass},                   // 0 is unlimited
+      {0, 4096, "", "", "a.htm", 0, 0, 4096 * mb - 1, kPass},       // a mirror of 4 GiB, less a byte
+      {0, 4096, "", "", "a.htm", 0, 0, 4096 * mb, FilterReason::MirrorSize},
+      {0, 6000, "", "", "a.htm", 0, 0, 5000 * mb, kPass},           // past 4 GiB, under its limit
+      {0, 6000, "", "", "a.htm", 0, 0, 6001 * mb, FilterReason::MirrorSize},
+      {0, 2, "", "", "a.htm", 0, 0, (uint64_t{1} << 32) + 1, FilterReason::MirrorSize},  // no wrap to 1 byte
+      {0, INT32_MAX, "", "", "a.htm", 0, 0, 5000 * mb, kPass},      // the largest limit, in bytes
   };
   for (const Case& c : cases) {
     TaskSettings s;
@@ -108,14 +115,35 @@ TEST(RefusedByKindAndSize, ThreeMegabyteResources) {
   }
 }
 
+TEST(RefusedByKindAndSize, LengthsPastFourGibibytes) {
+  const uint64_t mb = 1u << 20;
+  const struct {
+    int maxMb;
+    uint64_t length;
+    bool refused;
+  } cases[] = {
+      {4096, 4096 * mb, false},     // exactly the limit
+      {4096, 4096 * mb + 1, true},  // one byte over: not read as 1 byte
+      {6000, 5000 * mb, false},
+      {1, (uint64_t{1} << 32) + 100, true},
+      {INT32_MAX, UINT64_MAX, true},
+  };
+  for (const auto& c : cases) {
+    TaskSettings s;
+    s.maxFileSizeMb = c.maxMb;
+    EXPECT_EQ(RefusedByKindAndSize(s, {c.length, kContentApplication, false, false}), c.refused)
+        << c.maxMb << " MB, " << c.length;
+  }
+}
+
 TEST(CheckFreshness, SizeAndDateDecideAndRewrittenPagesAreNeverResumed) {
   const SYSTEMTIME none{};
   const SYSTEMTIME older{2026, 1, 0, 1, 0, 0, 0, 0};
   const SYSTEMTIME newer{2026, 6, 0, 1, 0, 0, 0, 0};
   struct Case {
-    uint32_t length;
+    uint64_t length;
     SYSTEMTIME lastModified;
-    uint32_t localSize;
+    uint64_t localSize;
     SYSTEMTIME localWrite;
     bool page;
     FreshnessVerdict verdict;
@@ -130,6 +158,9 @@ TEST(CheckFreshness, SizeAndDateDecideAndRewrittenPagesAreNeverResumed) {
       {100, newer, 60, older, true, FreshnessVerdict::FetchWhole},
       {100, none, 60, newer, true, FreshnessVerdict::FetchWhole},     // no date: fetched whole, not resumed
       {100, older, 100, older, false, FreshnessVerdict::Unchanged},   // same time is not later
+      {5ull << 30, older, (1ull << 32) + 1, newer, false, FreshnessVerdict::Resume},  // past 4 GiB
+      {5ull << 30, older, 5ull << 30, newer, false, FreshnessVerdict::Unchanged},
+      {(1ull << 32) + 10, older, 20, newer, false, FreshnessVerdict::Resume},  // not read as 10 bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckFreshness({c.length, c.lastModified, c.localSize, c.localWrite, c.page}), c.verdict)

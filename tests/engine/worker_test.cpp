@@ -274,6 +274,25 @@ TEST_F(WorkerTest, KindAndSizeFilterRefusesABigPictureButNotABigPage) {
                                                        "GET /big.htm HTTP/1.1"}));
 }
 
+TEST_F(WorkerTest, LengthsAnnouncedPastFourGibibytesMeetTheFileSizeLimit) {
+  // Only HEAD announces the large lengths; a GET gets the small body.
+  TestResource huge = TestPage("h", "application/zip");
+  huge.headLength = 5ull << 30;
+  TestResource fits = TestPage("f", "application/zip");
+  fits.headLength = 4096ull << 20;  // exactly the limit
+  site_->Put("/huge.zip", huge);
+  site_->Put("/fits.zip", fits);
+  MakeTask("/huge.zip");
+  task_->EditSettings([](TaskSettings& s, RunTexts&) { s.maxFileSizeMb = 4096; });
+  Queue("/huge.zip", "huge.zip");
+  Queue("/fits.zip", "fits.zip");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_FILTERED), (std::vector<std::string>{"/huge.zip"}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/fits.zip"}));
+  EXPECT_EQ(RequestLines(), (std::vector<std::string>{"HEAD /huge.zip HTTP/1.1", "HEAD /fits.zip HTTP/1.1",
+                                                       "GET /fits.zip HTTP/1.1"}));
+}
+
 TEST_F(WorkerTest, AnUnannouncedBodyIsHeldToTheFileSizeLimit) {
   // No Content-Length: only the arriving bytes can show it is too large.
   TestResource endless = TestPage(std::string(3u << 20, 'e'), "application/octet-stream");

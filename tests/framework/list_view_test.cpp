@@ -226,6 +226,20 @@ TEST_F(ListViewTest, RowOperationsFromSeveralThreadsNeverMixRows) {
   }
 }
 
+// A stored length past 4 GiB reads whole, not wrapped or negative.
+TEST_F(ListViewTest, ABoundRowShowsASizePastFourGibibytes) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  UrlList done;
+  done.BindView(list.boundView());
+  done.Add("/big.iso", "big.iso", "example.org", 5ull << 30, 0x01);
+  done.Add("/half.iso", "half.iso", "example.org", 3ull << 30, 0x01);
+  ASSERT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(Cell(0, 2), "5368709120");
+  EXPECT_EQ(Cell(1, 2), "3221225472");
+  done.BindView(nullptr);
+}
+
 // A URL list mirrors itself into the view: rows as it adds, moves and
 // removes items, also when a download thread takes them.
 TEST_F(ListViewTest, AUrlListMirrorsItselfIntoTheViewFromAnyThread) {

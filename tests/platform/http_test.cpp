@@ -100,7 +100,7 @@ TEST_F(HttpSeam, GetSendsTheGivenLinesAndReportsTheAnswer) {
   ASSERT_TRUE(r);
   ASSERT_EQ(r->Send(kBasicHeaders), 0u);
   EXPECT_EQ(r->Status(), 200u);
-  uint32_t length = 0;
+  uint64_t length = 0;
   ASSERT_TRUE(r->ContentLength(&length));
   EXPECT_EQ(length, 1300u);
   SYSTEMTIME st;
@@ -161,6 +161,49 @@ TEST_F(HttpSeam, HeadersThatAreAbsentOrTooLongAreNotReported) {
       EXPECT_FALSE(got) << path;
       EXPECT_STREQ(type, "untouched") << path;
     }
+  }
+}
+
+TEST_F(HttpSeam, ContentLengthsPastFourGibibytesAreReadWhole) {
+  // Announced by HEAD alone, so no such body is ever sent.
+  const uint64_t lengths[] = {4294967295u, 4294967296u, 5368709120u, 1099511627776u};
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const uint64_t announced : lengths) {
+    const std::string path = "/big" + std::to_string(announced);
+    TestResource big = TestPage("x", "application/octet-stream");
+    big.headLength = announced;
+    site_->Put(path, big);
+    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", path.c_str());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Send(kBasicHeaders), 0u) << path;
+    uint64_t length = 0;
+    ASSERT_TRUE(r->ContentLength(&length)) << path;
+    EXPECT_EQ(length, announced);
+  }
+}
+
+TEST(ContentLengthText, DigitsUpToTheLargest64BitValue) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"1300", true, 1300},
+      {"4294967296", true, 4294967296u},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"18446744073709551616", false, 0},
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {"12a", false, 0},
+      {"-1", false, 0},
+      {" 12", false, 0},
+  };
+  for (const auto& c : cases) {
+    uint64_t value = 77;
+    EXPECT_EQ(ParseContentLength(c.text, &value), c.ok) << c.text;
+    EXPECT_EQ(value, c.ok ? c.value : 77u) << c.text;
   }
 }
 

@@ -4,7 +4,7 @@
 
 namespace ov::testing {
 
-void RecordingView::AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) {
+void RecordingView::AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) {
   std::lock_guard<std::mutex> g(lock_);
   rows_.push_back({path, localPath, size, image, data, false});
   calls_.push_back(std::string("add ") + path);

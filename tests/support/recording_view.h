@@ -14,13 +14,13 @@ class RecordingView final : public BoundView {
  public:
   struct Row {
     std::string path, localPath;
-    uint32_t size = 0;
+    uint64_t size = 0;
     int image = 0;
     void* data = nullptr;
     bool selected = false;
   };
 
-  void AddRow(const char* path, const char* localPath, uint32_t size, int image, void* data) override;
+  void AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) override;
   void DeleteByData(void* data) override;
   void DeleteAllRows() override;
   void MoveRow(void* data, void* before) override;

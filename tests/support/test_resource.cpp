@@ -127,6 +127,7 @@ std::string EncodeResource(const TestResource& r) {
   w.Text("login", r.login);
   w.Text("password", r.password);
   w.Num("head", r.headStatus);
+  w.Num("headlength", static_cast<int64_t>(r.headLength));
   w.Num("delay", r.delayMs);
   w.Num("fault", static_cast<int>(r.fault));
   w.Num("after", r.faultAfter);
@@ -151,6 +152,8 @@ bool DecodeResource(std::string_view text, TestResource* r) {
       r->ranges = n != 0;
     else if (key == "head" && isNum)
       r->headStatus = static_cast<uint32_t>(n);
+    else if (key == "headlength" && isNum)
+      r->headLength = static_cast<uint64_t>(n);
     else if (key == "delay" && isNum)
       r->delayMs = static_cast<uint32_t>(n);
     else if (key == "fault" && isNum)

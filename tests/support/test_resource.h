@@ -37,6 +37,7 @@ struct TestResource {
   std::string location;                   // Location line (for redirects)
   std::string login, password;            // login set: 401 with a Basic challenge unless sent
   uint32_t headStatus = 0;                // non-zero: HEAD gets this status instead (e.g. 405)
+  uint64_t headLength = 0;                // non-zero: HEAD announces this Content-Length (a large file, cheaply)
   uint32_t delayMs = 0;                   // wait this long before answering
   TestFault fault = TestFault::None;
   uint32_t faultAfter = 0;                // body bytes sent before the fault

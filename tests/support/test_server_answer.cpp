@@ -219,7 +219,8 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
   if (r.chunked) {
     out += "Transfer-Encoding: chunked\r\n";
   } else if (r.status != 204 && r.status != 304) {
-    out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    const uint64_t length = head && r.headLength ? r.headLength : body.size();
+    out += "Content-Length: " + std::to_string(length) + "\r\n";
   }
   if (!r.location.empty()) out += "Location: " + r.location + "\r\n";
   for (const std::string& l : lines) out += l + "\r\n";

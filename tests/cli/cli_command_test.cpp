@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/console.h"
 #include "tests/cli/cli_tool.h"
+#include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
@@ -84,7 +85,8 @@ TEST_F(CliCommand, SameNamedPicturesInAndOutOfRangeAreBothKept) {
   hostFolder[hostFolder.find(':')] = '_';
   EXPECT_EQ(Local("pics/x.gif"), "GIF89a-in-range");
   EXPECT_EQ(Local(hostFolder + "/pics/x.gif"), "GIF89a-from-the-root");
-  EXPECT_NE(Local("index.htm").find("src=\"" + hostFolder + "/pics/x.gif\""), std::string::npos)
+  // (links are written with the platform's separator)
+  EXPECT_NE(Local("index.htm").find("src=\"" + Sep(hostFolder + "/pics/x.gif") + "\""), std::string::npos)
       << Local("index.htm");
 }
 

@@ -4,6 +4,22 @@
 
 namespace ov {
 
+TBBUTTON ToolButton(int image, int command) {
+  TBBUTTON b{};
+  b.iBitmap = image;
+  b.idCommand = command;
+  b.fsState = TBSTATE_ENABLED;
+  b.fsStyle = TBSTYLE_BUTTON;
+  return b;
+}
+
+TBBUTTON ToolSeparator() {
+  TBBUTTON b{};
+  b.fsState = TBSTATE_ENABLED;
+  b.fsStyle = TBSTYLE_SEP;
+  return b;
+}
+
 VToolBar::VToolBar() : VControl(kKindToolBar) {}
 
 bool VToolBar::OnPaint(VDC& dc) {

@@ -14,6 +14,11 @@ namespace ov {
 // The toolbar's own flag bit: it places itself along the top of its parent.
 constexpr uint32_t kToolBarSelfPositioning = 1u << 0;
 
+// An enabled push button showing bitmap image `image` and sending `command`.
+TBBUTTON ToolButton(int image, int command);
+// An enabled separator.
+TBBUTTON ToolSeparator();
+
 class VToolBar : public VControl {
  public:
   VToolBar();

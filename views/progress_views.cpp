@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/application.h"
+#include "framework/tool_bar.h"
 #include "resources/resource_ids.h"
 
 namespace ov {
@@ -13,21 +14,10 @@ namespace {
 constexpr uint32_t kHostExStyles = WS_EX_CONTROLPARENT | WS_EX_TRANSPARENT;
 constexpr COLORREF kImageMask = RGB(0, 128, 128);
 
-TBBUTTON Button(int image, int command) {
-  TBBUTTON b{};
-  b.iBitmap = image;
-  b.idCommand = command;
-  b.fsState = TBSTATE_ENABLED;
-  b.fsStyle = TBSTYLE_BUTTON;
-  return b;
-}
-
-HMENU PaneId() { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHostPaneId)); }
-
 bool CreatePane(VToolListPane& pane, VWindow* host, const TBBUTTON* buttons, int count, int side,
                 const char* const* titles) {
   pane.SetButtons(buttons, count, IDB_TOOLBAR, side);
-  if (!pane.Create(host, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  if (!pane.Create(host, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
   pane.list().InsertColumns(titles, -1, -1, -1);
   pane.SetToolbarOwner(host->hwnd());
   return true;
@@ -66,10 +56,10 @@ bool VQueueHost::PreCreateWindow(CREATESTRUCTA* cs) {
 }
 
 bool VQueueHost::OnCreate() {
-  const TBBUTTON queueButtons[] = {Button(7, ID_QUEUE_PROPERTIES), Button(17, ID_QUEUE_MOVE_TOP),
-                                   Button(14, ID_QUEUE_MOVE_UP), Button(13, ID_QUEUE_MOVE_DOWN),
-                                   Button(15, ID_QUEUE_FORCE_FILTERING)};
-  const TBBUTTON filteredButtons[] = {Button(7, ID_FILTER_PROPERTIES), Button(16, ID_FILTER_FORCE_DOWNLOADING)};
+  const TBBUTTON queueButtons[] = {ToolButton(7, ID_QUEUE_PROPERTIES), ToolButton(17, ID_QUEUE_MOVE_TOP),
+                                   ToolButton(14, ID_QUEUE_MOVE_UP), ToolButton(13, ID_QUEUE_MOVE_DOWN),
+                                   ToolButton(15, ID_QUEUE_FORCE_FILTERING)};
+  const TBBUTTON filteredButtons[] = {ToolButton(7, ID_FILTER_PROPERTIES), ToolButton(16, ID_FILTER_FORCE_DOWNLOADING)};
   const char* queueTitles[] = {"File Queue", nullptr};
   const char* filteredTitles[] = {"Filtered", nullptr};
   if (!CreatePane(queuePane_, this, queueButtons, 5, kPaneSideRight, queueTitles) ||
@@ -155,7 +145,7 @@ bool VStatisticsHost::PreCreateWindow(CREATESTRUCTA* cs) {
 }
 
 bool VStatisticsHost::OnCreate() {
-  if (!queueHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  if (!queueHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
   if (!dialog_.CreateModeless(this, IDD_STATISTICS, nullptr)) return false;
   if (VWindow* main = MainWindow()) dialog_.SetOwner(main->hwnd());
   ShowWindow(dialog_.hwnd(), SW_SHOW);
@@ -187,8 +177,8 @@ bool VProgressHost::PreCreateWindow(CREATESTRUCTA* cs) {
 }
 
 bool VProgressHost::OnCreate() {
-  if (!statisticsHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
-  const TBBUTTON buttons[] = {Button(4, ID_DOWNLOADED_OPEN), Button(18, ID_DOWNLOADED_REFRESH)};
+  if (!statisticsHost_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
+  const TBBUTTON buttons[] = {ToolButton(4, ID_DOWNLOADED_OPEN), ToolButton(18, ID_DOWNLOADED_REFRESH)};
   const char* titles[] = {"Downloaded", "Stored in", "Size, bytes", nullptr};
   if (!CreatePane(downloadedPane_, this, buttons, 2, kPaneSideRight, titles)) return false;
   if (downloadedImages_.Load(IDB_DOWNLOADED, 16, kImageMask)) downloadedPane_.list().SetSmallImages(downloadedImages_);

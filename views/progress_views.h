@@ -22,6 +22,8 @@
 namespace ov {
 
 constexpr int kHostPaneId = 2;
+// kHostPaneId as the child-window id that Create takes.
+inline HMENU HostPaneId() { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHostPaneId)); }
 
 // Passes a notification of a pane's list on to the main window (the
 // not-handled marker without one).

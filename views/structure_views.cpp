@@ -6,12 +6,6 @@
 
 namespace ov {
 
-namespace {
-
-HMENU PaneId() { return reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHostPaneId)); }
-
-}  // namespace
-
 // ---- VLinksHost -------------------------------------------------------------
 
 VLinksHost::VLinksHost() {
@@ -26,8 +20,8 @@ bool VLinksHost::PreCreateWindow(CREATESTRUCTA* cs) {
 }
 
 bool VLinksHost::OnCreate() {
-  if (!input_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId()) ||
-      !output_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId()))
+  if (!input_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId()) ||
+      !output_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId()))
     return false;
   const char* in[] = {"Input Links", nullptr};
   const char* out[] = {"Output Links", nullptr};
@@ -67,12 +61,12 @@ bool VStructureHost::OnCreate() {
     buttons[i].fsStyle = TBSTYLE_BUTTON;
   }
   structure_.SetButtons(buttons, 3, IDB_TOOLBAR, kPaneSideTop);
-  if (!structure_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  if (!structure_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
   const char* titles[] = {"Site's mirror structure", nullptr};
   structure_.list().InsertColumns(titles, -1, -1, -1);
   if (images_.Load(IDB_STRUCTURE, 16, RGB(0, 128, 128))) structure_.list().SetSmallImages(images_);
   if (VWindow* main = MainWindow()) structure_.SetToolbarOwner(main->hwnd());
-  if (!links_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, PaneId())) return false;
+  if (!links_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
   SetPanes(this, kSideBySide, position, structure_.hwnd(), links_.hwnd());
   return true;
 }

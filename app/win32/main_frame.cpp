@@ -15,6 +15,8 @@
 #include "framework/application.h"
 #include "framework/message_loop.h"
 #include "framework/status_bar.h"
+#include "framework/tool_bar.h"
+#include "platform/files.h"
 #include "resources/resource_ids.h"
 #include "scheduler/scheduler.h"
 #include "settings_ui/history_viewer.h"
@@ -28,22 +30,6 @@ constexpr COLORREF kImageMask = RGB(0, 128, 128);
 constexpr int kMainMargin = 131;
 constexpr int kMainButtonCount = 12;
 constexpr DWORD kPaintEveryMs = 1000;
-
-TBBUTTON Button(int image, int command) {
-  TBBUTTON b{};
-  b.iBitmap = image;
-  b.idCommand = command;
-  b.fsState = TBSTATE_ENABLED;
-  b.fsStyle = TBSTYLE_BUTTON;
-  return b;
-}
-
-TBBUTTON Separator() {
-  TBBUTTON b{};
-  b.fsState = TBSTATE_ENABLED;
-  b.fsStyle = TBSTYLE_SEP;
-  return b;
-}
 
 // The hourglass for as long as the object lives.
 class WaitCursor {
@@ -60,11 +46,6 @@ class WaitCursor {
 bool Active(const Task* task) {
   const int32_t s = task->state.load(std::memory_order_relaxed);
   return s == kStateRunning || s == kStateSuspended;
-}
-
-bool FileExists(const char* path) {
-  const DWORD a = GetFileAttributesA(path);
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -93,10 +74,10 @@ namespace {
 
 void MainButtons(TBBUTTON* out) {
   const TBBUTTON buttons[] = {
-      Button(0, ID_NEW_TASK),           Button(12, ID_HISTORY_LIST),  Separator(),
-      Button(7, ID_TASK_SETTINGS),      Button(8, ID_SCHEDULING),     Separator(),
-      Button(4, ID_BROWSE_OFFLINE),     Button(5, ID_EXPLORE_STRUCTURE), Button(6, ID_LOG_FILE),
-      Separator(),                      Button(10, ID_MAKER_HOME_PAGE), Button(11, ID_HELP_CONTENTS),
+      ToolButton(0, ID_NEW_TASK),           ToolButton(12, ID_HISTORY_LIST),  ToolSeparator(),
+      ToolButton(7, ID_TASK_SETTINGS),      ToolButton(8, ID_SCHEDULING),     ToolSeparator(),
+      ToolButton(4, ID_BROWSE_OFFLINE),     ToolButton(5, ID_EXPLORE_STRUCTURE), ToolButton(6, ID_LOG_FILE),
+      ToolSeparator(),                      ToolButton(10, ID_MAKER_HOME_PAGE), ToolButton(11, ID_HELP_CONTENTS),
   };
   for (int i = 0; i < kMainButtonCount; ++i) out[i] = buttons[i];
 }
@@ -144,8 +125,8 @@ bool MainFrame::OnCreate() {
   sheet_->SetDialUp(dialUp_.get());
 
   // 6. The task list.
-  const TBBUTTON paneButtons[] = {Button(1, ID_RUN), Button(22, ID_BROWSE_OFFLINE), Button(2, ID_STOP),
-                                  Button(3, ID_SUSPEND), Button(9, ID_DELETE_TASK)};
+  const TBBUTTON paneButtons[] = {ToolButton(1, ID_RUN), ToolButton(22, ID_BROWSE_OFFLINE), ToolButton(2, ID_STOP),
+                                  ToolButton(3, ID_SUSPEND), ToolButton(9, ID_DELETE_TASK)};
   taskList_.SetButtons(paneButtons, 5, IDB_TOOLBAR, kPaneSideTop);
   if (!taskList_.Create(this, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTaskListPaneId))))
@@ -492,7 +473,7 @@ void MainFrame::EditDefaults() {
 void MainFrame::BrowseOffline(Task* task) {
   std::string target = task->texts().startLocalPath;
   if (target.empty()) target = task->settings().storeFolder;
-  if (!FileExists(target.c_str())) {
+  if (!IsLocalFile(target.c_str())) {
     const size_t cut = target.rfind('\\');
     if (cut != std::string::npos) target.resize(cut);
   }

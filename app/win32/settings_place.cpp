@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "platform/files.h"
 #include "tasks/settings_file.h"
 
 namespace ov {
@@ -12,11 +13,6 @@ namespace {
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
   return folder;
-}
-
-bool IsFile(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 }  // namespace
@@ -31,7 +27,7 @@ bool FolderWritable(const std::string& folder) {
 
 std::string ChooseSettingsPath(const std::string& currentFolder, const std::string& appDataFolder) {
   const std::string here = WithSeparator(currentFolder) + kSettingsFileName;
-  if (IsFile(here) || FolderWritable(currentFolder) || appDataFolder.empty()) return here;
+  if (IsLocalFile(here.c_str()) || FolderWritable(currentFolder) || appDataFolder.empty()) return here;
   std::string folder = WithSeparator(appDataFolder) + "Fenwright";
   CreateDirectoryA(folder.c_str(), nullptr);
   folder += "\\Ottervane";

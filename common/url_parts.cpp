@@ -110,4 +110,13 @@ bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
   return true;
 }
 
+std::string UrlOrigin(const UrlParts& url) {
+  std::string origin = url.scheme + "://" + url.host;
+  if (url.explicitPort && url.port != DefaultPort(url.kind)) {
+    origin += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
+    origin += std::to_string(url.port);
+  }
+  return origin;
+}
+
 }  // namespace ov

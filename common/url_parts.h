@@ -46,4 +46,8 @@ std::string_view FromHostOn(std::string_view url);
 uint16_t DefaultPort(UrlScheme scheme);
 UrlScheme SchemeKind(std::string_view scheme);
 
+// "scheme://host", with ":port" when the port was written and is not the
+// scheme's default: the start of a URL written back from its parts.
+std::string UrlOrigin(const UrlParts& url);
+
 }  // namespace ov

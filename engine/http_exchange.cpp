@@ -76,12 +76,7 @@ void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const H
   const std::string final = request.FinalUrl();
   UrlParts parts;
   if (final.empty() || final == asked || !CrackUrl(final, &parts)) return;
-  std::string url = parts.scheme + "://" + parts.host;
-  if (parts.explicitPort && parts.port != DefaultPort(parts.kind)) {
-    url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
-    url += std::to_string(parts.port);
-  }
-  url += parts.path;
+  const std::string url = UrlOrigin(parts) + parts.path;
   if (url.size() < sizeof record->finalUrl) CopyField(record->finalUrl, url);
 }
 
@@ -167,8 +162,10 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
       // 206: the rest of the file; 200: the whole resource again, in an
       // emptied file.
       (void)file.Seek(status == 206 ? record->rangeStart : 0);
-      if (status == 200) (void)file.TruncateHere();
-      if (status == 200) record->rangeStart = 0;  // not resumed after all
+      if (status == 200) {
+        (void)file.TruncateHere();
+        record->rangeStart = 0;  // not resumed after all
+      }
       const uint32_t start = clock.TickCount();
       record->bytesReceived = 0;
       char piece[kFetchPiece];
@@ -193,8 +190,8 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
         // A resource that announced no length may not grow past the size
         // the thread allows it (a body that never ends).
-        if (record->byteLimit && (status == 206 ? record->rangeStart : 0) + record->bytesReceived >
-                                     record->byteLimit) {
+        // (rangeStart is 0 unless the answer is the rest of the file.)
+        if (record->byteLimit && record->rangeStart + record->bytesReceived > record->byteLimit) {
           result = kFetchTooLarge;
           break;
         }

@@ -46,8 +46,9 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 2-3. Resolve and crack.  A relative link that an earlier run wrote
   // for the browser is the stored name percent-encoded once more.
   // Such a link names a browser-ready local name, not the URL itself.
-  const bool fromLocalName =
-      page.keptLinks && (task->settings().filterFlags & kFilterBrowserNames) && IsRelativePath(value);
+  const TaskSettings& settings = task->settings();
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
+  const bool fromLocalName = page.keptLinks && browserNames && IsRelativePath(value);
   std::string decoded;
   if (fromLocalName) decoded = BrowserLinkDecoded(value);
   std::string absolute;
@@ -62,8 +63,6 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   UrlParts url;
   if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
 
-  const TaskSettings& settings = task->settings();
-  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const std::string_view fromHost = FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
 

@@ -457,12 +457,7 @@ void WorkerRun::NoteRedirectedStart() {
   if (!rec_.finalUrl[0] || !CrackUrl(rec_.finalUrl, &final)) return;
   const bool sameScheme = (final.kind == UrlScheme::Https) == (start_.scheme == UrlScheme::Https);
   if (sameScheme && EqualsNoCase(final.host, start_.host) && final.port == start_.port) return;
-  std::string top = final.scheme + "://" + final.host;
-  if (final.explicitPort && final.port != DefaultPort(final.kind)) {
-    top += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
-    top += std::to_string(final.port);
-  }
-  top += topPath_.empty() ? std::string("/") : topPath_;
+  const std::string top = UrlOrigin(final) + (topPath_.empty() ? std::string("/") : topPath_);
   w_->task->SetRedirectedTop(top);
 }
 

@@ -204,7 +204,8 @@ int History(const CommandLine& cl, const CliStreams& io) {
   auto lock = app.pump().Lock();
   std::vector<TaskSettings> entries;
   std::vector<std::string> results;
-  app.settings().LoadHistory(&entries, &results);
+  // Clearing needs only the count: the run results are read for the list.
+  app.settings().LoadHistory(&entries, cl.clearHistory ? nullptr : &results);
   if (cl.clearHistory) {
     if (!app.settings().ClearHistory() || !app.settings().Flush())
       return Fail(io, "the settings file could not be written: " + app.settings().writeError(), kExitFailed);

@@ -318,7 +318,9 @@ TEST_F(MainWindowTest, CommandStatesFollowTheSelectedTask) {
   EXPECT_EQ(RowImage(0), kImageRunning);
   check({"running", true, true, true, true, false});
 
-  // Two links wait in the queue while the start page is still coming.
+  // Two links wait in the queue while the start page is still coming
+  // (once the thread has taken it).
+  ASSERT_TRUE(testing::PumpUntil([&] { return task->fileQueue->InFlight() == 1; }));
   task->fileQueue->Add("/a.html", "", "127.0.0.1", 0, 0);
   task->fileQueue->Add("/docs/b.html", "", "127.0.0.1", 0, 0);
   SendMessageA(frame->hwnd(), WM_COMMAND, ID_SUSPEND, 0);

@@ -276,6 +276,9 @@ bool CreateFolders(const char* localPath) {
   const size_t first = path.find(kPathSeparator);
   const size_t last = path.rfind(kPathSeparator);
   if (first == std::string::npos) return true;  // a bare file name: nothing to make
+  // Most files go into a folder that earlier files made already: one try
+  // at the file's own folder settles that; the walk makes what is missing.
+  if (last > first && CreateFolder(path.substr(0, last).c_str()) != FolderResult::Failed) return true;
   std::string folder = path.substr(0, first);
   size_t at = first + 1;
   while (at <= last) {

@@ -564,6 +564,9 @@ TEST_F(Exchange, CreateFoldersMakesEveryFolderButTheFileName) {
   EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a/b").c_str()));
   EXPECT_FALSE(LocalPathExists(file.c_str()));
   EXPECT_TRUE(CreateFolders(file.c_str()));  // all there already
+  EXPECT_TRUE(CreateFolders(tmp_.Sub("download/a/d.htm").c_str()));  // the file's folder is there
+  EXPECT_TRUE(CreateFolders(tmp_.Sub("download/a/e/f/g.htm").c_str()));  // two new below one that is
+  EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a/e/f").c_str()));
 
   ASSERT_TRUE(WriteTextFile(tmp_.Sub("plain"), "a file, not a folder"));
   EXPECT_FALSE(CreateFolders(tmp_.Sub("plain/x/y.htm").c_str()));

@@ -236,12 +236,17 @@ TEST_F(LauncherAgainstBrowsers, ATargetTooLongForARequestGoesToTheViewer) {
   const std::string viewer = InstallViewer("viewer.exe");
   testing::ScopedEnv record("OV_STUB_RECORD", ViewerRecord().c_str());
   RegisterClass(".htm", "\"" + viewer + "\" \"%1\"");
-  const std::string target = "c:\\mirror\\" + std::string(250, 'a') + ".htm";
+  // The item is the target, its two quotes and ",,-1,,,,".
+  const std::string longest = "c:\\" + std::string(245 - 7, 'a') + ".htm";
   BrowserLauncher launcher;
-  EXPECT_EQ(launcher.Open(target.c_str()), BrowserLauncher::kHandedOver);
+  EXPECT_EQ(launcher.Open(longest.c_str()), BrowserLauncher::kHandedOver);
+  EXPECT_EQ(browser.request()["field0"], longest);
+
+  const std::string tooLong = "c:\\" + std::string(246 - 7, 'a') + ".htm";
+  EXPECT_EQ(launcher.Open(tooLong.c_str()), BrowserLauncher::kHandedOver);
   ASSERT_TRUE(WaitForFile(ViewerRecord()));
-  EXPECT_EQ(ReadRecord(ViewerRecord())["arg1"], target);
-  EXPECT_FALSE(browser.asked());
+  EXPECT_EQ(ReadRecord(ViewerRecord())["arg1"], tooLong);
+  EXPECT_EQ(browser.request()["request"], "1");
 }
 
 // With neither a browser nor a ".htm" viewer, the shell opens the target

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,9 @@ class DdeBrowser {
 class LauncherAgainstBrowsers : public ::testing::Test {
  protected:
   void SetUp() override {
+    // DDE talks through windows, and Wine draws windows on an X display.
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: DDE under Wine needs an X display (scripts/test starts Xvfb)";
     classesPath_ = "Software\\Ottervane tests\\classes " + std::to_string(GetCurrentProcessId());
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &classes_, nullptr),

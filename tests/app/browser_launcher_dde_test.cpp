@@ -83,13 +83,15 @@ class DdeBrowser {
   bool started_ = false;
 };
 
+constexpr char kClassesParent[] = "Software\\Ottervane tests";
+
 class LauncherAgainstBrowsers : public ::testing::Test {
  protected:
   void SetUp() override {
     // DDE talks through windows, and Wine draws windows on an X display.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no DISPLAY: DDE under Wine needs an X display (scripts/test starts Xvfb)";
-    classesPath_ = "Software\\Ottervane tests\\classes " + std::to_string(GetCurrentProcessId());
+    classesPath_ = std::string(kClassesParent) + "\\classes " + std::to_string(GetCurrentProcessId());
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &classes_, nullptr),
               ERROR_SUCCESS);
@@ -99,6 +101,7 @@ class LauncherAgainstBrowsers : public ::testing::Test {
     RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
     if (classes_) RegCloseKey(classes_);
     RegDeleteTreeA(HKEY_CURRENT_USER, classesPath_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, kClassesParent);  // only once no other run's key is left in it
   }
 
   // `extension` names the class "ov.test<extension>", opened by `command`.

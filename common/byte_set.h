@@ -27,4 +27,11 @@ constexpr size_t FindFirstOf(std::string_view text, const ByteSet& set, size_t f
   return std::string_view::npos;
 }
 
+// Position of the last byte of `text` that is in `set`, or npos.
+constexpr size_t FindLastOf(std::string_view text, const ByteSet& set) {
+  for (size_t i = text.size(); i > 0; --i)
+    if (set(text[i - 1])) return i - 1;
+  return std::string_view::npos;
+}
+
 }  // namespace ov

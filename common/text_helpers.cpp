@@ -34,10 +34,6 @@ size_t FindNoCase(std::string_view text, std::string_view pattern) {
   return std::string_view::npos;
 }
 
-bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 std::string FoldedCopy(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = FoldAscii(c);

@@ -25,12 +25,14 @@ void AppendUtf8(std::string* out, uint32_t cp);
 // Position of the first occurrence of `pattern` in `text`, or npos.  An
 // empty pattern is found at 0.
 size_t FindNoCase(std::string_view text, std::string_view pattern);
-bool HasPrefixNoCase(std::string_view text, std::string_view prefix);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;
+}
+inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 // A copy with A-Z folded to a-z.
 std::string FoldedCopy(std::string_view text);

@@ -18,7 +18,8 @@ struct Split {
 
 Split SplitName(std::string_view name) {
   Split s;
-  const size_t sep = name.find_last_of("/\\");
+  static constexpr ByteSet kSeparators("/\\");
+  const size_t sep = FindLastOf(name, kSeparators);
   s.folder = sep == std::string_view::npos ? std::string_view{} : name.substr(0, sep + 1);
   s.segment = name.substr(s.folder.size());
   const size_t mark = s.segment.find(kQueryMark);

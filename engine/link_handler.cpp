@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/browser_name.h"
@@ -32,7 +33,8 @@ std::string HostFolder(const UrlParts& url) {
 bool IsRelativePath(std::string_view link) {
   if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
   const size_t colon = link.find(':');
-  return colon == std::string_view::npos || link.find_first_of("/\\?#") < colon;
+  static constexpr ByteSet kPathEnd("/\\?#");
+  return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
 LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {

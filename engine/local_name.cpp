@@ -1,5 +1,6 @@
 #include "engine/local_name.h"
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
 #include "platform/path.h"
@@ -149,7 +150,8 @@ bool NamesFolderPage(std::string_view urlText) {
   const std::string_view last = slash == std::string_view::npos ? urlText : urlText.substr(slash + 1);
   // Judged alike on a URL and on the local name a link was rewritten to:
   // an escaped dot and the query mark count as "." and "?".
-  return !last.empty() && last.find_first_of(".?") == std::string_view::npos &&
+  static constexpr ByteSet kDotOrQuery(".?");
+  return !last.empty() && FindFirstOf(last, kDotOrQuery) == std::string_view::npos &&
          urlText.find('?') == std::string_view::npos && FindNoCase(last, "%2E") == std::string_view::npos &&
          urlText.find(kQueryMark) == std::string_view::npos;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/byte_set.h"
+#include "common/text_helpers.h"
 #include "platform/idna.h"
 
 namespace ov {
@@ -150,7 +151,8 @@ bool AppendHost(std::string_view text, std::string* out) {
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
   const size_t start = out->size();
   if (ascii) {
-    for (char c : decoded) *out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    out->append(decoded);
+    for (size_t i = start; i < out->size(); ++i) (*out)[i] = FoldAscii((*out)[i]);
   } else {
     std::string domain;
     if (!HostToAscii(decoded, &domain)) return false;

@@ -7,7 +7,7 @@
 
 namespace ov {
 
-size_t NoCaseHash::operator()(std::string_view text) const noexcept {
+size_t NoCaseHash::operator()(std::string_view text) const {
   // FNV-1a over the folded bytes.
   uint64_t hash = 14695981039346656037ull;
   for (char c : text) {

@@ -25,10 +25,12 @@
 namespace ov {
 
 // Hashes and compares paths ignoring ASCII case, so that a path is looked
-// up as it is written, without a folded copy.
+// up as it is written, without a folded copy.  The hash is not noexcept on
+// purpose: libstdc++ then keeps each key's hash in its node instead of
+// hashing the keys again while it walks a bucket.
 struct NoCaseHash {
   using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept;
+  size_t operator()(std::string_view text) const;
 };
 struct NoCaseEqual {
   using is_transparent = void;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/browser_name.h"
@@ -32,7 +33,8 @@ std::string HostFolder(const UrlParts& url) {
 bool IsRelativePath(std::string_view link) {
   if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
   const size_t colon = link.find(':');
-  return colon == std::string_view::npos || link.find_first_of("/\\?#") < colon;
+  static constexpr ByteSet kPathEnd("/\\?#");
+  return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
 LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
@@ -94,7 +96,7 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
-  if (fromLocalName) text = WithoutBrowserExtension(text);
+  if (fromLocalName) text.resize(WithoutBrowserExtensionView(text).size());
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
@@ -127,20 +129,20 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   if (!accept) {
     // 13. Refused: listed once.  A web link leads to the web, not to a local
     // file that the run does not write; any other keeps its text.
-    if (task->filteredList->FindPath(hostAndPath) < 0)
+    if (!task->filteredList->ContainsPath(hostAndPath))
       task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
                               url.explicitPort ? url.port : 0, refused);
-    if (web && !value.empty() && value != absolute) *rewrite = absolute + std::string(fragment);
+    if (web && !value.empty() && value != absolute) *rewrite = std::move(absolute.append(fragment));
     return LinkOutcome::Refused;
   }
 
   // 12. Accepted: rewritten, then queued unless known in this run.
   // A link to this very page ("", "#top") stays as it is.
-  if (!value.empty() && value != rel) *rewrite = rel + std::string(fragment);
+  if (!value.empty() && value != rel) *rewrite = std::move(rel.append(fragment));
   uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
   if (fromLocalName) flags |= kItemFromLocalName;
-  if (!page.forced && (task->downloadedList->FindPath(path) >= 0 || task->fileQueue->Knows(path) ||
-                       task->filteredList->FindPath(hostAndPath) >= 0))
+  if (!page.forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
+                       task->filteredList->ContainsPath(hostAndPath)))
     return LinkOutcome::Known;
   task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
                        url.explicitPort ? url.port : 0);

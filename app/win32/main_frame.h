@@ -137,6 +137,9 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool lastSaveOk_ = true;
   bool reportingSaveFailure_ = false;
   bool refreshPosted_ = false;
+  // The tooltip whose help text the status bar shows; the status bar says
+  // "Ready" again once it is hidden (its hiding is not told to the frame).
+  HWND helpTooltip_ = nullptr;
   DWORD lastPaint_ = 0;
 };
 

@@ -21,7 +21,8 @@ namespace ov {
 // `text` as one argument of a Windows command line: between double quotes,
 // with a quote written \" and the backslashes before a quote (or before the
 // closing one) doubled, so the program's C runtime reads back exactly
-// `text` and a name with spaces never becomes several arguments.
+// `text` and a name with spaces never becomes several arguments.  A quoted
+// field of a browser's DDE request is written the same way.
 std::string QuoteCommandArgument(std::string_view text);
 
 // The viewer program in a ".htm" class's open command line: the quoted path

@@ -60,14 +60,20 @@ int BrowserLauncher::OpenWithDde(const char* target, const char* service, bool t
     HSZ serviceName = DdeCreateStringHandleA(ddeInstance_, service, CP_WINANSI);
     HSZ topic = DdeCreateStringHandleA(ddeInstance_, kOpenUrlTopic, CP_WINANSI);
     if (HCONV conversation = DdeConnect(ddeInstance_, serviceName, topic, nullptr)) {
-      const std::string item = std::string("\"") + target + "\",,-1,,,,";
-      HSZ itemName = DdeCreateStringHandleA(ddeInstance_, item.c_str(), CP_WINANSI);
-      result = kConversed;
-      DWORD status = 0;
-      if (HDDEDATA answer =
-              DdeClientTransaction(nullptr, 0, conversation, itemName, CF_TEXT, XTYP_REQUEST, kRequestTimeoutMs, &status))
-        DdeFreeDataHandle(answer);
-      DdeFreeStringHandle(ddeInstance_, itemName);
+      // The target as the request's first field, quoted so that its own
+      // quotes and commas stay inside it; then no file, window -1, no
+      // flags, form data or progress server.
+      const std::string item = QuoteCommandArgument(target) + ",,-1,,,,";
+      // A DDE name ends at 255 characters: a longer item cannot be sent,
+      // and the viewer shows the page instead.
+      if (HSZ itemName = DdeCreateStringHandleA(ddeInstance_, item.c_str(), CP_WINANSI)) {
+        result = kConversed;
+        DWORD status = 0;
+        if (HDDEDATA answer = DdeClientTransaction(nullptr, 0, conversation, itemName, CF_TEXT, XTYP_REQUEST,
+                                                   kRequestTimeoutMs, &status))
+          DdeFreeDataHandle(answer);
+        DdeFreeStringHandle(ddeInstance_, itemName);
+      }
       DdeDisconnect(conversation);
     }
     DdeFreeStringHandle(ddeInstance_, topic);

@@ -1,15 +1,29 @@
-// Throughput of the page scanner on large pages, in bytes per second:
-// splitting and walking alone, with the real link handler, and the whole
-// ScanPage through the page file.
+// Throughput of the page scanner, in bytes per second: splitting and
+// walking alone, with the real link handler, and the whole ScanPage through
+// the page file; on one large synthetic page and on a whole documentation
+// site as a run meets it.
+//
+// The site is Debian's python3.11-doc HTML (/usr/share/doc/python3.11/html,
+// or the folder named by OV_BENCH_DOCS); where it is not installed, pages
+// of the same shape are generated: a few hundred links per page, most of
+// them to other pages of the site and to anchors, a head of stylesheets and
+// scripts.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "platform/path.h"
+#include "tasks/task_settings.h"
 
 namespace ov {
 namespace {
@@ -96,9 +110,178 @@ void BM_ScanPageFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 
+// One page of a documentation site: its URL path and its text.
+struct SitePage {
+  std::string path;
+  std::string text;
+};
+
+// A page shaped like the generated documentation pages: head links, a
+// sidebar, then sections of prose whose links go to anchors of the page,
+// to sibling pages, to the glossary and to pages of other folders.
+std::string MakeDocPage(int folder, int page, int pages) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n  <head>\n    <meta charset=\"utf-8\" />\n"
+      "    <title>Module documentation &#8212; Documentation</title>\n"
+      "    <link rel=\"stylesheet\" type=\"text/css\" href=\"../_static/pygments.css\" />\n"
+      "    <link rel=\"stylesheet\" type=\"text/css\" href=\"../_static/theme.css?2022.1\" />\n"
+      "    <script src=\"../_static/doctools.js\"></script>\n"
+      "    <script src=\"../_static/sidebar.js\"></script>\n"
+      "    <link rel=\"index\" title=\"Index\" href=\"../genindex.html\" />\n"
+      "    <link rel=\"shortcut icon\" type=\"image/png\" href=\"../_static/logo.svg\" />\n"
+      "    <style>\n      table.full-width-table { width: 100%; }\n    </style>\n  </head>\n<body>\n";
+  char line[1024];
+  for (int i = 0; i < 40; ++i) {
+    std::snprintf(line, sizeof line,
+                  "<li class=\"toctree-l1\"><a class=\"reference internal\" href=\"page%d.html\">Chapter %d</a></li>\n",
+                  (page + i) % pages, i);
+    out += line;
+  }
+  for (int s = 0; s < 120; ++s) {
+    std::snprintf(
+        line, sizeof line,
+        "<section id=\"sec-%d\">\n<h2>Section %d<a class=\"headerlink\" href=\"#sec-%d\" title=\"Permalink\">"
+        "&#182;</a></h2>\n<p>The <a class=\"reference internal\" href=\"#name.f%d\" title=\"name.f%d\">"
+        "<code class=\"xref py py-func docutils literal notranslate\"><span class=\"pre\">f%d()</span></code></a> "
+        "call takes a <a class=\"reference internal\" href=\"../glossary.html#term-object\"><span class=\"xref std "
+        "std-term\">bytes-like object</span></a> as shown in <a class=\"reference internal\" "
+        "href=\"page%d.html#sec-%d\"><span class=\"std std-ref\">section %d</span></a> and ",
+        s, s, s, s, s, s, (page + s) % pages, s % 30, s);
+    out += line;
+    std::snprintf(line, sizeof line,
+                  "<a class=\"reference internal\" href=\"../part%d/page%d.html#name.g%d\" title=\"name.g%d\">"
+                  "<code class=\"xref py py-class docutils literal notranslate\"><span class=\"pre\">g%d</span>"
+                  "</code></a>; see also <a class=\"reference external\" href=\"https://example.org/peps/pep-%04d/\">"
+                  "PEP %d</a>.</p>\n<div class=\"highlight-python3 notranslate\"><div class=\"highlight\"><pre>"
+                  "<span></span><span class=\"n\">value</span> <span class=\"o\">=</span> <span class=\"n\">f%d</span>"
+                  "<span class=\"p\">()</span>\n</pre></div></div>\n</section>\n",
+                  (folder + s) % 8, (page * 7 + s) % pages, s, s, s, s % 700, s % 700, s);
+    out += line;
+  }
+  out += "<img src=\"../_images/diagram.png\" alt=\"\" />\n</body>\n</html>\n";
+  return out;
+}
+
+// The site's pages in path order, read from the documentation folder or
+// generated (8 folders of 40 pages) when it is not there.
+const std::vector<SitePage>& DocSite() {
+  static const std::vector<SitePage> site = [] {
+    std::vector<SitePage> pages;
+    const char* env = std::getenv("OV_BENCH_DOCS");
+    const std::filesystem::path root = env && *env ? env : "/usr/share/doc/python3.11/html";
+    std::error_code ec;
+    if (std::filesystem::is_directory(root, ec)) {
+      for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".html") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        pages.push_back({"/" + it->path().lexically_relative(root).generic_string(), text.str()});
+      }
+    }
+    if (pages.empty()) {
+      for (int folder = 0; folder < 8; ++folder)
+        for (int page = 0; page < 40; ++page)
+          pages.push_back({"/part" + std::to_string(folder) + "/page" + std::to_string(page) + ".html",
+                           MakeDocPage(folder, page, 40)});
+    }
+    std::sort(pages.begin(), pages.end(), [](const SitePage& a, const SitePage& b) { return a.path < b.path; });
+    return pages;
+  }();
+  return site;
+}
+
+int64_t SiteBytes(const std::vector<SitePage>& site) {
+  int64_t bytes = 0;
+  for (const SitePage& p : site) bytes += static_cast<int64_t>(p.text.size());
+  return bytes;
+}
+
+// Scans every page of `site` with the real link handler on one task with a
+// fresh run's settings, as the run scans them one after the other: the
+// lists fill as the pages are read, so later pages mostly link known URLs.
+// Returns the pages as written back.
+std::vector<std::string> ScanSite(Task* task, const std::vector<SitePage>& site, std::vector<std::string> texts,
+                                  bool keptLinks) {
+  const std::string top = "http://docs.example/";
+  std::vector<std::string> written(site.size());
+  const bool browserNames = (task->settings().filterFlags & kFilterBrowserNames) != 0;
+  for (size_t i = 0; i < site.size(); ++i) {
+    std::string local;
+    if (!StartPageLocalName(kStore, site[i].path, "/", &local, browserNames)) continue;
+    PageScanner scanner(top, kStore, false);
+    scanner.context().keptLinks = keptLinks;
+    scanner.ParseText(site[i].path, local, std::move(texts[i]));
+    scanner.WalkLinks(task);
+    written[i] = scanner.Text();
+  }
+  return written;
+}
+
+std::unique_ptr<Task> FreshTask() {
+  auto task = std::make_unique<Task>();
+  task->EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = FreshDefaultSettings().filterFlags; });
+  return task;
+}
+
+std::vector<std::string> TextsOf(const std::vector<SitePage>& site) {
+  std::vector<std::string> texts;
+  texts.reserve(site.size());
+  for (const SitePage& p : site) texts.push_back(p.text);
+  return texts;
+}
+
+// A first run: the pages as the site serves them.
+void BM_ScanDocSite(benchmark::State& state) {
+  const std::vector<SitePage>& site = DocSite();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto task = FreshTask();
+    std::vector<std::string> texts = TextsOf(site);
+    state.ResumeTiming();
+    std::vector<std::string> written = ScanSite(task.get(), site, std::move(texts), false);
+    benchmark::DoNotOptimize(written.data());
+    state.PauseTiming();
+    written.clear();
+    task.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = static_cast<double>(site.size());
+  state.SetBytesProcessed(state.iterations() * SiteBytes(site));
+}
+
+// An update run: the pages as the first run wrote them (links to the local
+// names, percent-encoded for the browser), scanned again as kept pages.
+void BM_ScanKeptDocSite(benchmark::State& state) {
+  const std::vector<SitePage>& site = DocSite();
+  std::vector<std::string> stored;
+  {
+    auto task = FreshTask();
+    stored = ScanSite(task.get(), site, TextsOf(site), false);
+  }
+  int64_t bytes = 0;
+  for (const std::string& s : stored) bytes += static_cast<int64_t>(s.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto task = FreshTask();
+    std::vector<std::string> texts = stored;
+    state.ResumeTiming();
+    std::vector<std::string> written = ScanSite(task.get(), site, std::move(texts), true);
+    benchmark::DoNotOptimize(written.data());
+    state.PauseTiming();
+    written.clear();
+    task.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 BENCHMARK(BM_SplitAndWalk)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLinkHandler)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPageFile)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDocSite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanKeptDocSite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ov

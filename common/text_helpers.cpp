@@ -21,8 +21,6 @@ std::vector<std::string> SplitWordList(std::string_view list) {
   return words;
 }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 size_t FindNoCase(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return 0;
   if (pattern.size() > text.size()) return std::string_view::npos;
@@ -34,17 +32,6 @@ size_t FindNoCase(std::string_view text, std::string_view pattern) {
     if (j == pattern.size()) return i;
   }
   return std::string_view::npos;
-}
-
-bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return true;
 }
 
 std::string FoldedCopy(std::string_view text) {
@@ -69,8 +56,16 @@ bool ExtensionListed(std::string_view extension, std::string_view list) {
     extension.remove_prefix(dot + 1);
   }
   if (extension.empty()) return false;
-  for (const std::string& word : SplitWordList(list))
-    if (EqualsNoCase(word, extension)) return true;
+  // The words as SplitWordList cuts them, read in place: this runs for
+  // every link of a page.
+  if (list.size() > kWordListCapacity) list = list.substr(0, kWordListCapacity);
+  size_t i = 0;
+  while (i < list.size()) {
+    while (i < list.size() && IsWordSeparator(list[i])) ++i;
+    const size_t start = i;
+    while (i < list.size() && !IsWordSeparator(list[i])) ++i;
+    if (i > start && EqualsNoCase(list.substr(start, i - start), extension)) return true;
+  }
   return false;
 }
 

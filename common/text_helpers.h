@@ -17,7 +17,7 @@ constexpr size_t kWordListCapacity = 1024;
 // words, and no word is empty.  "tar.gz" gives two words.
 std::vector<std::string> SplitWordList(std::string_view list);
 
-char FoldAscii(char c);
+inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Appends the code point `cp` as UTF-8; a NUL, a surrogate or a value past
 // Unicode is written as U+FFFD.
@@ -25,8 +25,15 @@ void AppendUtf8(std::string* out, uint32_t cp);
 // Position of the first occurrence of `pattern` in `text`, or npos.  An
 // empty pattern is found at 0.
 size_t FindNoCase(std::string_view text, std::string_view pattern);
-bool HasPrefixNoCase(std::string_view text, std::string_view prefix);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+inline bool HasPrefixNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
 // A copy with A-Z folded to a-z.
 std::string FoldedCopy(std::string_view text);
 

@@ -1,5 +1,6 @@
 #include "common/url_parts.h"
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 
 namespace ov {
@@ -56,7 +57,8 @@ bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
     p.fragment = std::string(rest.substr(hash + 1));
     rest = rest.substr(0, hash);
   }
-  const size_t authorityEnd = rest.find_first_of("/?\\");
+  static constexpr ByteSet kAuthorityEnd("/?\\");
+  const size_t authorityEnd = FindFirstOf(rest, kAuthorityEnd);
   std::string_view authority = rest.substr(0, authorityEnd);
   std::string_view path = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
 

@@ -1,5 +1,6 @@
 #include "engine/browser_name.h"
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 
 namespace ov {
@@ -17,7 +18,8 @@ struct Split {
 
 Split SplitName(std::string_view name) {
   Split s;
-  const size_t sep = name.find_last_of("/\\");
+  static constexpr ByteSet kSeparators("/\\");
+  const size_t sep = FindLastOf(name, kSeparators);
   s.folder = sep == std::string_view::npos ? std::string_view{} : name.substr(0, sep + 1);
   s.segment = name.substr(s.folder.size());
   const size_t mark = s.segment.find(kQueryMark);
@@ -128,16 +130,29 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
   return NameKind::Unknown;
 }
 
-std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension) {
+// The extension that makes the name browser-ready, without the dot; empty
+// when the name is ready as it is.
+std::string_view BrowserExtension(std::string_view localName, NameKind kind, std::string_view extension) {
   const Split s = SplitName(localName);
   const std::string_view own = NameExtension(s.base);
   const std::string_view target = ExtensionOfKind(kind, extension.empty() ? own : extension);
+  if (target.empty()) return {};
+  if (!s.query && (kind == NameKind::Unknown || ExtensionFits(own, kind))) return {};
+  return target;
+}
+
+std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension) {
   std::string out(localName);
-  if (target.empty()) return out;
-  if (!s.query && (kind == NameKind::Unknown || ExtensionFits(own, kind))) return out;
-  out += '.';
-  out += target;
+  AppendBrowserExtension(&out, kind, extension);
   return out;
+}
+
+void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension) {
+  // A copy: the extension may be the name's own, which the append may move.
+  const std::string target(BrowserExtension(*localName, kind, extension));
+  if (target.empty()) return;
+  *localName += '.';
+  *localName += target;
 }
 
 bool NameFitsKind(std::string_view localName, NameKind kind) {
@@ -149,7 +164,7 @@ bool AnswerMayRename(std::string_view localName) {
   return !(EqualsNoCase(ext, "css") || OneOf(ext, {"js", "mjs"}) || IsPictureExt(ext) || IsFontExt(ext));
 }
 
-std::string WithoutBrowserExtension(std::string_view urlPath) {
+std::string_view WithoutBrowserExtensionView(std::string_view urlPath) {
   const Split s = SplitName(urlPath);
   if (!s.query) {
     // "x.php.htm", "x.php.css", "x.php.js": only a program's name gets the
@@ -157,18 +172,22 @@ std::string WithoutBrowserExtension(std::string_view urlPath) {
     const std::string_view ext = NameExtension(s.segment);
     if (OneOf(ext, {"htm", "css", "js"}) &&
         IsServerProgram(NameExtension(s.segment.substr(0, s.segment.size() - ext.size() - 1))))
-      return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
-    return std::string(urlPath);
+      return urlPath.substr(0, urlPath.size() - ext.size() - 1);
+    return urlPath;
   }
   const std::string_view afterMark = s.segment.substr(s.base.size() + kQueryMark.size());
   const size_t dot = afterMark.rfind('.');
-  if (dot == std::string_view::npos) return std::string(urlPath);
+  if (dot == std::string_view::npos) return urlPath;
   const std::string_view ext = afterMark.substr(dot + 1);
   const std::string_view own = NameExtension(s.base);
   if (!(OneOf(ext, {"htm", "css", "js"}) || (!own.empty() && EqualsNoCase(ext, own)) || IsPictureExt(ext) ||
         IsFontExt(ext)))
-    return std::string(urlPath);
-  return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
+    return urlPath;
+  return urlPath.substr(0, urlPath.size() - ext.size() - 1);
+}
+
+std::string WithoutBrowserExtension(std::string_view urlPath) {
+  return std::string(WithoutBrowserExtensionView(urlPath));
 }
 
 std::string WithoutRenamedExtension(std::string_view urlPath) {
@@ -181,13 +200,13 @@ std::string WithoutRenamedExtension(std::string_view urlPath) {
 
 std::string BrowserLink(std::string_view relativePath) {
   static const char kHex[] = "0123456789ABCDEF";
-  constexpr std::string_view kKept = "-._~/\\!$&*+;=@";
+  static constexpr ByteSet kKept("-._~/\\!$&*+;=@");
   std::string out;
   out.reserve(relativePath.size() + 8);
   for (char ch : relativePath) {
     const auto c = static_cast<unsigned char>(ch);
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || kKept.find(ch) != std::string_view::npos) {
+    if (alnum || kKept(ch)) {
       out += ch;
     } else {
       out += '%';

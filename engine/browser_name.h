@@ -47,6 +47,8 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
 // The local name (a path; only its last segment changes) made browser-ready
 // for `kind`, whose extension (pictures and fonts) is `extension`.
 std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension = {});
+// The same made in place.
+void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension = {});
 
 // Whether the name already says `kind` by its extension (for a picture or
 // font: any picture or font extension).
@@ -63,6 +65,8 @@ bool AnswerMayRename(std::string_view localName);
 // and so is the ".htm", ".css" or ".js" behind a server program's
 // extension ("x.php.htm" came from "x.php").
 std::string WithoutBrowserExtension(std::string_view urlPath);
+// The same as the part of `urlPath` it is.
+std::string_view WithoutBrowserExtensionView(std::string_view urlPath);
 
 // The URL path that the name of a file renamed by its answer came from:
 // the extension of its kind that the rename put behind the name (".htm",

@@ -50,11 +50,29 @@ const LinkRow kLinkTable[] = {
     {{"image", "use"}, {{"href", kPicture}, {"xlink:href", kPicture}}},
 };
 
+// The table's tag names by their first letter, in table order, so that a
+// tag is compared only with the names that can be its own: every tag of a
+// page is looked up, and most are in no row.
+struct RowIndex {
+  struct Entry {
+    std::string_view tag;
+    const LinkRow* row;
+  };
+  std::vector<Entry> byLetter[26];
+  RowIndex() {
+    for (const LinkRow& row : kLinkTable)
+      for (std::string_view t : row.tags)
+        if (!t.empty()) byLetter[t[0] - 'a'].push_back({t, &row});
+  }
+};
+
 const LinkRow* RowFor(std::string_view tagName) {
-  if (tagName.size() > kMaxNameBytes) return nullptr;
-  for (const LinkRow& row : kLinkTable)
-    for (std::string_view t : row.tags)
-      if (!t.empty() && EqualsNoCase(t, tagName)) return &row;
+  static const RowIndex index;
+  if (tagName.empty() || tagName.size() > kMaxNameBytes) return nullptr;
+  const char first = FoldAscii(tagName[0]);
+  if (first < 'a' || first > 'z') return nullptr;
+  for (const RowIndex::Entry& e : index.byLetter[first - 'a'])
+    if (EqualsNoCase(e.tag, tagName)) return e.row;
   return nullptr;
 }
 

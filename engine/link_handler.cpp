@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/browser_name.h"
@@ -32,7 +33,8 @@ std::string HostFolder(const UrlParts& url) {
 bool IsRelativePath(std::string_view link) {
   if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
   const size_t colon = link.find(':');
-  return colon == std::string_view::npos || link.find_first_of("/\\?#") < colon;
+  static constexpr ByteSet kPathEnd("/\\?#");
+  return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
 }  // namespace
@@ -99,7 +101,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
-  if (fromLocalName) text = WithoutBrowserExtension(text);
+  if (fromLocalName) text.resize(WithoutBrowserExtensionView(text).size());
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
@@ -126,7 +128,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
     // 13. A refused web link leads to the web, not to a local file that
     // the run does not write; any other keeps its text.
     verdict.outcome = LinkOutcome::Refused;
-    if (web && !value.empty() && value != absolute) verdict.rewrite = absolute + verdict.fragment;
+    if (web && !value.empty() && value != absolute) verdict.rewrite = std::move(absolute.append(fragment));
   } else {
     verdict.outcome = LinkOutcome::Queued;
   }
@@ -151,7 +153,7 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
   }
   // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
   // as it is.
-  if (!verdict.value.empty() && verdict.value != rel) *rewrite = rel + verdict.fragment;
+  if (!verdict.value.empty() && verdict.value != rel) *rewrite = std::move(rel.append(verdict.fragment));
   return true;
 }
 
@@ -159,7 +161,7 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   UrlList& filtered = *task->filteredList;
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
-    if (filtered.FindPath(verdict.hostAndPath) < 0)
+    if (!filtered.ContainsPath(verdict.hostAndPath))
       filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, 0, verdict.scheme,
                    verdict.port, verdict.refused);
     return LinkOutcome::Refused;
@@ -167,8 +169,8 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   // 12. Accepted: queued unless known in this run.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
   if (verdict.fromLocalName) flags |= kItemFromLocalName;
-  if (!forced && (task->downloadedList->FindPath(verdict.path) >= 0 || task->fileQueue->Knows(verdict.path) ||
-                  filtered.FindPath(verdict.hostAndPath) >= 0))
+  if (!forced && (task->downloadedList->ContainsPath(verdict.path) || task->fileQueue->Knows(verdict.path) ||
+                  filtered.ContainsPath(verdict.hostAndPath)))
     return LinkOutcome::Known;
   task->fileQueue->Add(verdict.path.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, flags, verdict.scheme,
                        verdict.port);

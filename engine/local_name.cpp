@@ -1,5 +1,6 @@
 #include "engine/local_name.h"
 
+#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
 #include "platform/path.h"
@@ -11,10 +12,16 @@ namespace {
 constexpr std::string_view kQueryMark = "_&q&_";
 
 // Bytes a Windows file name cannot hold, or that a request path cannot carry.
-bool Escaped(unsigned char c) {
-  constexpr std::string_view kSpecial = "\"#*:<>?\\`{|}";
-  return c <= 0x20 || c >= 0x7F || kSpecial.find(static_cast<char>(c)) != std::string_view::npos;
-}
+struct EscapedBytes {
+  bool has[256] = {};
+  constexpr EscapedBytes() {
+    for (int c = 0; c < 256; ++c) has[c] = c <= 0x20 || c >= 0x7F;
+    for (char c : std::string_view("\"#*:<>?\\`{|}")) has[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr EscapedBytes kEscaped;
+
+bool Escaped(unsigned char c) { return kEscaped.has[c]; }
 
 void AppendHex(std::string* out, unsigned char c) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -30,6 +37,13 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what) {
 // Length of the device name that `segment` begins with, or 0.  The longer
 // names come first, so CONIN$ is not read as CON.
 size_t DeviceNameAtStart(std::string_view segment) {
+  if (segment.size() < 3) return 0;
+  switch (FoldAscii(segment[0])) {
+    case 'a': case 'c': case 'l': case 'n': case 'p':
+      break;
+    default:
+      return 0;
+  }
   static const std::string_view kFixed[] = {"CONIN$", "CONOUT$", "CON", "PRN", "AUX", "NUL"};
   for (std::string_view d : kFixed)
     if (HasPrefixNoCase(segment, d)) return d.size();
@@ -63,42 +77,32 @@ size_t DeviceLength(std::string_view segment) {
   return n > 0 && RestKeepsDevice(segment.substr(n)) ? n : 0;
 }
 
-// One segment of URL text as a file name; `queryMarked` tells whether the
-// first "?" of the text has been turned into the mark yet.
-std::string EncodeSegment(std::string_view segment, bool* queryMarked) {
-  std::string e;
-  e.reserve(segment.size() + 8);
-  for (char ch : segment) {
-    const auto c = static_cast<unsigned char>(ch);
+// Appends one segment of URL text as a file name; `queryMarked` tells
+// whether the first "?" of the text has been turned into the mark yet.
+void AppendSegment(std::string* out, std::string_view segment, bool* queryMarked) {
+  const size_t start = out->size();
+  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
+  for (size_t i = 0; i < segment.size(); ++i) {
+    const auto c = static_cast<unsigned char>(segment[i]);
+    if (!Escaped(c)) continue;
+    out->append(segment.substr(plain, i - plain));
     if (c == '?' && !*queryMarked) {
-      e += kQueryMark;
+      *out += kQueryMark;
       *queryMarked = true;
-    } else if (Escaped(c)) {
-      AppendHex(&e, c);
     } else {
-      e += ch;
+      AppendHex(out, c);
     }
+    plain = i + 1;
   }
-  if (const size_t device = DeviceLength(e)) {
-    std::string suffixed(e, 0, device);
-    suffixed += '_';
-    suffixed.append(e, device, std::string::npos);
-    e.swap(suffixed);
-  }
-  if (!e.empty() && e.find_first_not_of('.') == std::string::npos) {
-    // "." and ".." (and "...") would be walked.
-    const size_t dots = e.size();
-    e.clear();
-    for (size_t i = 0; i < dots; ++i) e += "%2E";
-    return e;
-  }
-  // Windows drops dots at the end of a name.
-  size_t keep = e.size();
-  while (keep > 0 && e[keep - 1] == '.') --keep;
-  const size_t dots = e.size() - keep;
-  e.resize(keep);
-  for (size_t i = 0; i < dots; ++i) e += "%2E";
-  return e;
+  out->append(segment.substr(plain));
+  if (const size_t device = DeviceLength(std::string_view(*out).substr(start))) out->insert(start + device, 1, '_');
+  // Windows drops dots at the end of a name; a segment of dots only ("."
+  // and "..") would be walked.  Either way the dots are written as %2E.
+  size_t keep = out->size();
+  while (keep > start && (*out)[keep - 1] == '.') --keep;
+  const size_t dots = out->size() - keep;
+  out->resize(keep);
+  for (size_t i = 0; i < dots; ++i) *out += "%2E";
 }
 
 // The folder page of URL text that names a folder, or the text's own name.
@@ -109,6 +113,26 @@ void AppendFolderPage(std::string_view urlText, std::string* local) {
     *local += kPathSeparator;
   }
   *local += kFolderPageName;
+}
+
+// Appends EncodeLocalText(urlText).
+void AppendLocalText(std::string* out, std::string_view urlText) {
+  bool queryMarked = false;
+  bool leading = true;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = urlText.find('/', start);
+    const std::string_view segment =
+        urlText.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const bool last = slash == std::string_view::npos;
+    if (!(leading && segment.empty() && !last)) {
+      leading = false;
+      AppendSegment(out, segment, &queryMarked);
+      if (!last) *out += kPathSeparator;
+    }
+    if (last) break;
+    start = slash + 1;
+  }
 }
 
 // KeyPath's last step: ".../default0.htm" is the folder ".../".
@@ -126,7 +150,8 @@ bool NamesFolderPage(std::string_view urlText) {
   const std::string_view last = slash == std::string_view::npos ? urlText : urlText.substr(slash + 1);
   // Judged alike on a URL and on the local name a link was rewritten to:
   // an escaped dot and the query mark count as "." and "?".
-  return !last.empty() && last.find_first_of(".?") == std::string_view::npos &&
+  static constexpr ByteSet kDotOrQuery(".?");
+  return !last.empty() && FindFirstOf(last, kDotOrQuery) == std::string_view::npos &&
          urlText.find('?') == std::string_view::npos && FindNoCase(last, "%2E") == std::string_view::npos &&
          urlText.find(kQueryMark) == std::string_view::npos;
 }
@@ -146,32 +171,23 @@ std::string WithTrailingSeparator(std::string_view folder) {
 std::string EncodeLocalText(std::string_view urlText) {
   std::string out;
   out.reserve(urlText.size() + 16);
-  bool queryMarked = false;
-  bool leading = true;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = urlText.find('/', start);
-    const std::string_view segment =
-        urlText.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    const bool last = slash == std::string_view::npos;
-    if (!(leading && segment.empty() && !last)) {
-      leading = false;
-      out += EncodeSegment(segment, &queryMarked);
-      if (!last) out += kPathSeparator;
-    }
-    if (last) break;
-    start = slash + 1;
-  }
+  AppendLocalText(&out, urlText);
   return out;
 }
 
 bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
                    std::optional<LinkRole> browserRole) {
   if (storeFolder.empty()) return false;
-  std::string local = WithTrailingSeparator(storeFolder);
-  local += EncodeLocalText(urlText);
+  std::string local;
+  local.reserve(storeFolder.size() + urlText.size() + 24);
+  local.append(storeFolder);
+  if (local.back() != kPathSeparator) local += kPathSeparator;
+  AppendLocalText(&local, urlText);
   AppendFolderPage(urlText, &local);
-  if (browserRole) local = BrowserReadyName(local, PredictKind(local.substr(local.rfind(kPathSeparator) + 1), *browserRole));
+  if (browserRole) {
+    const std::string_view name = std::string_view(local).substr(local.rfind(kPathSeparator) + 1);
+    AppendBrowserExtension(&local, PredictKind(name, *browserRole));
+  }
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;
@@ -193,8 +209,7 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 }
 
 std::string KeyPath(std::string_view urlPathText, bool browserNames) {
-  const std::string plain = browserNames ? WithoutBrowserExtension(urlPathText) : std::string(urlPathText);
-  const std::string_view urlPath = plain;
+  const std::string_view urlPath = browserNames ? WithoutBrowserExtensionView(urlPathText) : urlPathText;
   std::string out;
   out.reserve(urlPath.size());
   size_t start = 0;
@@ -216,11 +231,8 @@ std::string KeyPath(std::string_view urlPathText, bool browserNames) {
   }
   FolderPageToFolder(&out);
   const size_t mark = out.find(kQueryMark);
-  if (mark == std::string::npos) return out;
-  std::string key(out, 0, mark);
-  key += '?';
-  key.append(out, mark + kQueryMark.size(), std::string::npos);
-  return key;
+  if (mark != std::string::npos) out.replace(mark, kQueryMark.size(), 1, '?');
+  return out;
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/byte_set.h"
+#include "common/text_helpers.h"
 #include "platform/idna.h"
 
 namespace ov {
@@ -33,8 +35,23 @@ bool InSet(unsigned char c, PercentSet set) {
   return false;
 }
 
-std::string PercentDecode(std::string_view text) {
-  std::string out;
+// The sets as tables, made once from InSet: encoding runs over every
+// path, query and fragment of every link.
+struct PercentTables {
+  bool in[4][256] = {};
+  PercentTables() {
+    for (PercentSet set : {PercentSet::Path, PercentSet::Query, PercentSet::Fragment, PercentSet::Userinfo})
+      for (int c = 0; c < 256; ++c) in[static_cast<int>(set)][c] = InSet(static_cast<unsigned char>(c), set);
+  }
+};
+const PercentTables kPercentTables;
+
+// `text` with its %XX decoded; `text` itself when it holds no "%", else
+// the decoded text in *scratch.
+std::string_view PercentDecoded(std::string_view text, std::string* scratch) {
+  if (text.find('%') == std::string_view::npos) return text;
+  std::string& out = *scratch;
+  out.clear();
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
@@ -47,10 +64,11 @@ std::string PercentDecode(std::string_view text) {
   return out;
 }
 
-bool ForbiddenInDomain(unsigned char c) {
-  static constexpr std::string_view kForbidden = " #/:<>?@[\\]^|%";
-  return c <= 0x20 || c == 0x7F || kForbidden.find(static_cast<char>(c)) != std::string_view::npos;
-}
+constexpr ByteSet kForbiddenInDomain(
+    "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a"
+    "\x1b\x1c\x1d\x1e\x1f\x7f #/:<>?@[\\]^|%");
+
+bool ForbiddenInDomain(unsigned char c) { return c == 0 || kForbiddenInDomain(static_cast<char>(c)); }
 
 // One part of an IPv4 address: decimal, 0x hex or 0 octal.
 bool Ipv4Number(std::string_view part, uint64_t* value) {
@@ -88,7 +106,8 @@ bool EndsInNumber(std::string_view host) {
   return (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) && Ipv4Number(last, &v);
 }
 
-bool ParseIpv4(std::string_view host, std::string* out) {
+// Appends the dotted form of an IPv4 host.
+bool AppendIpv4(std::string_view host, std::string* out) {
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
   std::vector<uint64_t> numbers;
   size_t start = 0;
@@ -108,64 +127,75 @@ bool ParseIpv4(std::string_view host, std::string* out) {
   if (numbers.back() >= limit) return false;
   uint64_t address = numbers.back();
   for (size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
-  *out = std::to_string((address >> 24) & 255) + "." + std::to_string((address >> 16) & 255) + "." +
-         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+  *out += std::to_string((address >> 24) & 255) + "." + std::to_string((address >> 16) & 255) + "." +
+          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
   return true;
 }
 
-bool ParseHost(std::string_view text, std::string* out) {
+// Appends the host as browsers write it.
+bool AppendHost(std::string_view text, std::string* out) {
   if (text.empty()) return false;
   if (text.front() == '[') {
     // An IPv6 address is kept as written, lower-cased.
     if (text.back() != ']') return false;
-    out->clear();
     for (char c : text) {
       if (!(HexValue(c) >= 0 || c == ':' || c == '.' || c == '[' || c == ']')) return false;
       *out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return true;
   }
-  const std::string decoded = PercentDecode(text);
+  std::string scratch;
+  const std::string_view decoded = PercentDecoded(text, &scratch);
   bool ascii = true;
   for (char c : decoded)
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  std::string domain;
+  const size_t start = out->size();
   if (ascii) {
-    domain = decoded;
-    for (char& c : domain)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  } else if (!HostToAscii(decoded, &domain)) {
-    return false;
+    out->append(decoded);
+    for (size_t i = start; i < out->size(); ++i) (*out)[i] = FoldAscii((*out)[i]);
+  } else {
+    std::string domain;
+    if (!HostToAscii(decoded, &domain)) return false;
+    out->append(domain);
   }
+  const std::string_view domain = std::string_view(*out).substr(start);
   if (domain.empty()) return false;
   for (char c : domain)
     if (ForbiddenInDomain(static_cast<unsigned char>(c))) return false;
-  if (EndsInNumber(domain)) return ParseIpv4(domain, out);
-  *out = std::move(domain);
+  if (EndsInNumber(domain)) {
+    const std::string name(domain);
+    out->resize(start);
+    return AppendIpv4(name, out);
+  }
   return true;
 }
 
 }  // namespace
 
-std::string PercentEncode(std::string_view text, PercentSet set) {
+void AppendPercentEncoded(std::string* out, std::string_view text, PercentSet set) {
   static const char kHex[] = "0123456789ABCDEF";
+  const bool* in = kPercentTables.in[static_cast<int>(set)];
+  size_t plain = 0;  // the bytes before i that need no escape, appended in one piece
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (!in[c]) continue;
+    out->append(text.substr(plain, i - plain));
+    *out += '%';
+    *out += kHex[c >> 4];
+    *out += kHex[c & 15];
+    plain = i + 1;
+  }
+  out->append(text.substr(plain));
+}
+
+std::string PercentEncode(std::string_view text, PercentSet set) {
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (InSet(c, set)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += ch;
-    }
-  }
+  AppendPercentEncoded(&out, text, set);
   return out;
 }
 
-bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::string* out) {
-  std::string result;
+bool AppendWebAuthority(std::string_view authority, int defaultPort, std::string* out) {
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
     const std::string_view userinfo = authority.substr(0, at);
@@ -174,9 +204,12 @@ bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::str
     const std::string password =
         colon == std::string_view::npos ? std::string() : PercentEncode(userinfo.substr(colon + 1), PercentSet::Userinfo);
     if (!user.empty() || !password.empty()) {
-      result = user;
-      if (!password.empty()) result += ":" + password;
-      result += '@';
+      *out += user;
+      if (!password.empty()) {
+        *out += ':';
+        *out += password;
+      }
+      *out += '@';
     }
     authority.remove_prefix(at + 1);
   }
@@ -185,9 +218,7 @@ bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::str
   size_t colon = authority.rfind(':');
   if (colon != std::string_view::npos && bracket != std::string_view::npos && colon < bracket)
     colon = std::string_view::npos;
-  std::string host;
-  if (!ParseHost(authority.substr(0, colon), &host)) return false;
-  result += host;
+  if (!AppendHost(authority.substr(0, colon), out)) return false;
   if (colon != std::string_view::npos) {
     const std::string_view portText = authority.substr(colon + 1);
     uint32_t port = 0;
@@ -196,8 +227,17 @@ bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::str
       port = port * 10 + static_cast<uint32_t>(c - '0');
       if (port > 65535) return false;
     }
-    if (!portText.empty() && static_cast<int>(port) != defaultPort) result += ":" + std::to_string(port);
+    if (!portText.empty() && static_cast<int>(port) != defaultPort) {
+      *out += ':';
+      *out += std::to_string(port);
+    }
   }
+  return true;
+}
+
+bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::string* out) {
+  std::string result;
+  if (!AppendWebAuthority(authority, defaultPort, &result)) return false;
   *out = std::move(result);
   return true;
 }

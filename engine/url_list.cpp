@@ -7,16 +7,32 @@
 
 namespace ov {
 
+size_t NoCaseHash::operator()(std::string_view text) const {
+  // FNV-1a over the folded bytes.
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(FoldAscii(c));
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+
 UrlList::UrlList() = default;
 
 UrlList::~UrlList() {
   for (QueueItem* item : items_) delete item;
 }
 
-void UrlList::IndexAdd(QueueItem* item) { byPath_[FoldedCopy(item->path)].push_back(item); }
+void UrlList::IndexAdd(QueueItem* item) {
+  auto it = byPath_.find(std::string_view(item->path));
+  if (it == byPath_.end()) it = byPath_.emplace(item->path, std::vector<QueueItem*>()).first;
+  it->second.push_back(item);
+}
 
 void UrlList::IndexRemove(QueueItem* item) {
-  auto it = byPath_.find(FoldedCopy(item->path));
+  auto it = byPath_.find(std::string_view(item->path));
   if (it == byPath_.end()) return;
   auto& v = it->second;
   v.erase(std::remove(v.begin(), v.end(), item), v.end());
@@ -90,7 +106,7 @@ QueueItem* UrlList::TakeFront(bool forWork) {
       count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
       if (forWork) {
         ++inFlight_;
-        inFlightPaths_.insert(FoldedCopy(item->path));
+        inFlightPaths_.insert(item->path);
       }
     }
     SetEventForCount();
@@ -107,16 +123,15 @@ QueueItem* UrlList::TakeForWork() { return TakeFront(true); }
 
 void UrlList::FinishWork(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = inFlightPaths_.find(FoldedCopy(path));
+  auto it = inFlightPaths_.find(path);
   if (it != inFlightPaths_.end()) inFlightPaths_.erase(it);
   if (inFlight_ > 0) --inFlight_;
   if (inFlight_ == 0 && items_.empty()) drained_.Set();
 }
 
 bool UrlList::Knows(std::string_view path) {
-  const std::string folded = FoldedCopy(path);
   std::lock_guard<std::mutex> g(lock_);
-  return byPath_.count(folded) > 0 || inFlightPaths_.count(folded) > 0;
+  return byPath_.find(path) != byPath_.end() || inFlightPaths_.find(path) != inFlightPaths_.end();
 }
 
 int UrlList::InFlight() {
@@ -160,9 +175,14 @@ void UrlList::Clear() {
   notEmpty_.Reset();
 }
 
+bool UrlList::ContainsPath(std::string_view text) {
+  std::lock_guard<std::mutex> g(lock_);
+  return byPath_.find(text) != byPath_.end();
+}
+
 int UrlList::FindPath(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = byPath_.find(FoldedCopy(text));
+  auto it = byPath_.find(text);
   if (it == byPath_.end()) return -1;
   if (keysDirty_) Renumber();
   const QueueItem* first = *std::min_element(it->second.begin(), it->second.end(),

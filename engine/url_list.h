@@ -3,7 +3,7 @@
 // optional bound view.  One class serves a task's file queue, filtered list
 // and downloaded list.
 //
-// The list keeps an index by case-folded path beside its order, so FindPath,
+// The list keeps an index by path, ignoring case, beside its order, so FindPath,
 // Add and TakeFirst cost the same at 100,000 items as at ten.
 #pragma once
 
@@ -23,6 +23,19 @@
 #include "platform/event.h"
 
 namespace ov {
+
+// Hashes and compares paths ignoring ASCII case, so that a path is looked
+// up as it is written, without a folded copy.  The hash is not noexcept on
+// purpose: libstdc++ then keeps each key's hash in its node instead of
+// hashing the keys again while it walks a bucket.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const;
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
 
 class UrlList {
  public:
@@ -77,7 +90,8 @@ class UrlList {
   void Clear();
   // Index of the first item whose path equals `text` ignoring ASCII case, or -1.
   int FindPath(std::string_view text);
-  bool ContainsPath(std::string_view text) { return FindPath(text) >= 0; }
+  // Whether FindPath would find it, without working out where.
+  bool ContainsPath(std::string_view text);
 
   // The moves find the item by its address: one that has left the list
   // (and may be freed) is not read and nothing moves.
@@ -128,13 +142,13 @@ class UrlList {
   std::deque<QueueItem*> items_;
   // Keys are consecutive from items_.front() while !keysDirty_.
   bool keysDirty_ = false;
-  std::unordered_map<std::string, std::vector<QueueItem*>> byPath_;
+  std::unordered_map<std::string, std::vector<QueueItem*>, NoCaseHash, NoCaseEqual> byPath_;
   BoundView* view_ = nullptr;  // guarded by lock_
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)
   uint64_t heldBytes_ = 0;     // guarded by lock_
-  std::unordered_multiset<std::string> inFlightPaths_;  // guarded by lock_: their folded paths
+  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> inFlightPaths_;  // guarded by lock_: their paths
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint64_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain

@@ -58,6 +58,9 @@ struct FetchRecord {
   // How long each report sent from inside the exchange may wait for the
   // window (the thread's environment sets it).
   uint32_t reportTimeoutMs = 5000;
+  // The least time between two progress reports of one fetch (its last
+  // report excepted); set by the thread's environment.
+  uint32_t progressIntervalMs = 50;
   // Fetch into the file beside localPath (PartialName) and give it that
   // name only once the body is complete, so the local file is never a
   // page cut short.  Set by the thread for pages fetched whole.

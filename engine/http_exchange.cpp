@@ -36,11 +36,11 @@ std::string HeaderLines(const FetchRecord& r, bool withRange) {
 }
 
 // Reads and drops the rest of a body; the failure of a read, or `result`.
-uint32_t DiscardBody(HttpRequest& request, uint32_t pieceSize, uint32_t result) {
+uint32_t DiscardBody(HttpRequest& request, uint32_t result) {
   char piece[kProbeDiscardPiece];
   for (;;) {
     uint32_t n = 0;
-    const uint32_t err = request.Read(piece, pieceSize, &n);
+    const uint32_t err = request.Read(piece, sizeof piece, &n);
     if (err) return err;
     if (n == 0) return result;
   }
@@ -103,7 +103,7 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
   NoteFinalUrl(record, *c, *request);
   if (status != 200) {
     if (verb[0] == 'G') return status;
-    return DiscardBody(*request, kProbeDiscardPiece, status);
+    return DiscardBody(*request, status);
   }
 
   TakeProbeFields(record, *request);
@@ -167,6 +167,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         record->rangeStart = 0;  // not resumed after all
       }
       const uint32_t start = clock.TickCount();
+      uint32_t lastReport = start;
       record->bytesReceived = 0;
       char piece[kFetchPiece];
       bool complete = false;
@@ -178,11 +179,17 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
         if (n) (void)file.Write(piece, n);
         record->bytesReceived += n;
-        const uint32_t seconds = (clock.TickCount() - start) / 1000;
+        const uint32_t now = clock.TickCount();
+        const uint32_t seconds = (now - start) / 1000;
         record->bytesPerSecond = seconds ? static_cast<uint32_t>(record->bytesReceived / seconds) : 0;
-        if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
-          result = kFetchAbandoned;
-          break;
+        // Progress goes out at most once per interval, and always with the
+        // end of the body, so the window's figures end exact.
+        if (n == 0 || now - lastReport >= record->progressIntervalMs) {
+          lastReport = now;
+          if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
+            result = kFetchAbandoned;
+            break;
+          }
         }
         if (n == 0) {
           complete = true;
@@ -206,7 +213,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
       }
     } else {
-      result = DiscardBody(*request, kFetchPiece, status);
+      result = DiscardBody(*request, status);
     }
   }
   request.reset();
@@ -269,6 +276,9 @@ bool CreateFolders(const char* localPath) {
   const size_t first = path.find(kPathSeparator);
   const size_t last = path.rfind(kPathSeparator);
   if (first == std::string::npos) return true;  // a bare file name: nothing to make
+  // Most files go into a folder that earlier files made already: one try
+  // at the file's own folder settles that; the walk makes what is missing.
+  if (last > first && CreateFolder(path.substr(0, last).c_str()) != FolderResult::Failed) return true;
   std::string folder = path.substr(0, first);
   size_t at = first + 1;
   while (at <= last) {

@@ -101,6 +101,7 @@ void WorkerRun::Run() {
   rec_.window = w_->notifyWindow;
   rec_.threadId = CurrentThreadId();
   rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
+  rec_.progressIntervalMs = g_environment.progressIntervalMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/url_parts.h"
 #include "engine/filter_reason.h"
@@ -13,6 +14,7 @@ namespace ov {
 
 class TaskWorker;
 class HttpConnection;
+struct StoredFileWork;
 
 // FetchRecord::contentClass, from the Content-Type.
 enum ContentClass : uint32_t {
@@ -71,6 +73,9 @@ struct FetchRecord {
   // Set by the thread when it fetches without a probe before; Fetch clears
   // it when the answer is 200 (http_exchange.h).
   bool unprobed = false;
+  // With the item's last report: what its thread did to the stored file
+  // before the report (stored_page_scan.h); null when it did nothing.
+  std::shared_ptr<StoredFileWork> storedWork;
 };
 
 }  // namespace ov

@@ -46,6 +46,16 @@ uint32_t DiscardBody(HttpRequest& request, uint32_t result) {
   }
 }
 
+// Ends the file at `at`, the position from then on.  A file no longer than
+// that is not truncated: a truncation, even to the size a file has, makes
+// some file systems (ext4) write the file out as it is closed, a cost every
+// new file would pay for nothing.
+void EndFileAt(LocalFile& file, uint64_t at) {
+  (void)file.Seek(at);
+  uint64_t size = 0;
+  if (!file.Size(&size) || size > at) (void)file.TruncateHere();
+}
+
 }  // namespace
 
 uint32_t ContentClassOf(const char* contentType) {
@@ -125,7 +135,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   LocalFile file;
   if (!file.OpenForWriting(written.c_str())) return beside ? kFetchBesideBusy : kFetchFileFailed;
   // What a crash left beside the name is no part of this fetch.
-  if (beside) (void)file.TruncateHere();
+  if (beside) EndFileAt(file, 0);
   // Not kept when the fetch does not complete.
   struct Leftover {
     const std::string& path;
@@ -161,9 +171,10 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again, in an
       // emptied file.
-      (void)file.Seek(status == 206 ? record->rangeStart : 0);
-      if (status == 200) {
-        (void)file.TruncateHere();
+      if (status == 206) {
+        (void)file.Seek(record->rangeStart);
+      } else {
+        EndFileAt(file, 0);
         record->rangeStart = 0;  // not resumed after all
       }
       const uint32_t start = clock.TickCount();

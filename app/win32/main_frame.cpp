@@ -214,12 +214,18 @@ void MainFrame::OnDestroy() {
 }
 
 void MainFrame::OnTimer(UINT_PTR timerId) {
-  if (timerId == kFlushTimerId) (void)settings_->FlushIfDue();
   if (timerId == kStatisticsTimerId) {
     KillTimer(hwnd_, kStatisticsTimerId);
     statisticsTimer_ = false;
     // The rows as the threads' last reports left them.
     if (statisticsDue_) UpdateAllRows(control_->selected());
+    return;
+  }
+  if (timerId != kFlushTimerId) return;
+  (void)settings_->FlushIfDue();
+  if (helpTooltip_ && !IsWindowVisible(helpTooltip_)) {
+    helpTooltip_ = nullptr;
+    if (statusBar()) statusBar()->SetText(nullptr, 0);
   }
 }
 
@@ -231,6 +237,7 @@ LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     // when the window has nothing else to do.
     return control_->HandleMessage(msg, wParam, lParam);
   }
+  if (msg == WM_MENUSELECT) helpTooltip_ = nullptr;  // the menu's help replaces the tooltip's
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));
   if (msg == PingMessage() && wParam) {
     // Answered at once: a caller measures how soon posted messages are
@@ -268,6 +275,15 @@ void MainFrame::NewTaskFromSettings(std::unique_ptr<Task> task) {
 }
 
 LRESULT MainFrame::OnNotify(int id, NMHDR* nmhdr) {
+  if (nmhdr->code == TTN_NEEDTEXTA || nmhdr->code == TTN_NEEDTEXTW) {
+    // The frame puts the button's help in the status bar; remember whose
+    // tooltip it is (the request comes from the tooltip or its toolbar).
+    char kind[32] = {};
+    GetClassNameA(nmhdr->hwndFrom, kind, sizeof kind);
+    helpTooltip_ = lstrcmpiA(kind, TOOLTIPS_CLASSA) == 0
+                       ? nmhdr->hwndFrom
+                       : reinterpret_cast<HWND>(SendMessageA(nmhdr->hwndFrom, TB_GETTOOLTIPS, 0, 0));
+  }
   if (nmhdr->hwndFrom == taskList_.list().hwnd()) {
     if (nmhdr->code == LVN_ITEMCHANGED) {
       OnTaskListChanged(*reinterpret_cast<NMLISTVIEW*>(nmhdr));

@@ -144,6 +144,9 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   DWORD lastStatistics_ = 0;
   bool statisticsDue_ = false;
   bool statisticsTimer_ = false;
+  // The tooltip whose help text the status bar shows; the status bar says
+  // "Ready" again once it is hidden (its hiding is not told to the frame).
+  HWND helpTooltip_ = nullptr;
 };
 
 }  // namespace ov

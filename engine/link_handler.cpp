@@ -88,15 +88,17 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 9. The local name.  Outside the top URL, the start host's files go
   // under its host folder like another host's, so none can take the name of
   // a file in the range.
-  std::string text;
+  std::string outside;
+  std::string_view text;
   if (inScope) {
-    text = std::string(fromHost.substr(topFromHost.size()));
+    text = fromHost.substr(topFromHost.size());
   } else {
-    text = HostFolder(url) + url.path;
+    outside = HostFolder(url) + url.path;
+    text = outside;
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
-  if (fromLocalName) text.resize(WithoutBrowserExtensionView(text).size());
+  if (fromLocalName) text = WithoutBrowserExtensionView(text);
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))

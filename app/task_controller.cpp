@@ -13,6 +13,7 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
+#include "engine/stored_page_scan.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "scheduler/scheduler.h"
@@ -408,7 +409,12 @@ void TaskController::OnProgress(const FetchRecord& rec) {
   if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
 }
 
-void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax) {
+void TaskController::Scan(Task* task, const FetchRecord& rec, uint32_t message) {
+  // The thread that stored the page has scanned it: its links' list steps
+  // are left, in page order.
+  if (ListStoredLinks(rec.storedWork.get(), task)) return;
+  PageSyntax syntax;
+  if (!ScansStoredFile(message, rec, &syntax)) return;
   const TaskSettings& s = task->settings();
   // A page fetched in this run has the links its server wrote: read
   // against the URL it came from, as a browser reads it (a redirect's
@@ -420,28 +426,17 @@ void TaskController::Scan(Task* task, const FetchRecord& rec, PageSyntax syntax)
            syntax, !rec.fetched);
 }
 
-namespace {
-
-// A stylesheet by its answer, or (found unchanged) by its name.
-bool IsStylesheet(const FetchRecord& rec) {
-  std::string extension;
-  if (KindOfContentType(rec.contentType, &extension) == NameKind::Stylesheet) return true;
-  const std::string_view name = rec.localPath;
-  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".css");
-}
-
-}  // namespace
-
 void TaskController::MendName(Task* task, FetchRecord* rec) {
-  if (!(task->settings().filterFlags & kFilterBrowserNames)) return;
-  std::string extension;
-  const NameKind kind = KindOfContentType(rec->contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec->localPath, kind) || !AnswerMayRename(rec->localPath)) return;
-  // The answer says otherwise than the name that its links were given.
-  const std::string mended = BrowserReadyName(rec->localPath, kind, extension);
-  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec->localPath, mended.c_str())) return;
-  task->linkFixes.Moved(rec->localPath, mended);
-  CopyField(rec->localPath, mended);
+  // The thread that stored the file has renamed it already, or not at all.
+  std::string renamed;
+  if (rec->storedWork) {
+    renamed = rec->storedWork->renamedTo;
+  } else {
+    (void)RenameToFitAnswer(task->settings(), *rec, &renamed);
+  }
+  if (renamed.empty()) return;
+  task->linkFixes.Moved(rec->localPath, renamed);
+  CopyField(rec->localPath, renamed);
 }
 
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
@@ -470,7 +465,7 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     std::string line = Format(log_text::kFiltered, rec.path);
     if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
     Log(task, line);
-    if (IsPageName(rec.localPath)) Scan(task, rec, PageSyntax::Html);
+    Scan(task, rec, message);
     // Only a file this run wrote goes: a URL refused before its fetch must
     // not take an earlier run's copy with it.
     if (rec.fetched) DeleteLocalFile(rec.localPath);
@@ -487,22 +482,10 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
     // A file that went on from its local copy says from where.
     if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
     Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
-    if (!(rec.itemFlags & kItemNoScan)) {
-      if (rec.contentClass == kContentPage) {
-        Scan(task, named, PageSyntax::Html);
-      } else if (IsStylesheet(named)) {
-        Scan(task, named, PageSyntax::Css);
-      }
-    }
+    Scan(task, named, message);
   } else {
     Log(task, Format(log_text::kUnchanged, rec.path));
-    // An unchanged page is read again for its links, so the run reaches
-    // everything below it: a page by its content or by its name.
-    if (rec.contentClass == kContentPage || IsPageName(rec.localPath)) {
-      Scan(task, rec, PageSyntax::Html);
-    } else if (IsStylesheet(rec)) {
-      Scan(task, rec, PageSyntax::Css);
-    }
+    Scan(task, rec, message);
   }
 }
 

@@ -119,10 +119,13 @@ class TaskController final : public MessageHandler {
   void OnWorkerEnded(TaskWorker* worker);
   void OnDue(uint32_t id, int32_t reason);
   void EndRun(Task* task);
-  void Scan(Task* task, const FetchRecord& rec, PageSyntax syntax);
+  // The scan that the item's last report `message` calls for: the list
+  // steps of the links its thread found, or the whole scan here when the
+  // thread did not scan.
+  void Scan(Task* task, const FetchRecord& rec, uint32_t message);
   // With browser-ready names: a stored file whose answer proves its name
-  // wrong is renamed (rec->localPath follows) and the links to it are mended
-  // at the run's end.
+  // wrong is renamed (by its thread, or here; rec->localPath follows) and
+  // the links to it are mended at the run's end.
   void MendName(Task* task, FetchRecord* rec);
   void Log(Task* task, const std::string& line);
   bool SaveTask(Task* task);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/url_parts.h"
 #include "engine/filter_reason.h"
@@ -13,6 +14,7 @@ namespace ov {
 
 class TaskWorker;
 class HttpConnection;
+struct StoredFileWork;
 
 // FetchRecord::contentClass, from the Content-Type.
 enum ContentClass : uint32_t {
@@ -56,6 +58,9 @@ struct FetchRecord {
   // How long each report sent from inside the exchange may wait for the
   // window (the thread's environment sets it).
   uint32_t reportTimeoutMs = 5000;
+  // The least time between two progress reports of one fetch (its last
+  // report excepted); set by the thread's environment.
+  uint32_t progressIntervalMs = 50;
   // Fetch into the file beside localPath (PartialName) and give it that
   // name only once the body is complete, so the local file is never a
   // page cut short.  Set by the thread for pages fetched whole.
@@ -68,6 +73,9 @@ struct FetchRecord {
   // Set by the thread when it fetches without a probe before; Fetch clears
   // it when the answer is 200 (http_exchange.h).
   bool unprobed = false;
+  // With the item's last report: what its thread did to the stored file
+  // before the report (stored_page_scan.h); null when it did nothing.
+  std::shared_ptr<StoredFileWork> storedWork;
 };
 
 }  // namespace ov

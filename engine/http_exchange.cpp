@@ -36,14 +36,24 @@ std::string HeaderLines(const FetchRecord& r, bool withRange) {
 }
 
 // Reads and drops the rest of a body; the failure of a read, or `result`.
-uint32_t DiscardBody(HttpRequest& request, uint32_t pieceSize, uint32_t result) {
+uint32_t DiscardBody(HttpRequest& request, uint32_t result) {
   char piece[kProbeDiscardPiece];
   for (;;) {
     uint32_t n = 0;
-    const uint32_t err = request.Read(piece, pieceSize, &n);
+    const uint32_t err = request.Read(piece, sizeof piece, &n);
     if (err) return err;
     if (n == 0) return result;
   }
+}
+
+// Ends the file at `at`, the position from then on.  A file no longer than
+// that is not truncated: a truncation, even to the size a file has, makes
+// some file systems (ext4) write the file out as it is closed, a cost every
+// new file would pay for nothing.
+void EndFileAt(LocalFile& file, uint64_t at) {
+  (void)file.Seek(at);
+  uint64_t size = 0;
+  if (!file.Size(&size) || size > at) (void)file.TruncateHere();
 }
 
 }  // namespace
@@ -103,7 +113,7 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
   NoteFinalUrl(record, *c, *request);
   if (status != 200) {
     if (verb[0] == 'G') return status;
-    return DiscardBody(*request, kProbeDiscardPiece, status);
+    return DiscardBody(*request, status);
   }
 
   TakeProbeFields(record, *request);
@@ -125,7 +135,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   LocalFile file;
   if (!file.OpenForWriting(written.c_str())) return beside ? kFetchBesideBusy : kFetchFileFailed;
   // What a crash left beside the name is no part of this fetch.
-  if (beside) (void)file.TruncateHere();
+  if (beside) EndFileAt(file, 0);
   // Not kept when the fetch does not complete.
   struct Leftover {
     const std::string& path;
@@ -161,12 +171,14 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again, in an
       // emptied file.
-      (void)file.Seek(status == 206 ? record->rangeStart : 0);
-      if (status == 200) {
-        (void)file.TruncateHere();
+      if (status == 206) {
+        (void)file.Seek(record->rangeStart);
+      } else {
+        EndFileAt(file, 0);
         record->rangeStart = 0;  // not resumed after all
       }
       const uint32_t start = clock.TickCount();
+      uint32_t lastReport = start;
       record->bytesReceived = 0;
       char piece[kFetchPiece];
       bool complete = false;
@@ -178,11 +190,17 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
         if (n) (void)file.Write(piece, n);
         record->bytesReceived += n;
-        const uint32_t seconds = (clock.TickCount() - start) / 1000;
+        const uint32_t now = clock.TickCount();
+        const uint32_t seconds = (now - start) / 1000;
         record->bytesPerSecond = seconds ? static_cast<uint32_t>(record->bytesReceived / seconds) : 0;
-        if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
-          result = kFetchAbandoned;
-          break;
+        // Progress goes out at most once per interval, and always with the
+        // end of the body, so the window's figures end exact.
+        if (n == 0 || now - lastReport >= record->progressIntervalMs) {
+          lastReport = now;
+          if (!Report(WM_TASK_PROGRESS, *record, record->reportTimeoutMs)) {
+            result = kFetchAbandoned;
+            break;
+          }
         }
         if (n == 0) {
           complete = true;
@@ -206,7 +224,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
       }
     } else {
-      result = DiscardBody(*request, kFetchPiece, status);
+      result = DiscardBody(*request, status);
     }
   }
   request.reset();
@@ -269,6 +287,9 @@ bool CreateFolders(const char* localPath) {
   const size_t first = path.find(kPathSeparator);
   const size_t last = path.rfind(kPathSeparator);
   if (first == std::string::npos) return true;  // a bare file name: nothing to make
+  // Most files go into a folder that earlier files made already: one try
+  // at the file's own folder settles that; the walk makes what is missing.
+  if (last > first && CreateFolder(path.substr(0, last).c_str()) != FolderResult::Failed) return true;
   std::string folder = path.substr(0, first);
   size_t at = first + 1;
   while (at <= last) {

@@ -51,9 +51,9 @@ constexpr uint32_t kFetchBesideBusy = 12574;
 // length); the fetch was stopped there.
 constexpr uint32_t kFetchTooLarge = 12573;
 
-// Bytes of a fetch read, and reported, at a time; bytes of a probe's (or a
+// Bytes of a fetch read and written at a time; bytes of a probe's (or a
 // failed fetch's) body read at a time and dropped.
-constexpr uint32_t kFetchPiece = 512;
+constexpr uint32_t kFetchPiece = 16 * 1024;
 constexpr uint32_t kProbeDiscardPiece = 1024;
 // The Content-Type is read into a buffer of this size (with its NUL); a
 // longer type counts as absent.
@@ -72,8 +72,11 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // Opens localPath for writing without sharing (12571 when it cannot, before
 // any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
 // resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
-// the start (200), reporting WM_TASK_PROGRESS after every read of up to 512
-// bytes, the final empty read included.  A 200 answer empties the file
+// the start (200), in reads of up to kFetchPiece bytes.  WM_TASK_PROGRESS
+// follows a read when record.progressIntervalMs have passed since the
+// fetch began or since its last progress report, and always the final empty
+// read, so a thread reports at most once per interval plus once per file and
+// the last report of a body carries its whole count.  A 200 answer empties the file
 // first, so a whole fetch cut short never leaves its new start joined to
 // the old copy's end (a later run resumes it from what arrived).  Sets
 // contentLength to the bytes received.

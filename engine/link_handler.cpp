@@ -37,8 +37,12 @@ bool IsRelativePath(std::string_view link) {
   return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
-LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
-  if (spot.cut) return LinkOutcome::Ignored;
+}  // namespace
+
+LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
+                     const LinkSpot& spot) {
+  LinkVerdict verdict;
+  if (spot.cut) return verdict;
 
   // 1. The "#" part is no part of the link; a rewrite keeps it behind.
   const size_t hash = spot.value.find('#');
@@ -48,22 +52,23 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 2-3. Resolve and crack.  A relative link that an earlier run wrote
   // for the browser is the stored name percent-encoded once more.
   // Such a link names a browser-ready local name, not the URL itself.
-  const TaskSettings& settings = task->settings();
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const bool fromLocalName = page.keptLinks && browserNames && IsRelativePath(value);
   std::string decoded;
   if (fromLocalName) decoded = BrowserLinkDecoded(value);
   std::string absolute;
-  if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl) return LinkOutcome::Ignored;
+  if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl)
+    return verdict;
   if (spot.role == LinkRole::Base) {
     // Only the first base counts; every one is emptied.
     if (!page.baseSet) page.pageUrl = absolute;
     page.baseSet = true;
-    *rewrite = std::string();
-    return LinkOutcome::Based;
+    verdict.outcome = LinkOutcome::Based;
+    verdict.rewrite = std::string();
+    return verdict;
   }
   UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return LinkOutcome::Ignored;
+  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return verdict;
 
   const std::string_view fromHost = FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
@@ -71,9 +76,9 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   // 4-5. Scheme and range.  The host the start URL redirected to is the
   // top URL's as well.
   bool sameHost = EqualsNoCase(url.host, page.topHost);
-  const std::string redirectedTop = sameHost ? std::string() : task->RedirectedTop();
   UrlParts redirected;
-  if (!redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) && EqualsNoCase(url.host, redirected.host)) {
+  if (!sameHost && !redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) &&
+      EqualsNoCase(url.host, redirected.host)) {
     sameHost = true;
     topFromHost = FromHostOn(redirectedTop);
   }
@@ -102,58 +107,97 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
-    return LinkOutcome::Ignored;
+    return verdict;
 
   // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
   // render comes from anywhere.
   const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
   const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
-  const FilterReason refused =
+  verdict.refused =
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
-  const bool accept = refused == FilterReason::None;
 
   // 10. The key path leads a rewritten link back to its URL.
-  const std::string path = KeyPath(url.path, fromLocalName);
-  const std::string hostAndPath = url.host + path;
+  verdict.path = KeyPath(url.path, fromLocalName);
+  verdict.hostAndPath = url.host + verdict.path;
+  verdict.host = std::move(url.host);
+  verdict.scheme = url.kind;
+  verdict.port = url.explicitPort ? url.port : 0;
+  verdict.fromLocalName = fromLocalName;
+  verdict.local = std::move(local);
+  verdict.value = std::string(value);
+  verdict.fragment = std::string(fragment);
+  if (verdict.refused != FilterReason::None) {
+    // 13. A refused web link leads to the web, not to a local file that
+    // the run does not write; any other keeps its text.
+    verdict.outcome = LinkOutcome::Refused;
+    if (web && !value.empty() && value != absolute) verdict.rewrite = std::move(absolute.append(fragment));
+  } else {
+    verdict.outcome = LinkOutcome::Queued;
+  }
+  return verdict;
+}
 
+bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserNames, const LinkFixes::Fix* fix,
+              std::optional<std::string>* rewrite) {
   // 11. The link from this page to the local file, or to where the run has
   // since put it.
-  const LinkFixes::Fix* fix = task->linkFixes.Find(local);
   std::string rel;
   if (fix && !fix->local) {
     rel = fix->target;
   } else {
-    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : local);
-    if (rel.size() > kMaxLocalName) return LinkOutcome::Ignored;
+    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : verdict.local);
+    if (rel.size() > kMaxLocalName) return false;
     if (browserNames) rel = BrowserLink(rel);
   }
+  if (verdict.outcome == LinkOutcome::Refused) {
+    *rewrite = verdict.rewrite;
+    return true;
+  }
+  // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
+  // as it is.
+  if (!verdict.value.empty() && verdict.value != rel) *rewrite = std::move(rel.append(verdict.fragment));
+  return true;
+}
 
-  if (!accept) {
-    // 13. Refused: listed once.  A web link leads to the web, not to a local
-    // file that the run does not write; any other keeps its text.
-    if (!task->filteredList->ContainsPath(hostAndPath))
-      task->filteredList->Add(hostAndPath.c_str(), local.c_str(), url.host.c_str(), 0, 0, url.kind,
-                              url.explicitPort ? url.port : 0, refused);
-    if (web && !value.empty() && value != absolute) *rewrite = std::move(absolute.append(fragment));
+LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
+  UrlList& filtered = *task->filteredList;
+  if (verdict.outcome == LinkOutcome::Refused) {
+    // 13. Refused: listed once.
+    if (!filtered.ContainsPath(verdict.hostAndPath))
+      filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, 0, verdict.scheme,
+                   verdict.port, verdict.refused);
     return LinkOutcome::Refused;
   }
-
-  // 12. Accepted: rewritten, then queued unless known in this run.
-  // A link to this very page ("", "#top") stays as it is.
-  if (!value.empty() && value != rel) *rewrite = std::move(rel.append(fragment));
-  uint32_t flags = page.forced ? (kItemForced | kItemNoScan) : 0;
-  if (fromLocalName) flags |= kItemFromLocalName;
-  if (!page.forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                       task->filteredList->ContainsPath(hostAndPath)))
+  // 12. Accepted: queued unless known in this run.
+  uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
+  if (verdict.fromLocalName) flags |= kItemFromLocalName;
+  if (!forced && (task->downloadedList->ContainsPath(verdict.path) || task->fileQueue->Knows(verdict.path) ||
+                  filtered.ContainsPath(verdict.hostAndPath)))
     return LinkOutcome::Known;
-  task->fileQueue->Add(path.c_str(), local.c_str(), url.host.c_str(), 0, flags, url.kind,
-                       url.explicitPort ? url.port : 0);
-  if (settings.queueTopEnabled && ExtensionListed(local, settings.queueTopExts)) {
+  task->fileQueue->Add(verdict.path.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, flags, verdict.scheme,
+                       verdict.port);
+  const TaskSettings& settings = task->settings();
+  if (settings.queueTopEnabled && ExtensionListed(verdict.local, settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(verdict.local, settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;
+}
+
+namespace {
+
+LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) {
+  const TaskSettings& settings = task->settings();
+  LinkVerdict verdict = ReadLink(page, settings, task->RedirectedTop(), spot);
+  if (verdict.outcome == LinkOutcome::Ignored) return verdict.outcome;
+  if (verdict.outcome == LinkOutcome::Based) {
+    *rewrite = std::move(verdict.rewrite);
+    return verdict.outcome;
+  }
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
+  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local), rewrite)) return LinkOutcome::Ignored;
+  return ListLink(verdict, task, page.forced);
 }
 
 }  // namespace

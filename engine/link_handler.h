@@ -26,16 +26,29 @@
 // and https pages of one site are mirrored as one.  A URL's scheme and port
 // are queued with it.
 //
-// Thread: the window thread, while it scans a page; it reaches the task's
-// lists only through their locked operations and reads task->settings().
+// The handler works in three steps, so that the costly part can run on the
+// thread that stored the page: ReadLink judges and names the link from the
+// page and the settings alone; LinkText writes it, given the fix the run
+// holds for its local name; ListLink takes the list steps (filtered list,
+// queue).  OnLink does all three at once.
+//
+// Thread: ReadLink and LinkText touch nothing shared; ListLink reaches the
+// task's lists only through their locked operations and reads
+// task->settings() (the receiver's thread); OnLink as ListLink.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "common/url_parts.h"
+#include "engine/filter_reason.h"
+#include "engine/link_fixes.h"
 #include "engine/link_spot.h"
 #include "engine/page_scanner.h"
 #include "engine/task.h"
+#include "tasks/task_settings.h"
 
 namespace ov {
 
@@ -54,5 +67,40 @@ enum class LinkOutcome {
 // that does not resolve to a URL of at most 255 characters, or whose local
 // name or relative link would be longer than 255 characters is ignored.
 LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) noexcept;
+
+// One link as ReadLink judged it, before any list or fix was consulted.
+struct LinkVerdict {
+  // Ignored or Based: done (a Based link's rewrite is the empty text).
+  // Refused or Queued (accepted): LinkText and ListLink decide the rest.
+  LinkOutcome outcome = LinkOutcome::Ignored;
+  std::optional<std::string> rewrite;  // Based: ""; Refused: the absolute URL, when the link is not that already
+  std::string value;                   // the link without its fragment
+  std::string fragment;                // "#..." or empty
+  std::string local;                   // the local file the link names
+  std::string path;                    // its key path (queue, downloaded list)
+  std::string hostAndPath;             // its key in the filtered list
+  std::string host;
+  UrlScheme scheme = UrlScheme::Http;
+  uint16_t port = 0;                   // 0 unless the link gave one
+  FilterReason refused = FilterReason::None;
+  bool fromLocalName = false;          // a link an earlier run wrote for the browser
+};
+
+// Judges and names one link of `page` by `settings`; `redirectedTop` is the
+// task's RedirectedTop().  Moves page.pageUrl on a <base href>.
+LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
+                     const LinkSpot& spot);
+
+// The text a Refused or accepted link is written as, when `fix` is the
+// run's fix for its local name (null: none): *rewrite is set, or left empty
+// to keep the link as it is.  False when the link is ignored after all (its
+// relative link would be too long).
+bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserNames, const LinkFixes::Fix* fix,
+              std::optional<std::string>* rewrite);
+
+// The list steps of a Refused or accepted link: a refused one is listed as
+// filtered once; an accepted one is Known, or Queued (on a `forced` page
+// always, again as forced).
+LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced);
 
 }  // namespace ov

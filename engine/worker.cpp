@@ -14,6 +14,7 @@
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
+#include "engine/stored_page_scan.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -100,6 +101,7 @@ void WorkerRun::Run() {
   rec_.window = w_->notifyWindow;
   rec_.threadId = CurrentThreadId();
   rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
+  rec_.progressIntervalMs = g_environment.progressIntervalMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
@@ -177,7 +179,13 @@ void WorkerRun::Finish(uint32_t message) {
   w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
   if (item_) CopyField(rec_.path, item_->path);
+  // The stored file is renamed to fit its answer and its page scanned here,
+  // at once with the other threads' pages; the receiver only takes the
+  // list steps of its links.
+  if (message != WM_TASK_DROPPED)
+    rec_.storedWork = PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(), rec_);
   Report(message, rec_, g_environment.reportTimeoutMs);
+  rec_.storedWork.reset();
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 

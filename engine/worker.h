@@ -27,6 +27,7 @@ struct WorkerEnvironment {
   DialUpManager* dialUp = nullptr;    // null: always on line
   uint32_t idleTimeoutMs = 25000;     // a thread without work this long ends
   uint32_t reportTimeoutMs = 5000;    // the time-out of every report
+  uint32_t progressIntervalMs = 50;   // the least time between progress reports of a fetch
 };
 void SetWorkerEnvironment(const WorkerEnvironment& environment);
 

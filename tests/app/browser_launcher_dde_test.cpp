@@ -3,9 +3,8 @@
 // service name or record the command line they were started with.  The
 // file classes the launcher reads are the test's own: HKEY_CLASSES_ROOT is
 // redirected to a scratch key for the life of each test.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <map>
@@ -29,7 +28,9 @@ std::string StubPath() {
   return path.substr(0, path.rfind('\\') + 1) + "dde_browser_stub.exe";
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool WaitForFile(const std::string& path) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < kWaitMs; Sleep(20))
@@ -60,11 +61,13 @@ class DdeBrowser {
   DdeBrowser(const testing::ScratchFolder& folder, const std::string& service)
       : record_(folder.File(service + ".request")) {
     static int count = 0;
-    const std::string stop = "ov-dde-stub-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+    const std::string stop =
+        "ov-dde-stub-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
     stop_ = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
     const std::string ready = folder.File(service + ".ready");
-    started_ = stop_ && process_.Start({StubPath(), "--serve", service, record_, ready, stop},
-                                       folder.File(service + ".out")) &&
+    started_ = stop_ &&
+               process_.Start({StubPath(), "--serve", service, record_, ready, stop},
+                              folder.File(service + ".out")) &&
                WaitForFile(ready);
   }
   ~DdeBrowser() {
@@ -90,7 +93,8 @@ class LauncherAgainstBrowsers : public ::testing::Test {
   void SetUp() override {
     // DDE talks through windows, and Wine draws windows on an X display.
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no DISPLAY: DDE under Wine needs an X display (scripts/test starts Xvfb)";
+    if (!display || !*display)
+      GTEST_SKIP() << "no DISPLAY: DDE under Wine needs an X display (scripts/test starts Xvfb)";
     classesPath_ = std::string(kClassesParent) + "\\classes " + std::to_string(GetCurrentProcessId());
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &classes_, nullptr),
@@ -126,7 +130,8 @@ class LauncherAgainstBrowsers : public ::testing::Test {
  private:
   bool SetDefault(const std::string& key, const std::string& value) {
     HKEY sub = nullptr;
-    if (RegCreateKeyExA(classes_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(classes_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) !=
+        ERROR_SUCCESS)
       return false;
     const bool ok = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                    static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
@@ -145,11 +150,11 @@ TEST_F(LauncherAgainstBrowsers, TheBrowserReadsTheTargetWholeFromTheRequest) {
   ASSERT_TRUE(browser.started());
   const char* targets[] = {
       "c:\\mirror\\index.htm",
-      "c:\\my mirror\\shop, and more\\index.htm",                  // spaces and commas stay in the field
-      "http://127.0.0.1:8080/say \"hi\",now/index.htm",           // quotes a site chose
-      "x.htm\",\"c:\\other\\page.htm\",-1,,,,\"",                 // no way out of the field
-      "c:\\mirror\\site\\",                                       // a backslash before the closing quote
-      "\\\\server\\share\\mirror\\index.htm",                     // backslashes elsewhere stay as they are
+      "c:\\my mirror\\shop, and more\\index.htm",        // spaces and commas stay in the field
+      "http://127.0.0.1:8080/say \"hi\",now/index.htm",  // quotes a site chose
+      "x.htm\",\"c:\\other\\page.htm\",-1,,,,\"",        // no way out of the field
+      "c:\\mirror\\site\\",                              // a backslash before the closing quote
+      "\\\\server\\share\\mirror\\index.htm",            // backslashes elsewhere stay as they are
       "c:\\mirror\\100%25 \\index.htm",
   };
   int requests = 0;
@@ -212,7 +217,7 @@ TEST_F(LauncherAgainstBrowsers, WithoutABrowserTheViewerGetsTheTargetAsOneArgume
   const std::string viewer = InstallViewer("web browser\\viewer.exe");
   testing::ScopedEnv record("OV_STUB_RECORD", ViewerRecord().c_str());
   const std::string commands[] = {
-      viewer + " -h \"%1\"",          // the program's path unquoted, with a space in it
+      viewer + " -h \"%1\"",  // the program's path unquoted, with a space in it
       "\"" + viewer + "\" -url \"%1\"",
   };
   const char* targets[] = {

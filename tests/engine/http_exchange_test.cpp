@@ -42,6 +42,25 @@ std::string Pattern(size_t size, char base = 'a') {
   return s;
 }
 
+// A clock that moves on by a fixed step each time it is read: the fetch
+// reads it once as it starts and once after every read of the body.
+class SteppingClock final : public Clock {
+ public:
+  explicit SteppingClock(uint32_t stepMs) : stepMs_(stepMs) {}
+  uint32_t TickCount() override {
+    const uint32_t now = tick_;
+    tick_ += stepMs_;
+    return now;
+  }
+  FILETIME NowUtc() override { return FILETIME{}; }
+  FILETIME UtcToLocal(const FILETIME& utc) override { return utc; }
+  FILETIME LocalToUtc(const FILETIME& local) override { return local; }
+
+ private:
+  const uint32_t stepMs_;
+  uint32_t tick_ = 1000;
+};
+
 // The window: keeps every report and answers by a rule of the test.
 class Window : public MessageHandler {
  public:
@@ -70,6 +89,10 @@ class Window : public MessageHandler {
   std::vector<Seen> Seen_() {
     std::lock_guard<std::mutex> g(lock_);
     return seen_;
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> g(lock_);
+    seen_.clear();
   }
   std::vector<uint32_t> Messages() {
     std::vector<uint32_t> out;
@@ -244,22 +267,49 @@ TEST_F(Exchange, ContentClassesComeFromTheTypeOfTheProbe) {
   }
 }
 
-TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsEveryRead) {
+TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsItsEnd) {
   const std::string body = Pattern(1300);
   site_->Put("/f.htm", TestPage(body));
   Aim("/f.htm", "download/a/b/f.htm");
   record_.contentLength = 1300;  // from the probe
-  EXPECT_EQ(Fetch(&record_, nullptr), 200u);
+  FakeClock still;
+  EXPECT_EQ(Fetch(&record_, nullptr, still), 200u);
   EXPECT_EQ(ReadTextFile(local_), body);
   EXPECT_EQ(record_.contentLength, 1300u);
   EXPECT_EQ(record_.bytesReceived, 1300u);
-  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS, WM_TASK_PROGRESS,
-                                                       WM_TASK_PROGRESS, WM_TASK_PROGRESS}));
-  EXPECT_EQ(window_.ProgressBytes(), (std::vector<uint32_t>{512, 1024, 1300, 1300}));
+  EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS}));
+  EXPECT_EQ(window_.ProgressBytes(), (std::vector<uint32_t>{1300}));
   const LoggedRequest r = OnlyRequest();
   EXPECT_EQ(r.requestLine, "GET /f.htm HTTP/1.1");
   ExpectBasicLines(r, "127.0.0.1");
   EXPECT_TRUE(r.Lines("Range").empty());
+}
+
+TEST_F(Exchange, ProgressGoesOutOncePerIntervalAndWithTheEndOfTheBody) {
+  constexpr uint32_t P = kFetchPiece;
+  const std::string body = Pattern(3 * P + 100);  // reads of P, P, P, 100 and the empty one
+  site_->Put("/f.bin", TestPage(body, "application/octet-stream"));
+  const struct {
+    const char* name;
+    uint32_t msPerRead;
+    uint32_t intervalMs;
+    std::vector<uint32_t> reported;
+  } cases[] = {
+      {"all at once", 0, 50, {3 * P + 100}},
+      {"a report every second read", 30, 50, {2 * P, 3 * P + 100, 3 * P + 100}},
+      {"every read its own interval", 50, 50, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
+      {"no interval", 0, 0, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.Clear();
+    Aim("/f.bin", "f.bin");
+    record_.progressIntervalMs = c.intervalMs;
+    SteppingClock clock(c.msPerRead);
+    EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+    EXPECT_EQ(ReadTextFile(local_), body);
+    EXPECT_EQ(window_.ProgressBytes(), c.reported);
+  }
 }
 
 TEST_F(Exchange, AResumedFetchAnswered206WritesFromItsStart) {
@@ -308,13 +358,15 @@ TEST_F(Exchange, LengthsAndResumeOffsetsPastFourGibibytesStayWhole) {
 }
 
 TEST_F(Exchange, AZeroAnswerToTheFirstProgressAbandonsAfterTheFirstPiece) {
-  site_->Put("/f", TestPage(Pattern(2000)));
+  const std::string body = Pattern(2 * kFetchPiece + 100);
+  site_->Put("/f", TestPage(body));
   Aim("/f");
+  record_.progressIntervalMs = 0;
   window_.answer = [](uint32_t message, int) { return message == WM_TASK_PROGRESS ? 0 : 1; };
   EXPECT_EQ(Fetch(&record_, nullptr), kFetchAbandoned);
-  EXPECT_EQ(ReadTextFile(local_), Pattern(2000).substr(0, 512));
+  EXPECT_EQ(ReadTextFile(local_), body.substr(0, kFetchPiece));
   EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS}));
-  EXPECT_EQ(record_.contentLength, 512u);
+  EXPECT_EQ(record_.contentLength, kFetchPiece);
 }
 
 TEST_F(Exchange, AZeroAnswerToTheRequestReportSendsNothing) {
@@ -346,16 +398,17 @@ TEST_F(Exchange, AnEmptyBodyGivesOneProgressReportOfNothing) {
 }
 
 TEST_F(Exchange, TheRateCountsWholeSecondsAndIsZeroInTheFirst) {
-  site_->Put("/f", TestPage(Pattern(5 * 512)));
+  constexpr uint32_t P = kFetchPiece;
+  site_->Put("/f", TestPage(Pattern(5 * P)));
   Aim("/f");
-  FakeClock clock;
-  window_.onProgress = [&clock] { clock.Advance(600); };
+  SteppingClock clock(600);
   EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
-  // Reads at 0, 600, 1200, 1800, 2400 and 3000 ms after the start.
+  // Reads at 600, 1200, 1800, 2400 and 3000 ms after the start, the empty
+  // one at 3600.
   std::vector<uint32_t> rates;
   for (const Window::Seen& s : window_.Seen_())
     if (s.message == WM_TASK_PROGRESS) rates.push_back(s.bytesPerSecond);
-  EXPECT_EQ(rates, (std::vector<uint32_t>{0, 0, 1536, 2048, 1280, 2560 / 3}));
+  EXPECT_EQ(rates, (std::vector<uint32_t>{0, 2 * P, 3 * P, 2 * P, 5 * P / 3, 5 * P / 3}));
 }
 
 TEST_F(Exchange, AFailureStatusOfAFetchIsItsResult) {
@@ -511,6 +564,9 @@ TEST_F(Exchange, CreateFoldersMakesEveryFolderButTheFileName) {
   EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a/b").c_str()));
   EXPECT_FALSE(LocalPathExists(file.c_str()));
   EXPECT_TRUE(CreateFolders(file.c_str()));  // all there already
+  EXPECT_TRUE(CreateFolders(tmp_.Sub("download/a/d.htm").c_str()));  // the file's folder is there
+  EXPECT_TRUE(CreateFolders(tmp_.Sub("download/a/e/f/g.htm").c_str()));  // two new below one that is
+  EXPECT_TRUE(LocalPathExists(tmp_.Sub("download/a/e/f").c_str()));
 
   ASSERT_TRUE(WriteTextFile(tmp_.Sub("plain"), "a file, not a folder"));
   EXPECT_FALSE(CreateFolders(tmp_.Sub("plain/x/y.htm").c_str()));

@@ -310,7 +310,7 @@ TEST_F(WorkerTest, AnUnannouncedBodyIsHeldToTheFileSizeLimit) {
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/long.htm"}));
   const std::string part = testing::ReadTextFile(Local("endless.bin"));
   EXPECT_GT(part.size(), 1u << 20);
-  EXPECT_LE(part.size(), (1u << 20) + 512);
+  EXPECT_LE(part.size(), (1u << 20) + kFetchPiece);  // stopped within one read past it
   EXPECT_EQ(task_->state.load(), kStateRunning);  // not a failure of the run
 }
 
@@ -455,13 +455,18 @@ TEST_F(WorkerTest, TheStartPagesFailureEndsTheRunWithItsReason) {
 }
 
 TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
-  site_->Put("/long.bin", TestPage(std::string(5000, 'q'), "application/octet-stream"));
+  // Every read reported, so the third report comes after the third piece.
+  WorkerEnvironment env;
+  env.idleTimeoutMs = 10000;
+  env.progressIntervalMs = 0;
+  SetWorkerEnvironment(env);
+  site_->Put("/long.bin", TestPage(std::string(5 * kFetchPiece, 'q'), "application/octet-stream"));
   MakeTask("/long.bin");
   window_.zeroOnProgress = 3;
   Queue("/long.bin", "long.bin");
   Run();
   EXPECT_EQ(task_->state.load(), kStateFailed);
-  EXPECT_EQ(testing::ReadTextFile(Local("long.bin")), std::string(1536, 'q'));
+  EXPECT_EQ(testing::ReadTextFile(Local("long.bin")), std::string(3 * kFetchPiece, 'q'));
 }
 
 TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTriesIt) {

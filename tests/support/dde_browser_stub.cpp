@@ -26,12 +26,13 @@
 namespace {
 
 constexpr char kTopic[] = "WWW_OpenURL";
-constexpr DWORD kWindowId = 0x2A;    // the "window" this browser opens pages in
+constexpr DWORD kWindowId = 0x2A;  // the "window" this browser opens pages in
 constexpr DWORD kLifetimeMs = 120000;
 
 bool WriteRecord(const std::string& path, const std::string& text) {
   const std::string partial = path + ".partial";
-  HANDLE file = CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   const bool ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
@@ -90,22 +91,27 @@ std::string QueryString(HSZ handle) {
   return text;
 }
 
-HDDEDATA CALLBACK OnDde(UINT type, UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA, ULONG_PTR, ULONG_PTR) noexcept {
+HDDEDATA CALLBACK OnDde(UINT type, UINT format, HCONV, HSZ topic, HSZ item, HDDEDATA, ULONG_PTR,
+                        ULONG_PTR) noexcept {
   switch (type) {
     case XTYP_CONNECT:
-      return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(lstrcmpiA(QueryString(topic).c_str(), kTopic) == 0));
+      return reinterpret_cast<HDDEDATA>(
+          static_cast<INT_PTR>(lstrcmpiA(QueryString(topic).c_str(), kTopic) == 0));
     case XTYP_REQUEST: {
       if (lstrcmpiA(QueryString(topic).c_str(), kTopic) != 0) return nullptr;
       const std::string text = QueryString(item);
       bool whole = false;
       const std::vector<std::string> fields = ReadItemFields(text, &whole);
-      std::string record = "service=" + g_server.service + "\nrequest=" + std::to_string(++g_server.requests) +
+      std::string record = "service=" + g_server.service +
+                           "\nrequest=" + std::to_string(++g_server.requests) +
                            "\nformat=" + std::to_string(format) + "\nitem=" + text +
                            "\nquotes=" + (whole ? "closed" : "open") + "\n";
-      for (size_t i = 0; i < fields.size(); ++i) record += "field" + std::to_string(i) + "=" + fields[i] + "\n";
+      for (size_t i = 0; i < fields.size(); ++i)
+        record += "field" + std::to_string(i) + "=" + fields[i] + "\n";
       WriteRecord(g_server.recordPath, record);
       DWORD window = kWindowId;
-      return DdeCreateDataHandle(g_server.instance, reinterpret_cast<LPBYTE>(&window), sizeof window, 0, item, format, 0);
+      return DdeCreateDataHandle(g_server.instance, reinterpret_cast<LPBYTE>(&window), sizeof window, 0, item,
+                                 format, 0);
     }
     default:
       return nullptr;
@@ -117,12 +123,14 @@ int Serve(const char* service, const char* record, const char* ready, const char
   if (!stopEvent) return 2;
   g_server.service = service;
   g_server.recordPath = record;
-  if (DdeInitializeA(&g_server.instance, OnDde, APPCLASS_STANDARD | CBF_FAIL_EXECUTES | CBF_FAIL_POKES |
-                                                     CBF_FAIL_ADVISES | CBF_SKIP_ALLNOTIFICATIONS,
+  if (DdeInitializeA(&g_server.instance, OnDde,
+                     APPCLASS_STANDARD | CBF_FAIL_EXECUTES | CBF_FAIL_POKES | CBF_FAIL_ADVISES |
+                         CBF_SKIP_ALLNOTIFICATIONS,
                      0) != DMLERR_NO_ERROR)
     return 3;
   HSZ name = DdeCreateStringHandleA(g_server.instance, service, CP_WINANSI);
-  if (!DdeNameService(g_server.instance, name, nullptr, DNS_REGISTER) || !WriteRecord(ready, "ready\n")) return 4;
+  if (!DdeNameService(g_server.instance, name, nullptr, DNS_REGISTER) || !WriteRecord(ready, "ready\n"))
+    return 4;
   const DWORD start = GetTickCount();
   for (;;) {
     const DWORD waited = GetTickCount() - start;

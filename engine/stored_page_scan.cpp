@@ -1,0 +1,219 @@
+#include "engine/stored_page_scan.h"
+
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/browser_name.h"
+#include "engine/http_exchange.h"
+#include "engine/link_handler.h"
+#include "engine/link_rules.h"
+#include "engine/local_name.h"
+#include "engine/report.h"
+#include "platform/files.h"
+
+namespace ov {
+
+// A scanner that judges, names and writes each link as the thread finds
+// it, without a list or a fix, and keeps what it made of every link in page
+// order.  Replay walks the page again with the texts the receiver settled.
+class RecordingScanner final : public PageScanner {
+ public:
+  struct Link {
+    LinkVerdict verdict;
+    std::optional<std::string> text;  // what the link is written as; empty: as it is
+    bool ignored = false;             // Refused or accepted, but ignored after all
+  };
+
+  RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop, bool forced, PageSyntax syntax)
+      : PageScanner(settings.topUrl, settings.storeFolder, forced, syntax),
+        settings_(&settings),
+        redirectedTop_(redirectedTop),
+        browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
+        syntax_(syntax) {}
+
+  bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
+    if (replaying_) {
+      if (next_ >= links_.size()) return false;
+      const Link& link = links_[next_++];
+      if (!link.text) return false;
+      *replacement = *link.text;
+      return true;
+    }
+    try {
+      Link& link = links_.emplace_back();
+      link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
+      switch (link.verdict.outcome) {
+        case LinkOutcome::Ignored:
+          break;
+        case LinkOutcome::Based:
+          link.text = link.verdict.rewrite;
+          break;
+        default:
+          link.ignored = !LinkText(link.verdict, context(), browserNames_, nullptr, &link.text);
+          break;
+      }
+      if (!link.text) return false;
+      *replacement = *link.text;
+      return true;
+    } catch (const std::bad_alloc&) {
+      failed_ = true;
+      return false;
+    }
+  }
+
+  // Download thread: reads, walks and writes the page as ScanPage does.
+  // False when memory ran out while the links were walked (nothing was
+  // written then).
+  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks) {
+    context().keptLinks = keptLinks;
+    result_ = Parse(pageUrl, localPath);
+    if (result_ == ScanResult::Ok) {
+      WalkLinks(nullptr);
+      if (failed_) return false;
+      // A page whose links all lead where they should already keeps its
+      // file and date.
+      if (Rewritten()) {
+        wrote_ = WriteBack();
+        if (!wrote_) result_ = ScanResult::NotWritten;
+      }
+    }
+    settings_ = nullptr;  // the thread's settings go on without this page
+    redirectedTop_ = {};
+    return true;
+  }
+
+  // Receiver: see ListStoredLinks.
+  void List(Task* task) {
+    // A page that was not read gave no links.
+    if (result_ != ScanResult::Ok && result_ != ScanResult::NotWritten) return;
+    const LinkFixes& fixes = task->linkFixes;
+    bool changed = false;
+    for (Link& link : links_) {
+      const LinkOutcome outcome = link.verdict.outcome;
+      if (outcome == LinkOutcome::Ignored || outcome == LinkOutcome::Based) continue;
+      if (const LinkFixes::Fix* fix = fixes.Find(link.verdict.local)) {
+        std::optional<std::string> text;
+        const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &text);
+        if (ignored != link.ignored || text != link.text) changed = true;
+        link.ignored = ignored;
+        link.text = std::move(text);
+      }
+      if (!link.ignored) (void)ListLink(link.verdict, task, context().forced);
+    }
+    if (result_ != ScanResult::Ok) return;
+    if (changed) {
+      replaying_ = true;
+      next_ = 0;
+      WalkLinks(nullptr);
+      replaying_ = false;
+      // Written again when it differs from the file, also back to the
+      // bytes it had when the thread's rewrites are all undone.
+      if ((Rewritten() || wrote_) && !WriteBack()) return;
+    }
+    // Links it holds may have to be mended when the run renames a file.
+    task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+  }
+
+ private:
+  const TaskSettings* settings_;
+  std::string redirectedTop_;
+  const bool browserNames_;
+  const PageSyntax syntax_;
+  std::vector<Link> links_;
+  ScanResult result_ = ScanResult::NotOpened;
+  bool wrote_ = false;
+  bool failed_ = false;
+  bool replaying_ = false;
+  size_t next_ = 0;
+};
+
+StoredFileWork::StoredFileWork() = default;
+StoredFileWork::~StoredFileWork() = default;
+
+namespace {
+
+// A stylesheet by its answer, or (found unchanged) by its name.
+bool IsStylesheet(const FetchRecord& rec) {
+  std::string extension;
+  if (KindOfContentType(rec.contentType, &extension) == NameKind::Stylesheet) return true;
+  const std::string_view name = rec.localPath;
+  return name.size() >= 4 && EqualsNoCase(name.substr(name.size() - 4), ".css");
+}
+
+}  // namespace
+
+bool ScansStoredFile(uint32_t message, const FetchRecord& rec, PageSyntax* syntax) {
+  *syntax = PageSyntax::Html;
+  switch (message) {
+    case WM_TASK_FILTERED:
+      return IsPageName(rec.localPath);
+    case WM_TASK_STORED:
+      if (rec.itemFlags & kItemNoScan) return false;
+      if (rec.contentClass == kContentPage) return true;
+      break;
+    case WM_TASK_UNCHANGED:
+      // An unchanged page is read again for its links, so the run reaches
+      // everything below it: a page by its content or by its name.
+      if (rec.contentClass == kContentPage || IsPageName(rec.localPath)) return true;
+      break;
+    default:
+      return false;
+  }
+  if (!IsStylesheet(rec)) return false;
+  *syntax = PageSyntax::Css;
+  return true;
+}
+
+bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
+  if (!(settings.filterFlags & kFilterBrowserNames)) return false;
+  std::string extension;
+  const NameKind kind = KindOfContentType(rec.contentType, &extension);
+  if (kind == NameKind::Unknown || NameFitsKind(rec.localPath, kind) || !AnswerMayRename(rec.localPath)) return false;
+  // The answer says otherwise than the name that its links were given.
+  std::string mended = BrowserReadyName(rec.localPath, kind, extension);
+  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec.localPath, mended.c_str())) return false;
+  *renamedTo = std::move(mended);
+  return true;
+}
+
+std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
+                                                  std::string_view redirectedTop, const FetchRecord& rec) noexcept {
+  std::shared_ptr<StoredFileWork> work;
+  try {
+    work = std::make_shared<StoredFileWork>();
+    // The file is named as it will be scanned and listed.
+    auto named = std::make_unique<FetchRecord>(rec);
+    if (message == WM_TASK_STORED && RenameToFitAnswer(settings, rec, &work->renamedTo))
+      CopyField(named->localPath, work->renamedTo);
+    PageSyntax syntax;
+    if (!ScansStoredFile(message, *named, &syntax)) return work;
+    // A page fetched in this run has the links its server wrote: read
+    // against the URL it came from, as a browser reads it (a redirect's
+    // target).  A page kept from an earlier run has links rewritten to the
+    // place of its local file, which its own path names.
+    const std::string pageUrl = named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
+    auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, (named->itemFlags & kItemForced) != 0, syntax);
+    if (scan->Scan(pageUrl, named->localPath, !named->fetched)) work->scan = std::move(scan);
+  } catch (const std::bad_alloc&) {
+    // A file renamed already is told with what there is; the receiver
+    // scans the page itself.
+    if (work) work->scan.reset();
+  }
+  return work;
+}
+
+bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept {
+  if (!work || !work->scan) return false;
+  try {
+    work->scan->List(task);
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the links not listed yet are lost to this run.
+  }
+  work->scan.reset();
+  return true;
+}
+
+}  // namespace ov

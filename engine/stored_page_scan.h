@@ -1,0 +1,79 @@
+// The work on a stored file that its download thread does before the
+// item's last report, so that the threads of a task read their pages at
+// once instead of one after another on the receiver.
+//
+//   // download thread, before WM_TASK_STORED / _UNCHANGED / _FILTERED:
+//   rec.storedWork = PrepareStoredFile(message, settings, task->RedirectedTop(), rec);
+//   // receiver, while it handles that report, where it used to scan:
+//   ListStoredLinks(rec.storedWork.get(), task);
+//
+// The thread gives a stored file the name its answer calls for (browser-
+// ready names), reads the page for its links, judges and names each one,
+// rewrites the page and writes it back: none of that touches anything the
+// threads share.  What is left to the receiver are the steps that do, in
+// the order they always had: the name change joins the task's link fixes,
+// each link meets the fixes the run holds at that moment and takes its list
+// steps (filtered list, queue) in page order, and the page is noted for the
+// run's last mending.  A link that a fix leads elsewhere than the thread
+// wrote is written again then, so the page comes out as a scan on the
+// receiver would have left it.
+//
+// The record that carries the work is the item's last report, and freeing
+// it ends the item's flight in the queue (report.h): a run cannot end
+// between the scan and the list steps of its links.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/fetch_record.h"
+#include "engine/link_spot.h"
+#include "engine/page_scanner.h"
+#include "engine/task.h"
+#include "tasks/task_settings.h"
+
+namespace ov {
+
+class RecordingScanner;
+
+struct StoredFileWork {
+  StoredFileWork();
+  ~StoredFileWork();
+  StoredFileWork(const StoredFileWork&) = delete;
+  StoredFileWork& operator=(const StoredFileWork&) = delete;
+
+  // The file's new local path when it was renamed to fit its answer; empty
+  // when it keeps the name it was fetched under.
+  std::string renamedTo;
+  // The page as the thread scanned it; null when the report scans nothing,
+  // or the thread could not (the receiver then scans it itself).
+  std::unique_ptr<RecordingScanner> scan;
+};
+
+// Whether the item's last report `message` scans the file of `rec` (whose
+// localPath is the file's name after any renaming), and in which syntax: a
+// stored page or stylesheet unless the item says not to scan, an unchanged
+// one by its content or its name, a filtered one by its page name.
+bool ScansStoredFile(uint32_t message, const FetchRecord& rec, PageSyntax* syntax);
+
+// With browser-ready names: renames the stored file of `rec` when its
+// answer proves the name wrong, and gives the new local path in *renamedTo.
+// False (nothing renamed) when the name fits or cannot change.
+bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo);
+
+// Download thread, just before the item's last report: renames a stored
+// file (RenameToFitAnswer) and scans the page the report scans, by
+// `settings` and `redirectedTop` (the task's RedirectedTop()).  Null only
+// when memory ran out before anything was done.
+std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
+                                                  std::string_view redirectedTop, const FetchRecord& rec) noexcept;
+
+// Receiver: the list steps of the links the thread found, as described
+// above, and the note of the page in task->linkFixes.  False when the
+// thread scanned nothing (no scan, or it could not): the receiver scans
+// the page itself if the report calls for it.
+bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept;
+
+}  // namespace ov

@@ -1,0 +1,219 @@
+#include "engine/stored_page_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "engine/browser_name.h"
+#include "engine/report.h"
+#include "platform/files.h"
+#include "tests/support/page_folder.h"
+#include "tests/support/separators.h"
+
+namespace ov {
+namespace {
+
+constexpr const char* kTop = "http://h/dir/";
+
+void Configure(Task* task, const std::string& store, int32_t filterFlags) {
+  task->EditSettings([&](TaskSettings& s, RunTexts&) {
+    CopyField(s.topUrl, kTop);
+    CopyField(s.startUrl, kTop);
+    CopyField(s.storeFolder, store);
+    s.filterFlags = filterFlags;
+  });
+}
+
+FetchRecord RecordOf(Task* task, const std::string& local, uint32_t contentClass, bool fetched,
+                     const char* contentType = "") {
+  FetchRecord rec;
+  rec.task = task;
+  CopyField(rec.host, "h");
+  CopyField(rec.path, "/dir/a.htm");
+  CopyField(rec.localPath, local);
+  CopyField(rec.contentType, contentType);
+  rec.contentClass = contentClass;
+  rec.fetched = fetched;
+  return rec;
+}
+
+std::vector<std::string> Listed(UrlList* list) {
+  std::vector<std::string> out;
+  for (const QueueItem& q : list->Snapshot())
+    out.push_back(std::string(q.host) + q.path + " " + q.localPath + " " + std::to_string(q.flags) + " " +
+                  std::to_string(q.port) + " " + std::to_string(static_cast<int>(q.reason)));
+  return out;
+}
+
+// What each run already knows before the page is scanned: a downloaded
+// page, and (when `fixes`) pages stored under other names and two that
+// were not stored at all.
+void Prime(Task* task, const std::string& store, bool fixes) {
+  task->downloadedList->Add("/dir/known.htm", (store + "known.htm").c_str(), "h", 1, 1);
+  if (!fixes) return;
+  task->linkFixes.Moved(store + "moved.htm", store + "moved.png");
+  task->linkFixes.Pointed(store + "gone.htm", "http://h/dir/gone.htm");
+  task->linkFixes.Pointed(store + "back.htm", "http://h/dir/back.htm");
+  // Moved where no link can lead: its links are ignored, not listed.
+  task->linkFixes.Moved(store + "long.htm", store + std::string(260, 'l') + ".htm");
+}
+
+// The scan split between the thread that stored the page and the
+// receiver leaves the page, the queue and the filtered list as one scan on
+// the receiver does, also when the fixes that the receiver holds by the
+// time it takes the report lead links elsewhere than the thread wrote
+// them: moved, pointed to the web, or back to the very text the page had.
+TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
+  struct Case {
+    const char* name;
+    const char* page;
+    PageSyntax syntax;
+    bool fetched;  // false: kept from an earlier run (its links are local ones)
+    int32_t flags;
+  };
+  const Case cases[] = {
+      {"links of every kind",
+       "<base href=\"http://h/dir/\"><a href=\"x.htm#t\">x</a><a href=\"http://other/y.htm\">y</a>"
+       "<img src=\"pic.gif\"><a href=\"known.htm\"></a><a href=\"list?page=2\"></a><a href=\"mailto:a@h\"></a>"
+       "<a href=\"moved.htm\"></a><a href=\"gone.htm#g\"></a><a href=\"http://h/dir/back.htm\"></a>"
+       "<a href=\"sub/../x.htm\"></a><a href=\"#top\"></a><a href=\"http://h/dir/long.htm\"></a>",
+       PageSyntax::Html, true, kFilterRangePictures},
+      {"browser names and requisites",
+       "<link rel=stylesheet href=\"http://cdn/s.css\"><a href=\"q.php?a=1&amp;b=2\"></a>"
+       "<a href=\"moved.htm\"></a><img src=\"http://far/p.png\">",
+       PageSyntax::Html, true, kFilterRangePictures | kFilterBrowserNames | kFilterPageRequisites},
+      {"a page whose one rewrite the fixes undo", "<a href=\"http://h/dir/back.htm\">back</a>", PageSyntax::Html, true,
+       kFilterRangePictures},
+      {"a kept page whose links are already local", "<a href=\"x.htm\"></a><a href=\"moved.htm\"></a>",
+       PageSyntax::Html, false, kFilterRangePictures},
+      {"a stylesheet", "a { background: url(moved.htm) } @import \"gone.htm\"; b { x: url(http://h/dir/p.gif) }",
+       PageSyntax::Css, true, kFilterRangePictures},
+  };
+  for (const Case& c : cases) {
+    for (const bool fixes : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fixes ? ", with fixes" : ""));
+      PageFolder dir;
+      const std::string& store = dir.path();
+      const std::string serialFile = dir.Write("serial.htm", c.page);
+      const std::string splitFile = dir.Write("a.htm", c.page);
+      const uint32_t contentClass = c.syntax == PageSyntax::Html ? kContentPage : kContentUnknown;
+      const uint32_t message = c.fetched ? WM_TASK_STORED : WM_TASK_UNCHANGED;
+
+      Task serial, split;
+      Configure(&serial, store, c.flags);
+      Configure(&split, store, c.flags);
+      Prime(&serial, store, fixes);
+      ASSERT_EQ(ScanPage(kTop, store, "http://h/dir/a.htm", serialFile, &serial, false, ScanLimit(), c.syntax,
+                         !c.fetched),
+                ScanResult::Ok);
+
+      // The thread scans before the receiver has heard of the fixes.
+      FetchRecord rec = RecordOf(&split, splitFile, contentClass, c.fetched,
+                                 c.syntax == PageSyntax::Css ? "text/css" : "text/html");
+      rec.storedWork = PrepareStoredFile(message, split.settings(), "", rec);
+      ASSERT_TRUE(rec.storedWork && rec.storedWork->scan);
+      EXPECT_TRUE(split.fileQueue->Count() == 0 && split.filteredList->Count() == 0) << "the thread lists nothing";
+      Prime(&split, store, fixes);
+      EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &split));
+
+      // serial.htm and a.htm stand side by side, so their links read alike.
+      EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
+      EXPECT_EQ(Listed(split.fileQueue), Listed(serial.fileQueue));
+      EXPECT_EQ(Listed(split.filteredList), Listed(serial.filteredList));
+
+      // Both pages are noted for the mending at the run's end.
+      serial.linkFixes.Moved(store + "x.htm", store + "x2.htm");
+      split.linkFixes.Moved(store + "x.htm", store + "x2.htm");
+      EXPECT_EQ(serial.linkFixes.Apply(store, false), split.linkFixes.Apply(store, false));
+      EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
+    }
+  }
+}
+
+TEST(StoredPageScan, ScansWhatEachLastReportCallsFor) {
+  struct Case {
+    uint32_t message;
+    const char* local;
+    uint32_t contentClass;
+    const char* contentType;
+    uint32_t itemFlags;
+    bool scans;
+    PageSyntax syntax;
+  };
+  const Case cases[] = {
+      {WM_TASK_STORED, "a.htm", kContentPage, "text/html", 0, true, PageSyntax::Html},
+      {WM_TASK_STORED, "a.htm", kContentPage, "text/html", kItemNoScan, false, PageSyntax::Html},
+      {WM_TASK_STORED, "s.css", kContentUnknown, "text/css", 0, true, PageSyntax::Css},
+      {WM_TASK_STORED, "s.php", kContentUnknown, "text/css; charset=utf-8", 0, true, PageSyntax::Css},
+      {WM_TASK_STORED, "a.htm", kContentImage, "image/gif", 0, false, PageSyntax::Html},
+      {WM_TASK_UNCHANGED, "a.htm", kContentUnknown, "", 0, true, PageSyntax::Html},
+      {WM_TASK_UNCHANGED, "s.css", kContentUnknown, "", 0, true, PageSyntax::Css},
+      {WM_TASK_UNCHANGED, "p.gif", kContentImage, "image/gif", 0, false, PageSyntax::Html},
+      {WM_TASK_FILTERED, "a.htm", kContentPage, "text/html", 0, true, PageSyntax::Html},
+      {WM_TASK_FILTERED, "s.css", kContentUnknown, "text/css", 0, false, PageSyntax::Html},
+      {WM_TASK_DROPPED, "a.htm", kContentPage, "text/html", 0, false, PageSyntax::Html},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.message) + " " + c.local + " " + c.contentType);
+    FetchRecord rec = RecordOf(nullptr, Sep("/m/") + c.local, c.contentClass, true, c.contentType);
+    rec.itemFlags = c.itemFlags;
+    PageSyntax syntax = PageSyntax::Html;
+    EXPECT_EQ(ScansStoredFile(c.message, rec, &syntax), c.scans);
+    if (c.scans) {
+      EXPECT_EQ(syntax, c.syntax);
+    }
+  }
+}
+
+// With browser-ready names, the thread renames a stored file that its
+// answer proves misnamed and scans it under its new name; the receiver
+// learns the move from the record.
+TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
+  PageFolder dir;
+  Task task;
+  Configure(&task, dir.path(), kFilterRangePictures | kFilterBrowserNames);
+  const std::string file = dir.Write("list.php", "<a href=\"sub/x.htm\"></a>");
+  FetchRecord rec = RecordOf(&task, file, kContentPage, true, "text/html");
+  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", rec);
+  ASSERT_TRUE(rec.storedWork);
+  EXPECT_EQ(rec.storedWork->renamedTo, file + ".htm");
+  EXPECT_FALSE(LocalPathExists(file.c_str()));
+  EXPECT_EQ(PageFolder::Read(file + ".htm"), "<a href=\"" + BrowserLink(Sep("sub/x.htm")) + "\"></a>");
+  EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &task));
+  ASSERT_EQ(task.fileQueue->Count(), 1);
+  EXPECT_STREQ(task.fileQueue->Snapshot()[0].path, "/dir/sub/x.htm");
+
+  // A name that fits its answer stays, and without browser names nothing
+  // is renamed.
+  std::string renamed;
+  const std::string page = dir.Write("b.htm", "<p>");
+  EXPECT_FALSE(RenameToFitAnswer(task.settings(), RecordOf(&task, page, kContentPage, true, "text/html"), &renamed));
+  Task plain;
+  Configure(&plain, dir.path(), kFilterRangePictures);
+  const std::string other = dir.Write("c.php", "<p>");
+  EXPECT_FALSE(RenameToFitAnswer(plain.settings(), RecordOf(&plain, other, kContentPage, true, "text/html"), &renamed));
+  EXPECT_TRUE(renamed.empty());
+  EXPECT_TRUE(LocalPathExists(other.c_str()));
+}
+
+// A page the thread could not read gives no links; a report without work
+// leaves the scan to the receiver.
+TEST(StoredPageScan, APageNotReadListsNothing) {
+  PageFolder dir;
+  Task task;
+  Configure(&task, dir.path(), kFilterRangePictures);
+  FetchRecord rec = RecordOf(&task, dir.path() + "missing.htm", kContentPage, true, "text/html");
+  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", rec);
+  ASSERT_TRUE(rec.storedWork);
+  EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &task));
+  EXPECT_EQ(task.fileQueue->Count(), 0);
+  EXPECT_FALSE(ListStoredLinks(nullptr, &task));
+
+  StoredFileWork none;
+  EXPECT_FALSE(ListStoredLinks(&none, &task));
+}
+
+}  // namespace
+}  // namespace ov

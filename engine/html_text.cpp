@@ -98,19 +98,26 @@ std::string EscapeAttribute(std::string_view text, AttributeQuote quote) {
   }
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
+  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string_view reference;
     if (c == '&') {
-      out += "&amp;";
+      reference = "&amp;";
     } else if (c == '>') {
-      out += "&gt;";  // the tag would end here
+      reference = "&gt;";  // the tag would end here
     } else if (c == '"' && quote == AttributeQuote::Double) {
-      out += "&quot;";
+      reference = "&quot;";
     } else if (c == '\'' && quote == AttributeQuote::Single) {
-      out += "&#39;";
+      reference = "&#39;";
     } else {
-      out += c;
+      continue;
     }
+    out.append(text.substr(plain, i - plain));
+    out.append(reference);
+    plain = i + 1;
   }
+  out.append(text.substr(plain));
   return out;
 }
 

@@ -131,7 +131,8 @@ void UrlList::FinishWork(std::string_view path) {
 
 bool UrlList::Knows(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
-  return byPath_.find(path) != byPath_.end() || inFlightPaths_.find(path) != inFlightPaths_.end();
+  return byPath_.find(path) != byPath_.end() ||
+         (!inFlightPaths_.empty() && inFlightPaths_.find(path) != inFlightPaths_.end());
 }
 
 int UrlList::InFlight() {

@@ -231,7 +231,7 @@ class HtmlReader {
       spot.cut = decoded.size() > kMaxLinkBytes || decoded.find('\0') != std::string_view::npos;
       std::string replacement;
       if (sink_.OnLink(spot, &replacement))
-        edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(replacement, a.quote));
+        edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(std::move(replacement), a.quote));
       return;
     }
     TextEdits inner;

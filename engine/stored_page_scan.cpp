@@ -32,7 +32,8 @@ class RecordingScanner final : public PageScanner {
         settings_(&settings),
         redirectedTop_(redirectedTop),
         browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
-        syntax_(syntax) {}
+        syntax_(syntax),
+        targets_(browserNames_) {}
 
   bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
     if (replaying_) {
@@ -55,6 +56,10 @@ class RecordingScanner final : public PageScanner {
           link.ignored = !LinkText(link.verdict, context(), browserNames_, nullptr, &link.text);
           break;
       }
+      // Where the link leads as the page is written, for the run's last
+      // mending (which reads neither a <base> nor a cut link).
+      if (!spot.cut && spot.role != LinkRole::Base)
+        targets_.AddLink(context().storeFolder, context().pageLocalPath, link.text ? *link.text : spot.value);
       if (!link.text) return false;
       *replacement = *link.text;
       return true;
@@ -114,7 +119,13 @@ class RecordingScanner final : public PageScanner {
       if ((Rewritten() || wrote_) && !WriteBack()) return;
     }
     // Links it holds may have to be mended when the run renames a file.
-    task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+    // A page written again here is read at the run's end whatever its
+    // links lead to.
+    if (changed) {
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+    } else {
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(targets_));
+    }
   }
 
  private:
@@ -122,6 +133,7 @@ class RecordingScanner final : public PageScanner {
   std::string redirectedTop_;
   const bool browserNames_;
   const PageSyntax syntax_;
+  LinkFixes::Targets targets_;  // of the page as written
   std::vector<Link> links_;
   ScanResult result_ = ScanResult::NotOpened;
   bool wrote_ = false;

@@ -3,11 +3,34 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/image_list.h"
 
 namespace ov {
+
+namespace {
+
+// The timer of the list's catch-up (an id the control itself does not use).
+constexpr UINT_PTR kCatchUpTimerId = 0x4F56;
+
+std::optional<std::string> CopyOf(const char* text) {
+  return text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+const char* TextOf(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+// The messages that start a look at the rows: whatever other threads
+// queued is run before them.  Reading a row by its index is not one.
+bool StartsALook(UINT msg) {
+  return msg == LVM_GETITEMCOUNT || msg == LVM_GETSELECTEDCOUNT || msg == LVM_GETNEXTITEM ||
+         msg == LVM_FINDITEMA || msg == LVM_FINDITEMW;
+}
+
+}  // namespace
 
 // The rows as the core's lists see them.
 class VListView::Rows final : public BoundView {
@@ -17,12 +40,21 @@ class VListView::Rows final : public BoundView {
   void AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) override {
     char text[24];
     std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(size));
-    view_->AddRow(path, localPath, text, image, reinterpret_cast<LPARAM>(data));
+    view_->RunBound({RowOperation::kAdd, CopyOf(path), CopyOf(localPath), CopyOf(text), image,
+                     reinterpret_cast<LPARAM>(data), 0});
   }
-  void DeleteByData(void* data) override { view_->DeleteByData(reinterpret_cast<LPARAM>(data)); }
-  void DeleteAllRows() override { view_->DeleteAllRows(); }
+  void DeleteByData(void* data) override {
+    view_->RunBound({RowOperation::kDelete, {}, {}, {}, 0, reinterpret_cast<LPARAM>(data), 0});
+  }
+  void DeleteAllRows() override { view_->RunBound({RowOperation::kDeleteAll, {}, {}, {}, 0, 0, 0}); }
   void MoveRow(void* data, void* before) override {
-    view_->MoveRow(reinterpret_cast<LPARAM>(data), before ? reinterpret_cast<LPARAM>(before) : -1);
+    view_->RunBound({RowOperation::kMove,
+                     {},
+                     {},
+                     {},
+                     0,
+                     reinterpret_cast<LPARAM>(data),
+                     before ? reinterpret_cast<LPARAM>(before) : -1});
   }
   int GetSelectedIndex() override { return view_->GetSelectedIndex(); }
   void* GetItemData(int index) override {
@@ -183,11 +215,113 @@ UINT VListView::RowOperationMessage() {
   return message;
 }
 
+UINT VListView::CatchUpMessage() {
+  static const UINT message = RegisterWindowMessageA("OttervaneListCatchUp");
+  return message;
+}
+
+bool VListView::OnWindowThread() const {
+  return !hwnd_ || GetWindowThreadProcessId(hwnd_, nullptr) == GetCurrentThreadId();
+}
+
 LRESULT VListView::RunRowOperation(RowOperation& op) {
+  if (!OnWindowThread()) return SendMessageA(hwnd_, RowOperationMessage(), 0, reinterpret_cast<LPARAM>(&op));
+  RunQueued();
+  return RunWhole(op);
+}
+
+LRESULT VListView::RunWhole(const RowOperation& op) {
+  // A look at the rows inside the operation (a move finds two rows) runs
+  // nothing queued: the steps of two operations never interleave.
+  const bool outer = running_;
+  running_ = true;
+  const LRESULT result = RunHere(op);
+  running_ = outer;
+  return result;
+}
+
+void VListView::RunBound(QueuedRow op) {
   HWND window = hwnd_;
-  if (window && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId())
-    return SendMessageA(window, RowOperationMessage(), 0, reinterpret_cast<LPARAM>(&op));
-  return RunHere(op);
+  if (!window) return;  // no rows yet: the list refills the view when it binds
+  if (OnWindowThread()) {
+    RunQueued();
+    HoldRepaint();
+    const RowOperation here{op.kind,  TextOf(op.text0), TextOf(op.text1), TextOf(op.text2),
+                            op.image, op.data,          op.before};
+    RunWhole(here);
+    return;
+  }
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    queued_.push_back(std::move(op));
+    post = !catchUpPosted_;
+    catchUpPosted_ = true;
+  }
+  // One message for a whole run of operations: the window's thread takes
+  // everything queued when it comes.
+  if (post && !PostMessageA(window, CatchUpMessage(), 0, 0)) {
+    std::lock_guard<std::mutex> g(queueLock_);
+    catchUpPosted_ = false;  // the next operation tries again; a look runs these
+  }
+}
+
+void VListView::RunQueued() {
+  if (running_) return;
+  std::vector<QueuedRow> batch;
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    if (queued_.empty()) return;
+    batch.swap(queued_);
+  }
+  HoldRepaint();
+  for (const QueuedRow& op : batch) {
+    const RowOperation here{op.kind,  TextOf(op.text0), TextOf(op.text1), TextOf(op.text2),
+                            op.image, op.data,          op.before};
+    RunWhole(here);
+  }
+}
+
+void VListView::HoldRepaint() {
+  if (!hwnd_) return;
+  if (!repaintHeld_) {
+    Send(WM_SETREDRAW, FALSE);
+    repaintHeld_ = true;
+  }
+  ArmCatchUp();
+}
+
+void VListView::ArmCatchUp() {
+  if (catchUpTimer_) return;
+  // The first change after a quiet while shows at once; a stream of
+  // changes, every kCatchUpMs.
+  const DWORD since = GetTickCount() - lastCatchUp_;
+  const UINT wait = since < kCatchUpMs ? kCatchUpMs - since : USER_TIMER_MINIMUM;
+  catchUpTimer_ = SetTimer(hwnd_, kCatchUpTimerId, wait, nullptr) != 0;
+}
+
+void VListView::CatchUp() {
+  lastCatchUp_ = GetTickCount();
+  {
+    std::lock_guard<std::mutex> g(queueLock_);
+    catchUpPosted_ = false;
+  }
+  RunQueued();
+  if (catchUpTimer_) KillTimer(hwnd_, kCatchUpTimerId);
+  catchUpTimer_ = false;
+  if (repaintHeld_) {
+    repaintHeld_ = false;
+    // The list invalidates itself and paints now: left to a later
+    // WM_PAINT, the next operation would hold the repaint again first and
+    // a list that changes all the time would never be painted.
+    Send(WM_SETREDRAW, TRUE);
+    UpdateWindow(hwnd_);
+  }
+}
+
+bool VListView::HasQueuedRows() {
+  std::lock_guard<std::mutex> g(queueLock_);
+  return !queued_.empty();
 }
 
 LRESULT VListView::RunHere(const RowOperation& op) {
@@ -209,7 +343,29 @@ LRESULT VListView::RunHere(const RowOperation& op) {
 }
 
 LRESULT VListView::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == RowOperationMessage() && lParam) return RunHere(*reinterpret_cast<const RowOperation*>(lParam));
+  if (msg == RowOperationMessage() && lParam) {
+    RunQueued();
+    return RunWhole(*reinterpret_cast<const RowOperation*>(lParam));
+  }
+  if (StartsALook(msg)) RunQueued();
+  if (msg == CatchUpMessage()) {
+    // Queued rows wait for the timer, so that a stream of them is run and
+    // painted in batches.
+    ArmCatchUp();
+    if (!catchUpTimer_) CatchUp();
+    return 0;
+  }
+  if (msg == WM_TIMER && wParam == kCatchUpTimerId) {
+    CatchUp();
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) {
+    std::lock_guard<std::mutex> g(queueLock_);
+    queued_.clear();
+    catchUpPosted_ = false;
+    repaintHeld_ = false;
+    catchUpTimer_ = false;
+  }
   return VControl::DefaultProc(hwnd, msg, wParam, lParam);
 }
 

@@ -4,11 +4,25 @@
 // Its rows can mirror a UrlList: boundView() is the BoundView through which
 // the list adds, moves and removes rows, also from download threads.  Each
 // row operation (add, move, delete, delete all) is one step on the window's
-// thread: called there it runs at once, from any other thread it is one
-// synchronous send that the window's thread runs whole.  So the steps of
-// two operations never interleave, and the window's thread never waits for
-// another thread (a wait there would have to answer sends, and with them
-// the download threads' reports, in the middle of its own work).
+// thread, so the steps of two operations never interleave, and the
+// window's thread never waits for another thread (a wait there would have
+// to answer sends, and with them the download threads' reports, in the
+// middle of its own work).
+//
+// The direct calls (AddRow, DeleteByData, MoveRow, DeleteAllRows) run at
+// once on the window's thread; from any other thread they are one
+// synchronous send that the window's thread runs whole.
+//
+// The bound view's operations never wait for the window: called on the
+// window's thread they run at once, from any other thread they are queued
+// under the view's lock and the window's thread runs them, in order, on
+// its next look at the rows' count, selection or search (LVM_GETITEMCOUNT,
+// LVM_GETSELECTEDCOUNT, LVM_GETNEXTITEM, LVM_FINDITEM), on a direct call,
+// or a moment later by itself.  A row's index read before and its data or
+// text read after are always of the same row: reading a row by its index
+// runs nothing queued.  The list does not repaint after each of these
+// operations: it catches up with one repaint for everything that changed
+// meanwhile, at once after a quiet while, else every kCatchUpMs.
 //
 //   pane.list().InsertColumns(titles, -1, -1, -1);
 //   queue.BindView(pane.list().boundView());
@@ -19,6 +33,10 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/bound_view.h"
 #include "framework/control.h"
@@ -26,6 +44,9 @@
 namespace ov {
 
 class VImageList;
+
+// How long the bound view's changes wait, at most, for the list's repaint.
+constexpr UINT kCatchUpMs = 200;
 
 class VListView : public VControl {
  public:
@@ -78,6 +99,8 @@ class VListView : public VControl {
   void SetSmallImages(const VImageList& images);
 
   BoundView* boundView();
+  // Whether bound-view operations wait in the queue (for the tests).
+  bool HasQueuedRows();
 
  private:
   class Rows;
@@ -90,12 +113,44 @@ class VListView : public VControl {
     LPARAM data;
     LPARAM before;
   };
+  // A bound-view operation of another thread, waiting with copies of its
+  // texts.
+  struct QueuedRow {
+    RowOperation::Kind kind;
+    std::optional<std::string> text0, text1, text2;
+    int image;
+    LPARAM data;
+    LPARAM before;
+  };
   static UINT RowOperationMessage();
+  static UINT CatchUpMessage();
   LRESULT RunRowOperation(RowOperation& op);
   LRESULT RunHere(const RowOperation& op);
+  LRESULT RunWhole(const RowOperation& op);
   int AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
   void MoveRowHere(LPARAM data, LPARAM before);
+  // The bound view's way in: runs now on the window's thread (without a
+  // repaint), queues from any other.
+  void RunBound(QueuedRow op);
+  // Runs what other threads queued; window's thread only.
+  void RunQueued();
+  // Stops the list's repaints until the next catch-up; window's thread only.
+  void HoldRepaint();
+  // Sets the catch-up timer unless it is set.
+  void ArmCatchUp();
+  // Runs what is queued and repaints what changed; window's thread only.
+  void CatchUp();
+  bool OnWindowThread() const;
+
   std::unique_ptr<Rows> rows_;
+  std::mutex queueLock_;
+  std::vector<QueuedRow> queued_;  // guarded by queueLock_, in the order queued
+  bool catchUpPosted_ = false;     // guarded by queueLock_: CatchUpMessage is on its way
+  // The window's thread alone reads and writes these.
+  bool running_ = false;       // an operation runs: a look at the rows runs nothing queued
+  bool repaintHeld_ = false;   // WM_SETREDRAW is off until the catch-up
+  bool catchUpTimer_ = false;  // the catch-up timer is set
+  DWORD lastCatchUp_ = 0;      // GetTickCount of the last catch-up
 };
 
 }  // namespace ov

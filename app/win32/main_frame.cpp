@@ -29,7 +29,9 @@ namespace {
 constexpr COLORREF kImageMask = RGB(0, 128, 128);
 constexpr int kMainMargin = 131;
 constexpr int kMainButtonCount = 12;
-constexpr DWORD kPaintEveryMs = 1000;
+// The statistics rows show a thread's progress at most this often; what
+// comes in between is shown by a timer when the time is up.
+constexpr DWORD kStatisticsEveryMs = 100;
 
 // The hourglass for as long as the object lives.
 class WaitCursor {
@@ -191,6 +193,7 @@ void MainFrame::ReportSettingsProblem() {
 
 void MainFrame::OnDestroy() {
   KillTimer(hwnd_, kFlushTimerId);
+  KillTimer(hwnd_, kStatisticsTimerId);
   // 1. No more drops.
   if (dropTarget_) {
     dropTarget_->Unregister();
@@ -211,6 +214,13 @@ void MainFrame::OnDestroy() {
 }
 
 void MainFrame::OnTimer(UINT_PTR timerId) {
+  if (timerId == kStatisticsTimerId) {
+    KillTimer(hwnd_, kStatisticsTimerId);
+    statisticsTimer_ = false;
+    // The rows as the threads' last reports left them.
+    if (statisticsDue_) UpdateAllRows(control_->selected());
+    return;
+  }
   if (timerId != kFlushTimerId) return;
   (void)settings_->FlushIfDue();
   if (helpTooltip_ && !IsWindowVisible(helpTooltip_)) {
@@ -223,17 +233,9 @@ void MainFrame::OnTimer(UINT_PTR timerId) {
 
 LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE)) {
-    const LRESULT answer = control_->HandleMessage(msg, wParam, lParam);
-    // Reports are sent, and sent messages come before painting: while the
-    // threads report without pause, the window would show nothing new.
-    // So it paints what changed once a second itself (more often costs
-    // the answers to the threads and to posted messages).
-    const DWORD now = GetTickCount();
-    if (now - lastPaint_ >= kPaintEveryMs) {
-      lastPaint_ = now;
-      RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    }
-    return answer;
+    // A report changes the views without painting them: they repaint
+    // when the window has nothing else to do.
+    return control_->HandleMessage(msg, wParam, lParam);
   }
   if (msg == WM_MENUSELECT) helpTooltip_ = nullptr;  // the menu's help replaces the tooltip's
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));
@@ -309,7 +311,7 @@ void MainFrame::OnTaskListChanged(const NMLISTVIEW& change) {
   if (was) BindViews(nullptr);
   if (is) BindViews(task);
   control_->Select(is ? task : nullptr);
-  progress_.statistics().UpdateAllRows(is ? task : nullptr);
+  UpdateAllRows(is ? task : nullptr);
   UpdateMenuState();
 }
 
@@ -462,7 +464,7 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       } else {
         control_->SetThreadPriorityOf(task, slot, state);
       }
-      progress_.statistics().UpdateAllRows(task);
+      UpdateAllRows(task);
       return 1;
     }
     default:
@@ -622,7 +624,7 @@ void MainFrame::TaskRowRemoved(Task* task) {
   if (control_->selected() == task || SelectedTask() == task) {
     BindViews(nullptr);
     control_->Select(nullptr);
-    progress_.statistics().UpdateAllRows(nullptr);
+    UpdateAllRows(nullptr);
   }
   VListView& list = taskList_.list();
   const int row = list.FindByData(reinterpret_cast<LPARAM>(task));
@@ -641,10 +643,29 @@ void MainFrame::TaskImageChanged(Task* task, int32_t image) {
 }
 
 void MainFrame::UpdateThreadRow(const FetchRecord& record, int32_t priority, int position) {
-  progress_.statistics().UpdateThreadRow(record, priority, position);
+  // Progress comes with every read of every thread: shown at once when the
+  // rows have not changed for a while, else by the timer, from the values
+  // the controller keeps for each thread.
+  const DWORD now = GetTickCount();
+  if (!statisticsDue_ && now - lastStatistics_ >= kStatisticsEveryMs) {
+    lastStatistics_ = now;
+    progress_.statistics().UpdateThreadRow(record, priority, position);
+    return;
+  }
+  statisticsDue_ = true;
+  if (!statisticsTimer_) {
+    const DWORD waited = now - lastStatistics_;
+    const UINT wait = waited < kStatisticsEveryMs ? kStatisticsEveryMs - waited : USER_TIMER_MINIMUM;
+    statisticsTimer_ = SetTimer(hwnd_, kStatisticsTimerId, wait, nullptr) != 0;
+    if (!statisticsTimer_) UpdateAllRows(control_->selected());
+  }
 }
 
-void MainFrame::UpdateAllRows(Task* task) { progress_.statistics().UpdateAllRows(task); }
+void MainFrame::UpdateAllRows(Task* task) {
+  statisticsDue_ = false;
+  lastStatistics_ = GetTickCount();
+  progress_.statistics().UpdateAllRows(task);
+}
 
 void MainFrame::ShowPriority(int position, int32_t priority) { progress_.statistics().ShowPriority(position, priority); }
 

@@ -43,6 +43,8 @@ constexpr int kStructureHostId = 3;
 // How often the settings file's pending log lines are looked at.
 constexpr UINT_PTR kFlushTimerId = 1;
 constexpr UINT kFlushTimerMs = 1000;
+// Shows the statistics rows that progress reports left waiting.
+constexpr UINT_PTR kStatisticsTimerId = 2;
 // Posted to itself to recompute the command states after a list change.
 constexpr UINT kRefreshStatesMessage = WM_APP + 0x101;
 
@@ -137,10 +139,14 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool lastSaveOk_ = true;
   bool reportingSaveFailure_ = false;
   bool refreshPosted_ = false;
+  // The statistics rows: when they last changed, whether a report waits to
+  // be shown, whether kStatisticsTimerId is set.
+  DWORD lastStatistics_ = 0;
+  bool statisticsDue_ = false;
+  bool statisticsTimer_ = false;
   // The tooltip whose help text the status bar shows; the status bar says
   // "Ready" again once it is hidden (its hiding is not told to the frame).
   HWND helpTooltip_ = nullptr;
-  DWORD lastPaint_ = 0;
 };
 
 }  // namespace ov

@@ -123,9 +123,12 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
       EXPECT_EQ(Listed(split.fileQueue), Listed(serial.fileQueue));
       EXPECT_EQ(Listed(split.filteredList), Listed(serial.filteredList));
 
-      // Both pages are noted for the mending at the run's end.
-      serial.linkFixes.Moved(store + "x.htm", store + "x2.htm");
-      split.linkFixes.Moved(store + "x.htm", store + "x2.htm");
+      // Both pages are noted for the mending at the run's end, by the
+      // links the thread wrote and those the receiver wrote again.
+      for (Task* task : {&serial, &split}) {
+        task->linkFixes.Moved(store + "x.htm", store + "x2.htm");
+        task->linkFixes.Moved(store + "moved.png", store + "moved2.png");
+      }
       EXPECT_EQ(serial.linkFixes.Apply(store, false), split.linkFixes.Apply(store, false));
       EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +309,104 @@ TEST_F(ListViewTest, AUrlListMirrorsItselfIntoTheViewFromAnyThread) {
   ASSERT_EQ(list.GetItemCount(), 1);
   EXPECT_EQ(Image(0), 3);
   queue.BindView(nullptr);
+}
+
+// Download threads take and add rows while the window's thread is busy
+// elsewhere (here: waiting for them, without pumping): they never wait for
+// the window, and the view then shows the list in the list's own order.
+TEST_F(ListViewTest, BoundRowsOfOtherThreadsNeverWaitForTheWindowAndKeepTheListsOrder) {
+  const char* titles[] = {"Path", "Local file", "Size", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  UrlList queue;
+  queue.BindView(list.boundView());
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = "/w" + std::to_string(i) + ".html";
+    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
+  }
+  std::vector<QueueItem*> first;
+  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
+  std::vector<QueueItem*> taken;  // kept until the end: no address is reused
+  auto adder = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 100; ++i) {
+      const std::string path = "/t" + std::to_string(i) + ".png";
+      queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
+    }
+  });
+  auto taker = std::async(std::launch::async, [&] {
+    for (int i = 0; i < 15; ++i) taken.push_back(queue.TakeFirst());
+    for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
+  });
+  const auto deadline = std::chrono::seconds(20);
+  const bool adderDone = adder.wait_for(deadline) == std::future_status::ready;
+  const bool takerDone = taker.wait_for(deadline) == std::future_status::ready;
+  EXPECT_TRUE(adderDone && takerDone) << "a thread waited for the window";
+  if (!adderDone || !takerDone) PumpUntil([&] { return false; }, 1000);  // let them end
+  adder.get();
+  taker.get();
+
+  const std::vector<QueueItem> items = queue.Snapshot();
+  ASSERT_EQ(items.size(), 105u);
+  EXPECT_STREQ(items[0].path, "/w17.html");
+  EXPECT_STREQ(items[3].path, "/w15.html");
+  ASSERT_EQ(list.GetItemCount(), 105);
+  for (int row = 0; row < 105; ++row) {
+    const QueueItem& item = items[static_cast<size_t>(row)];
+    ASSERT_EQ(Cell(row, 0), item.path) << row;
+    ASSERT_EQ(Cell(row, 1), item.localPath) << row;
+    ASSERT_EQ(Cell(row, 2), std::to_string(item.size)) << row;
+    ASSERT_EQ(Image(row), static_cast<int>(item.flags)) << row;
+  }
+  for (QueueItem* item : taken) delete item;
+  queue.BindView(nullptr);
+}
+
+// A queue command reads the selected row's index and then the item of that
+// row: a removal that a download thread makes in between does not shift
+// another row under the index.
+TEST_F(ListViewTest, TheRowOfAnIndexStaysTheRowTheIndexWasReadFor) {
+  const char* titles[] = {"Path", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  UrlList queue;
+  queue.BindView(list.boundView());
+  for (int i = 0; i < 10; ++i)
+    queue.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 0, 1);
+  list.SelectRange(5, 5, true);
+  const QueueItem* selected = queue.ItemAt(5);
+  ASSERT_NE(selected, nullptr);
+  auto takeFirst = [&] { std::thread([&] { delete queue.TakeFirst(); }).join(); };
+
+  takeFirst();
+  const int index = queue.SelectedIndex();  // the removal before it counts
+  EXPECT_EQ(index, 4);
+  takeFirst();  // after the index was read
+  EXPECT_EQ(queue.ItemAt(index), selected);
+  QueueItem copy;
+  ASSERT_TRUE(queue.SelectedItem(&copy));
+  EXPECT_STREQ(copy.path, "/5.html");
+  EXPECT_EQ(list.GetItemCount(), 8);
+  queue.BindView(nullptr);
+}
+
+// The rows that bound operations change reach the screen a moment later,
+// together: the list repaints at its catch-up.
+TEST_F(ListViewTest, BoundChangesArePaintedAtTheCatchUp) {
+  const char* titles[] = {"Path", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  PumpMessages();
+  UrlList done;
+  done.BindView(list.boundView());
+  done.Add("/a.html", "a.html", "example.org", 1, 1);
+  list.SelectRange(0, 0, true);
+  RECT label{};
+  label.left = LVIR_LABEL;
+  ASSERT_TRUE(list.Send(LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&label)));
+  // Past the text, the selected row's background.
+  const int x = label.right - 3;
+  const int y = (label.top + label.bottom) / 2;
+  const COLORREF empty = ClientPixel(list.hwnd(), x, label.bottom + 20);
+  EXPECT_TRUE(PumpUntil([&] { return ClientPixel(list.hwnd(), x, y) != empty; }, 3000))
+      << "the selected row was never painted";
+  done.BindView(nullptr);
 }
 
 }  // namespace

@@ -56,19 +56,24 @@ class FakeSheet final : public TaskSheet {
 };
 
 // The test site: a start page with two pages and a picture; one page links
-// one more.  `delayMs` slows the start page down (a run that lasts).
-void PutSite(TestSite& site, uint32_t delayMs = 0) {
+// one more.  `delayMs` slows the start page down (a run that lasts),
+// `eachDelayMs` every other file (a run that can be watched as it goes).
+void PutSite(TestSite& site, uint32_t delayMs = 0, uint32_t eachDelayMs = 0) {
   auto index = TestPage(
       "<html><head><title>Start</title></head><body><a href=\"a.html\">A</a> <a href=\"docs/b.html\">B</a>"
       "<img src=\"pic.gif\"></body></html>");
   index.delayMs = delayMs;
   site.Put("/index.html", index);
-  site.Put("/a.html", TestPage("<html><body><a href=\"docs/c.html\">C</a></body></html>"));
-  site.Put("/docs/b.html", TestPage("<html><body><a href=\"../index.html\">home</a></body></html>"));
-  site.Put("/docs/c.html", TestPage("<html><body>last</body></html>"));
+  auto slowed = [eachDelayMs](testing::TestResource r) {
+    r.delayMs = eachDelayMs;
+    return r;
+  };
+  site.Put("/a.html", slowed(TestPage("<html><body><a href=\"docs/c.html\">C</a></body></html>")));
+  site.Put("/docs/b.html", slowed(TestPage("<html><body><a href=\"../index.html\">home</a></body></html>")));
+  site.Put("/docs/c.html", slowed(TestPage("<html><body>last</body></html>")));
   std::string picture(150000, '\0');
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 + i / 256);
-  site.Put("/pic.gif", TestPage(picture, "image/gif"));
+  site.Put("/pic.gif", slowed(TestPage(picture, "image/gif")));
 }
 
 std::string Folder(const ScratchFolder& scratch, const char* name) {
@@ -192,7 +197,9 @@ class MainWindowTest : public testing::GuiTest {
 };
 
 TEST_F(MainWindowTest, AStartupTaskRunsToItsEndAndClosingSavesIt) {
-  PutSite(*site);
+  // Each file waits a moment: the whole run would otherwise be over
+  // before the first look at the window.
+  PutSite(*site, 0, 150);
   const std::string mirror = Folder(scratch, "window");
   WriteSettings({StoredTask(kScheduleAtStartup, mirror)});
   OpenFrame();
@@ -318,7 +325,9 @@ TEST_F(MainWindowTest, CommandStatesFollowTheSelectedTask) {
   EXPECT_EQ(RowImage(0), kImageRunning);
   check({"running", true, true, true, true, false});
 
-  // Two links wait in the queue while the start page is still coming.
+  // Two links wait in the queue while the start page is still coming
+  // (once the thread has taken it).
+  ASSERT_TRUE(testing::PumpUntil([&] { return task->fileQueue->InFlight() == 1; }));
   task->fileQueue->Add("/a.html", "", "127.0.0.1", 0, 0);
   task->fileQueue->Add("/docs/b.html", "", "127.0.0.1", 0, 0);
   SendMessageA(frame->hwnd(), WM_COMMAND, ID_SUSPEND, 0);

@@ -128,13 +128,17 @@ const LinkFixes::Fix* LinkFixes::Find(const Map& fixes, std::string_view local) 
 
 std::shared_ptr<const LinkFixes::Map> LinkFixes::Snapshot() const {
   std::lock_guard<std::mutex> g(snapshotLock_);
+  handedOut_ = true;
   return fixes_;
 }
 
 LinkFixes::Map& LinkFixes::Writable() {
-  // Snapshots are taken only under the lock, so a map that nothing else
-  // holds now stays unshared while it changes.
-  if (fixes_.use_count() > 1) fixes_ = std::make_shared<Map>(*fixes_);
+  // A map that was ever handed out is never changed again: its readers
+  // hold no lock while they read it.
+  if (handedOut_) {
+    fixes_ = std::make_shared<Map>(*fixes_);
+    handedOut_ = false;
+  }
   return *fixes_;
 }
 
@@ -187,6 +191,7 @@ void LinkFixes::Clear() {
   {
     std::lock_guard<std::mutex> g(snapshotLock_);
     fixes_ = std::make_shared<Map>();
+    handedOut_ = false;
   }
   pages_.clear();
 }

@@ -94,6 +94,7 @@ class LinkFixes {
 
   std::shared_ptr<Map> fixes_ = std::make_shared<Map>();  // replaced under snapshotLock_
   mutable std::mutex snapshotLock_;
+  mutable bool handedOut_ = false;  // fixes_ went to a snapshot; under snapshotLock_
   std::vector<Page> pages_;
 };
 

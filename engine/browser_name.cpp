@@ -203,17 +203,18 @@ std::string BrowserLink(std::string_view relativePath) {
   static constexpr ByteSet kKept("-._~/\\!$&*+;=@");
   std::string out;
   out.reserve(relativePath.size() + 8);
-  for (char ch : relativePath) {
-    const auto c = static_cast<unsigned char>(ch);
+  size_t plain = 0;  // the bytes before i that are kept, appended in one piece
+  for (size_t i = 0; i < relativePath.size(); ++i) {
+    const auto c = static_cast<unsigned char>(relativePath[i]);
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || kKept(ch)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    if (alnum || kKept(relativePath[i])) continue;
+    out.append(relativePath.substr(plain, i - plain));
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+    plain = i + 1;
   }
+  out.append(relativePath.substr(plain));
   return out;
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ enum class ScanResult {
   NotWritten,   // the links were handled but the page could not be written
 };
 
+// What the link handler made of a page's links so far (link_handler.cpp).
+struct LinkMemo;
+struct LinkMemoDelete {
+  void operator()(LinkMemo* memo) const noexcept;
+};
+
 // What the link handler knows about the page being scanned.
 struct PageContext {
   std::string topUrl;         // the task's top URL
@@ -54,6 +61,7 @@ struct PageContext {
   bool baseSet = false;       // a <base href> has set pageUrl
   bool forced = false;        // the page was fetched as ItemForced: accepted links are queued again
   bool keptLinks = false;     // kept from an earlier run: its relative links are the ones that run wrote
+  std::unique_ptr<LinkMemo, LinkMemoDelete> memo;  // the link handler's own
 };
 
 class PageScanner {

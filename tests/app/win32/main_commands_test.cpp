@@ -16,6 +16,7 @@
 
 #include "common/text_helpers.h"
 #include "dragdrop/url_drop_target.h"
+#include "framework/application.h"
 #include "framework/status_bar.h"
 #include "framework/tool_bar.h"
 #include "platform/http.h"
@@ -273,6 +274,228 @@ TEST_F(MainCommandsTest, TheStatusBarSaysReadyOnceThePointerLeavesAButton) {
   ASSERT_TRUE(Ended(task));
   if (!shown) GTEST_SKIP() << "no tooltip came on this display; nothing to take back";
   EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Ready"; }, 15000)) << "still: " << StatusText();
+}
+
+// ---- Commands on every task -------------------------------------------------------
+
+// Run All runs every task that is not running (a suspended one too) and
+// leaves a running run alone; Suspend All suspends the running ones only
+// (a suspended task stays suspended, a waiting one waits); Stop All stops
+// the running and the suspended.
+TEST_F(MainCommandsTest, RunAllStopAllAndSuspendAllActOnEveryTask) {
+  // Runs that last: each is still on its start page when it is stopped.
+  auto index = TestPage("<html><body><a href=\"a.html\">A</a></body></html>");
+  index.delayMs = 5000;
+  site->Put("/index.html", index);
+  OpenFrame();
+  Task* a = AddTask(SiteTask(0, "a"));
+  Task* b = AddTask(SiteTask(0, "b"));
+  Task* c = AddTask(SiteTask(0, "c"));
+  ASSERT_TRUE(a && b && c);
+  ASSERT_EQ(frame->SelectedTask(), a);
+  auto states = [&] { return std::vector<int32_t>{State(a), State(b), State(c)}; };
+  const std::vector<int32_t> waiting(3, kStateWaiting);
+  ASSERT_EQ(states(), waiting);
+
+  // A runs, B runs and is suspended, C waits.
+  frame->control().RunTask(a);
+  frame->control().RunTask(b);
+  ASSERT_TRUE(PumpUntil([&] { return State(a) == kStateRunning && State(b) == kStateRunning; }));
+  frame->control().SuspendTask(b);
+  PumpMessages();
+
+  Command(ID_SUSPEND_ALL);
+  PumpMessages();
+  EXPECT_EQ(states(), (std::vector<int32_t>{kStateSuspended, kStateSuspended, kStateWaiting}));
+
+  // C starts at once; A and B start again once their threads have finished
+  // the file they were on.
+  Command(ID_RUN_ALL);
+  EXPECT_EQ(State(c), kStateRunning);
+  // Once more while C runs: its run does not start again.
+  const Thread* running = c->thread.get();
+  Command(ID_RUN_ALL);
+  EXPECT_EQ(c->thread.get(), running);
+  frame->control().SuspendTask(c);
+  bool ranA = false, ranB = false;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        ranA = ranA || State(a) == kStateRunning;
+        ranB = ranB || State(b) == kStateRunning;
+        return ranA && ranB;
+      },
+      kLongWaitMs))
+      << "the suspended tasks did not run again: " << State(a) << " " << State(b);
+
+  // Stop All ends the running A and B and the suspended C (whose thread
+  // may have ended already) as stopped.
+  Command(ID_STOP_ALL);
+  for (Task* t : {a, b, c}) ASSERT_TRUE(Ended(t));
+  PumpMessages();
+  VListView& rows = frame->taskList().list();
+  for (int row = 0; row < 3; ++row) {
+    LVITEMA item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    rows.Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(item.iImage, kImageStopped) << "row " << row;
+  }
+}
+
+// ---- Closing and the settings file ---------------------------------------------------
+
+TaskSettings Named(TaskSettings s, const char* folderMark, int32_t scheduleFlags, DWORD lastSuccessLow) {
+  std::string folder = s.storeFolder;
+  folder += folderMark;
+  CopyField(s.storeFolder, folder.c_str());
+  s.scheduleFlags = scheduleFlags;
+  s.lastSuccessTime.dwLowDateTime = lastSuccessLow;
+  s.lastSuccessTime.dwHighDateTime = lastSuccessLow ? 0x01D0 : 0;
+  return s;
+}
+
+// Closing saves the defaults and every task with its settings of the
+// moment; a one-time task that has succeeded is removed instead.
+TEST_F(MainCommandsTest, ClosingSavesEveryTaskAndRemovesTheDoneOnce) {
+  const TaskSettings base = SiteTask(kScheduleDaily | kScheduleTimeGiven, "close");
+  const struct {
+    const char* mark;
+    int32_t schedule;
+    DWORD lastSuccess;
+    bool kept;
+  } cases[] = {
+      {"daily", kScheduleDaily | kScheduleTimeGiven, 0, true},
+      {"daily-done", kScheduleDaily | kScheduleTimeGiven, 4242, true},  // repeats: not done once
+      {"once-done", kScheduleOnceThisRun, 4242, false},
+      {"date-done", kScheduleOnceAtDate, 77, false},
+      {"date-waiting", kScheduleOnceAtDate, 0, true},
+  };
+  {
+    SettingsFile file(settingsPath().c_str());
+    ASSERT_TRUE(file.IsOpen());
+    for (const auto& c : cases) {
+      TaskSettings s = Named(base, c.mark, c.schedule, c.lastSuccess);
+      s.scheduleDate.wYear = 2099;  // the waiting one waits
+      s.scheduleDate.wMonth = 1;
+      s.scheduleDate.wDay = 1;
+      ASSERT_TRUE(file.SaveTaskSettings(&s, nullptr));
+    }
+    file.Close();
+  }
+  OpenFrame();
+  ASSERT_EQ(frame->control().tasks().size(), std::size(cases));
+  // Changes of the moment: the defaults and the first task.
+  frame->control().defaults().threadCount = 2;
+  frame->control().tasks()[0]->EditSettings([](TaskSettings& s, RunTexts&) { s.threadCount = 3; });
+
+  SendMessageA(frame->hwnd(), WM_CLOSE, 0, 0);
+  PumpMessages();
+  ASSERT_FALSE(frame->IsWindowAlive());
+  EXPECT_TRUE(frame->lastSaveOk());
+  frame.reset();
+
+  SettingsFile file(settingsPath().c_str());
+  std::vector<TaskSettings> mission;
+  file.LoadMission(&mission);
+  std::vector<std::string> kept, expected;
+  for (const TaskSettings& s : mission) kept.push_back(s.storeFolder);
+  for (const auto& c : cases)
+    if (c.kept) expected.push_back(std::string(base.storeFolder) + c.mark);
+  EXPECT_EQ(kept, expected);
+  ASSERT_FALSE(mission.empty());
+  EXPECT_EQ(mission[0].threadCount, 3);
+  TaskSettings defaults = FreshDefaultSettings();
+  ASSERT_TRUE(file.LoadTaskSettings(&defaults, kDefaultConfigName));
+  EXPECT_EQ(defaults.threadCount, 2);
+  file.Close();
+}
+
+// A log line that comes too soon after a write waits in memory; the
+// window's timer writes it within its delay, with nothing else happening.
+TEST_F(MainCommandsTest, TheWindowsTimerWritesPendingLogLines) {
+  OpenFrame();
+  Task* task = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "log"));
+  ASSERT_NE(task, nullptr);
+  const std::string name = task->settings().storageName;
+  ASSERT_FALSE(name.empty());
+  const char* line = "a line the timer writes 5f3a";
+  frame->settings().AppendLogLine(line, name.c_str());
+  ASSERT_TRUE(frame->settings().HasPendingChanges()) << "the line went to the disk at once: nothing to wait for";
+  EXPECT_TRUE(PumpUntil([&] { return !frame->settings().HasPendingChanges(); }, 15000));
+  std::string bytes;
+  ASSERT_TRUE(testing::ReadWholeFile(settingsPath(), &bytes));
+  EXPECT_NE(bytes.find(line), std::string::npos) << "the line is not in the file";
+}
+
+// A save that fails is shown to the user in a message box with the reason.
+std::string g_boxText;
+void CALLBACK AnswerSettingsBox(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowA("#32770", AppName());
+  if (!box) return;
+  KillTimer(nullptr, id);
+  g_boxText = testing::WindowText(GetDlgItem(box, 0xFFFF));
+  SendMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(MainCommandsTest, AFailedSaveIsShownInAMessageBox) {
+  OpenFrame();
+  Task* task = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "fails"));
+  ASSERT_NE(task, nullptr);
+  // A folder where the new file would be written blocks every replace.
+  const std::string blocker = settingsPath() + ".new";
+  ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+  sheet.confirm = true;
+  g_boxText.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerSettingsBox);
+  Command(ID_TASK_SETTINGS);  // confirmed: the task is saved
+  KillTimer(nullptr, timer);
+  RemoveDirectoryA(blocker.c_str());
+  ASSERT_EQ(sheet.calls.size(), 1u);
+  EXPECT_NE(g_boxText.find("could not be saved"), std::string::npos) << g_boxText;
+  EXPECT_NE(g_boxText.find(settingsPath()), std::string::npos) << g_boxText;
+}
+
+// ---- The splitter ----------------------------------------------------------------
+
+// A scheduled start (5702) and a dropped text (0xD01) that arrive while the
+// bar between the task list and the right side is dragged are handled
+// during the drag, not lost.
+TEST_F(MainCommandsTest, DueStartsAndDropsArriveDuringASplitterDrag) {
+  OpenFrame();
+  TaskSettings daily = SiteTask(kScheduleDaily | kScheduleTimeGiven, "due");
+  ::SYSTEMTIME now;
+  GetLocalTime(&now);
+  daily.scheduleTime.wHour = static_cast<WORD>((now.wHour + 12) % 24);  // hours away
+  Task* task = AddTask(daily);
+  ASSERT_NE(task, nullptr);
+  ASSERT_NE(task->scheduleEntryId, 0u);
+  ASSERT_EQ(State(task), kStateWaiting);
+
+  RECT bar;
+  frame->GetBarRect(&bar);
+  const int x = (bar.left + bar.right) / 2;
+  const int y = (bar.top + bar.bottom) / 2;
+  const int before = frame->position;
+  auto post = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+    ASSERT_TRUE(PostMessageA(frame->hwnd(), msg, wParam, lParam));
+  };
+  const char* url = "http://www.example.org/dropped.html";
+  char* copy = static_cast<char*>(std::malloc(std::strlen(url) + 1));
+  std::strcpy(copy, url);
+  post(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 60, y));
+  post(WM_SCHEDULE_DUE, task->scheduleEntryId, static_cast<LPARAM>(ScheduleReason::ScheduledStart));
+  post(WM_URL_DROPPED, 0, reinterpret_cast<LPARAM>(copy));
+  post(WM_LBUTTONUP, 0, MAKELPARAM(x + 60, y));
+  SendMessageA(frame->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+
+  // Back from the drag, before any other message is handled.
+  EXPECT_EQ(frame->position, before + 60);
+  EXPECT_EQ(State(task), kStateRunning) << "the due start was lost";
+  ASSERT_EQ(sheet.calls.size(), 1u) << "the drop was lost";
+  EXPECT_EQ(sheet.calls[0].startUrl, url);
+  EXPECT_TRUE(sheet.calls[0].duringDrag);
+  frame->control().StopTask(task);
+  EXPECT_TRUE(Ended(task));
 }
 
 }  // namespace

@@ -107,17 +107,39 @@ void LinkFixes::Moved(std::string from, std::string to) {
     if (FolderOf(from) != FolderOf(to)) page.targetsKnown = false;
     page.local = to;
   }
-  fixes_[std::move(from)] = Fix{std::move(to), true};
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  Writable()[std::move(from)] = Fix{std::move(to), true};
 }
 
 void LinkFixes::Pointed(std::string from, std::string target) {
-  fixes_[std::move(from)] = Fix{std::move(target), false};
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  Writable()[std::move(from)] = Fix{std::move(target), false};
 }
 
 const LinkFixes::Fix* LinkFixes::Find(std::string_view local) const {
-  if (fixes_.empty()) return nullptr;
-  const auto it = fixes_.find(std::string(local));
-  return it == fixes_.end() ? nullptr : &it->second;
+  return Find(*fixes_, local);
+}
+
+const LinkFixes::Fix* LinkFixes::Find(const Map& fixes, std::string_view local) {
+  if (fixes.empty()) return nullptr;
+  const auto it = fixes.find(std::string(local));
+  return it == fixes.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const LinkFixes::Map> LinkFixes::Snapshot() const {
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  handedOut_ = true;
+  return fixes_;
+}
+
+LinkFixes::Map& LinkFixes::Writable() {
+  // A map that was ever handed out is never changed again: its readers
+  // hold no lock while they read it.
+  if (handedOut_) {
+    fixes_ = std::make_shared<Map>(*fixes_);
+    handedOut_ = false;
+  }
+  return *fixes_;
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
@@ -133,12 +155,12 @@ void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets ta
 }
 
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
-  if (fixes_.empty()) return 0;
+  if (fixes_->empty()) return 0;
   const std::string store = WithTrailingSeparator(storeFolder);
   int written = 0;
   // A page whose link targets are known is read only when one was fixed.
   std::unordered_set<size_t> fixed;
-  for (const auto& [name, fix] : fixes_) fixed.insert(std::hash<std::string_view>()(name));
+  for (const auto& [name, fix] : *fixes_) fixed.insert(std::hash<std::string_view>()(name));
   const auto mayNeedMending = [&](const Page& page) {
     if (!page.targetsKnown || page.targets.browserLinks_ != browserLinks) return true;
     return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
@@ -166,7 +188,11 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
 }
 
 void LinkFixes::Clear() {
-  fixes_.clear();
+  {
+    std::lock_guard<std::mutex> g(snapshotLock_);
+    fixes_ = std::make_shared<Map>();
+    handedOut_ = false;
+  }
   pages_.clear();
 }
 

@@ -13,11 +13,13 @@
 // A page noted with its link targets (the local files its links lead to,
 // as Apply reads them) is read again only when one of them was fixed.
 //
-// Thread: the window thread only (it scans the pages and handles the
-// reports); one object per task.
+// Thread: the receiver of the task's reports (it handles them one at a
+// time), except Snapshot, which any thread may call; one object per task.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +44,11 @@ class LinkFixes {
     bool local = true;  // target is a local path (write the relative link to it)
   };
   const Fix* Find(std::string_view local) const;
+  // The fixes as they stand now, never changed by later ones: for a thread
+  // that writes links ahead of the receiver, which checks them again.
+  using Map = std::unordered_map<std::string, Fix>;
+  std::shared_ptr<const Map> Snapshot() const;
+  static const Fix* Find(const Map& fixes, std::string_view local);
 
   // The local files that the links of one page lead to, as Apply reads
   // them (kept as hashes: a false match only costs a read).
@@ -71,7 +78,7 @@ class LinkFixes {
   // `browserLinks`.  Returns how many pages were written.
   int Apply(std::string_view storeFolder, bool browserLinks);
 
-  bool empty() const { return fixes_.empty(); }
+  bool empty() const { return fixes_->empty(); }
   void Clear();
 
  private:
@@ -81,7 +88,13 @@ class LinkFixes {
     bool targetsKnown;
     Targets targets;
   };
-  std::unordered_map<std::string, Fix> fixes_;
+  // The map to change, copied first when a snapshot still shares it.
+  // Called under snapshotLock_.
+  Map& Writable();
+
+  std::shared_ptr<Map> fixes_ = std::make_shared<Map>();  // replaced under snapshotLock_
+  mutable std::mutex snapshotLock_;
+  mutable bool handedOut_ = false;  // fixes_ went to a snapshot; under snapshotLock_
   std::vector<Page> pages_;
 };
 

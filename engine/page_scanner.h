@@ -15,8 +15,10 @@
 // what attributes and <style> blocks hold) and css_links.h for stylesheets.
 // Every byte read is written back, except the links that were rewritten.
 //
-// Thread: the window thread, while it handles a report; a scanner lives for
-// one page.
+// Thread: a scanner lives for one page, on one thread.  ScanPage with a
+// task lists the links, so it runs on the receiver of the task's reports;
+// the download threads scan their own pages ahead of it
+// (stored_page_scan.h).
 #pragma once
 
 #include <cstdint>

@@ -95,5 +95,25 @@ TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
   }
 }
 
+// A snapshot keeps the fixes it was taken with; later ones are in the next.
+TEST(LinkFixes, SnapshotsStayAsTheyWereTaken) {
+  LinkFixes fixes;
+  fixes.Moved("a", "b");
+  const auto first = fixes.Snapshot();
+  fixes.Pointed("a", "http://h/a");
+  fixes.Moved("c", "d");
+  const auto second = fixes.Snapshot();
+  fixes.Clear();
+  ASSERT_NE(LinkFixes::Find(*first, "a"), nullptr);
+  EXPECT_EQ(LinkFixes::Find(*first, "a")->target, "b");
+  EXPECT_EQ(LinkFixes::Find(*first, "c"), nullptr);
+  ASSERT_NE(LinkFixes::Find(*second, "a"), nullptr);
+  EXPECT_EQ(LinkFixes::Find(*second, "a")->target, "http://h/a");
+  EXPECT_FALSE(LinkFixes::Find(*second, "a")->local);
+  EXPECT_NE(LinkFixes::Find(*second, "c"), nullptr);
+  EXPECT_TRUE(fixes.Snapshot()->empty());
+  EXPECT_EQ(fixes.Find("a"), nullptr);
+}
+
 }  // namespace
 }  // namespace ov

@@ -498,5 +498,459 @@ TEST_F(MainCommandsTest, DueStartsAndDropsArriveDuringASplitterDrag) {
   EXPECT_TRUE(Ended(task));
 }
 
+// ---- The mirror structure window ----------------------------------------------------
+
+// Commands sent to the main window, as its procedure sees them.
+std::vector<int> g_commandsSeen;
+HWND g_commandTarget = nullptr;
+LRESULT CALLBACK SeeCommands(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->hwnd == g_commandTarget && call->message == WM_COMMAND)
+    g_commandsSeen.push_back(LOWORD(call->wParam));
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The Window menu's commands swap the right side; the structure window's
+// three buttons reach the main window and change nothing; its lists stay
+// empty; back on the statistics side, the selected task's lists are there.
+TEST_F(MainCommandsTest, TheMirrorStructureWindowTakesTheRightSideAndGivesItBack) {
+  OpenFrame();
+  Task* task = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "structure"));
+  ASSERT_NE(task, nullptr);
+  for (const char* p : {"/x.htm", "/y.htm"}) task->fileQueue->Add(p, "", "127.0.0.1", 0, 0);
+  VStructureHost& structure = frame->structure();
+  HWND progress = frame->progress().hwnd();
+  auto rightSide = [&](HWND pane) {
+    RECT r;
+    GetWindowRect(pane, &r);
+    MapWindowPoints(nullptr, frame->hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  const RECT place = rightSide(progress);
+  auto checked = [&](int id) {
+    return (GetMenuState(GetMenu(frame->hwnd()), static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+  };
+  ASSERT_FALSE(IsWindowVisible(structure.hwnd()));
+
+  Command(ID_STRUCTURE_WINDOW);
+  EXPECT_TRUE(IsWindowVisible(structure.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(progress));
+  EXPECT_EQ(rightSide(structure.hwnd()), place);
+  EXPECT_TRUE(checked(ID_STRUCTURE_WINDOW));
+  EXPECT_FALSE(checked(ID_STATISTICS_WINDOW));
+  EXPECT_TRUE(GetMenuState(GetMenu(frame->hwnd()), ID_STRUCTURE_WINDOW, MF_BYCOMMAND) & MF_GRAYED);
+
+  // The structure list beside the links host: "Input Links" above "Output
+  // Links", each half of its height; all three lists empty.
+  auto title = [](VListView& list) {
+    char text[64] = {};
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = text;
+    column.cchTextMax = sizeof text;
+    list.Send(LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    return std::string(text);
+  };
+  VListView& tree = structure.structurePane().list();
+  VListView& input = structure.linksHost().inputLinks().list();
+  VListView& output = structure.linksHost().outputLinks().list();
+  EXPECT_EQ(title(tree), "Site's mirror structure");
+  EXPECT_EQ(title(input), "Input Links");
+  EXPECT_EQ(title(output), "Output Links");
+  RECT in, out, links;
+  GetWindowRect(structure.linksHost().inputLinks().hwnd(), &in);
+  GetWindowRect(structure.linksHost().outputLinks().hwnd(), &out);
+  GetClientRect(structure.linksHost().hwnd(), &links);
+  EXPECT_LT(in.bottom, out.top);
+  EXPECT_NEAR(in.bottom - in.top, links.bottom / 2, 6);
+  HIMAGELIST pictures = reinterpret_cast<HIMAGELIST>(tree.Send(LVM_GETIMAGELIST, LVSIL_SMALL));
+  ASSERT_NE(pictures, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(pictures), 7);
+
+  // The three buttons, clicked.
+  VToolBar* buttons = structure.structurePane().toolBar();
+  g_commandsSeen.clear();
+  g_commandTarget = frame->hwnd();
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &SeeCommands, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  for (int id : {ID_STRUCTURE_PARENT, ID_STRUCTURE_LIST, ID_STRUCTURE_DETAILS}) {
+    RECT r{};
+    buttons->Send(TB_GETITEMRECT, static_cast<WPARAM>(buttons->Send(TB_COMMANDTOINDEX, static_cast<WPARAM>(id))),
+                  reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    buttons->Send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    buttons->Send(WM_LBUTTONUP, 0, at);
+    PumpMessages();
+  }
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(g_commandsSeen, (std::vector<int>{ID_STRUCTURE_PARENT, ID_STRUCTURE_LIST, ID_STRUCTURE_DETAILS}));
+  EXPECT_TRUE(IsWindowVisible(structure.hwnd()));
+  for (VListView* list : {&tree, &input, &output}) EXPECT_EQ(list->GetItemCount(), 0);
+  for (int id : {ID_STRUCTURE_PARENT, ID_STRUCTURE_LIST, ID_STRUCTURE_DETAILS})
+    EXPECT_NE(buttons->Send(TB_ISBUTTONENABLED, static_cast<WPARAM>(id)), 0);
+
+  Command(ID_STATISTICS_WINDOW);
+  EXPECT_TRUE(IsWindowVisible(progress));
+  EXPECT_FALSE(IsWindowVisible(structure.hwnd()));
+  EXPECT_EQ(rightSide(progress), place);
+  EXPECT_TRUE(checked(ID_STATISTICS_WINDOW));
+  EXPECT_FALSE(checked(ID_STRUCTURE_WINDOW));
+  EXPECT_EQ(frame->progress().queueHost().queuePane().list().GetItemCount(), 2);
+  EXPECT_EQ(testing::WindowText(GetDlgItem(frame->progress().statistics().hwnd(), IDC_STAT_THREAD0)), "idle");
+}
+
+// ---- Opening pages in the viewer --------------------------------------------------
+
+// The ".htm" class of this process names a stand-in viewer that records
+// the command line it was started with; no browser answers DDE, so the
+// launcher starts that viewer with the target.
+class ViewerCommandsTest : public MainCommandsTest {
+ protected:
+  void SetUp() override {
+    MainCommandsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    classesPath_ = "Software\\Ottervane tests\\viewer classes " + std::to_string(GetCurrentProcessId());
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &classes_, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_), ERROR_SUCCESS);
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string stub = self;
+    stub = stub.substr(0, stub.rfind('\\') + 1) + "dde_browser_stub.exe";
+    ASSERT_NE(GetFileAttributesA(stub.c_str()), INVALID_FILE_ATTRIBUTES) << stub;
+    // Pages, the help file and the exported log open in it, and folders
+    // are explored with it.
+    for (const char* extension : {".htm", ".chm", ".txt"}) ASSERT_TRUE(SetDefault(extension, "ov.viewer"));
+    const std::string command = "\"" + stub + "\" \"%1\"";
+    ASSERT_TRUE(SetDefault("ov.viewer\\shell\\open\\command", command));
+    // (A folder ends with "\\": quoted, the C runtime would read it as an
+    // escaped quote.  The scratch folder has no spaces.)
+    for (const char* folder : {"Folder", "Directory"})
+      ASSERT_TRUE(SetDefault(std::string(folder) + "\\shell\\explore\\command", "\"" + stub + "\" %1"));
+    record_ = std::make_unique<testing::ScopedEnv>("OV_STUB_RECORD", RecordPath().c_str());
+    // A run that ends soon.
+    site->Put("/index.html", TestPage("<html><body><a href=\"a.html\">A</a><img src=\"pic.gif\"></body></html>"));
+  }
+  void TearDown() override {
+    record_.reset();
+    if (classes_) {
+      RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+      RegCloseKey(classes_);
+      RegDeleteTreeA(HKEY_CURRENT_USER, classesPath_.c_str());
+      RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Ottervane tests");
+    }
+    MainCommandsTest::TearDown();
+  }
+  std::string RecordPath() const { return scratch.File("viewer.start"); }
+  // The one argument the viewer was started with after `command`; empty
+  // when it was not started within the time-out.
+  std::string ViewerTarget(const std::function<void()>& command) {
+    DeleteFileA(RecordPath().c_str());
+    command();
+    std::string text;
+    if (!PumpUntil([&] { return testing::ReadWholeFile(RecordPath(), &text); }, kLongWaitMs)) return "";
+    std::string args, target;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind("args=", 0) == 0) args = line.substr(5);
+      if (line.rfind("arg1=", 0) == 0) target = line.substr(5);
+      at = end + 1;
+    }
+    return args == "2" ? target : "(" + args + " arguments) " + text;
+  }
+  // Runs the task to its end.
+  Task* RunToTheEnd() {
+    Task* task = AddTask(SiteTask(0, "viewed"));
+    if (!task) return nullptr;
+    Command(ID_RUN);
+    PumpUntil([&] { return State(task) == kStateRunning; });
+    return Ended(task) ? task : nullptr;
+  }
+  int DownloadedRow(const char* path) {
+    VListView& list = frame->progress().downloadedPane().list();
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      char text[300] = {};
+      list.GetItemText(text, row, 0, 299);
+      if (std::string(text) == path) return row;
+    }
+    return -1;
+  }
+
+ private:
+  bool SetDefault(const std::string& key, const std::string& value) {
+    HKEY sub = nullptr;
+    if (RegCreateKeyExA(classes_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) !=
+        ERROR_SUCCESS)
+      return false;
+    const bool ok = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
+    RegCloseKey(sub);
+    return ok;
+  }
+  std::string classesPath_;
+  HKEY classes_ = nullptr;
+  std::unique_ptr<testing::ScopedEnv> record_;
+};
+
+// Browse Offline shows the start page's file, or its folder once the file
+// is gone; the downloaded list's "Open resource" shows the selected
+// entry's file; the maker's page is the address the window was given.
+TEST_F(ViewerCommandsTest, PagesFilesAndTheMakersPageOpenInTheViewer) {
+  OpenFrame();
+  Task* task = RunToTheEnd();
+  ASSERT_NE(task, nullptr);
+  const std::string start = task->texts().startLocalPath;
+  ASSERT_NE(GetFileAttributesA(start.c_str()), INVALID_FILE_ATTRIBUTES) << start;
+
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_BROWSE_OFFLINE); }), start);
+
+  const int row = DownloadedRow("/pic.gif");
+  ASSERT_GE(row, 0);
+  frame->progress().downloadedPane().list().SelectRange(row, row, true);
+  PumpMessages();
+  char stored[300] = {};
+  frame->progress().downloadedPane().list().GetItemText(stored, row, 1, 299);
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_DOWNLOADED_OPEN); }), stored);
+
+  ASSERT_TRUE(DeleteFileA(start.c_str()));
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_BROWSE_OFFLINE); }), start.substr(0, start.rfind('\\')));
+}
+
+TEST_F(ViewerCommandsTest, TheMakersPageIsTheAddressTheWindowIsGiven) {
+  MainFrameOptions options;
+  options.settingsPath = settingsPath();
+  options.sheet = &sheet;
+  options.makerHomePage = site->Origin(TestPort::Http) + "/maker.html";
+  frame = std::make_unique<MainFrame>(options);
+  ASSERT_TRUE(frame->Open());
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_MAKER_HOME_PAGE); }), options.makerHomePage);
+}
+
+// "Forces refresh downloading" fetches the selected entry again: a picture
+// at once, a page after asking whether its links are to be fetched too.
+std::string g_question;
+void CALLBACK AnswerNo(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND box = FindWindowA("#32770", "Refresh");
+  if (!box) return;
+  KillTimer(nullptr, id);
+  g_question = testing::WindowText(GetDlgItem(box, 0xFFFF));
+  SendMessageA(box, WM_COMMAND, IDNO, 0);
+}
+
+TEST_F(ViewerCommandsTest, ForcedRefreshFetchesTheSelectedEntryAgain) {
+  OpenFrame();
+  Task* task = RunToTheEnd();
+  ASSERT_NE(task, nullptr);
+  auto fetches = [&](const std::string& target) {
+    int n = 0;
+    for (const auto& r : site->Requests())
+      if (r.method == "GET" && r.target == target) ++n;
+    return n;
+  };
+  const struct {
+    const char* path;
+    bool asks;
+  } cases[] = {{"/pic.gif", false}, {"/a.html", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int before = fetches(c.path);
+    const int row = DownloadedRow(c.path);
+    ASSERT_GE(row, 0);
+    frame->progress().downloadedPane().list().SelectRange(row, row, true);
+    PumpMessages();
+    g_question.clear();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &AnswerNo);
+    Command(ID_DOWNLOADED_REFRESH);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(!g_question.empty(), c.asks) << g_question;
+    ASSERT_TRUE(PumpUntil([&] { return fetches(c.path) > before; }, kLongWaitMs));
+    ASSERT_TRUE(Ended(task));
+    EXPECT_EQ(State(task), kStateFinished);
+    PumpMessages();
+  }
+}
+
+// The help file of the home folder; the task's log, exported; the store
+// folder, explored.  Clearing the log leaves nothing to show.
+TEST_F(ViewerCommandsTest, HelpLogAndStoreFolderAreShown) {
+  const std::string help = scratch.File("ottervane.chm");
+  ASSERT_TRUE(testing::WriteWholeFile(help, "help"));
+  OpenFrame();
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_HELP_CONTENTS); }), help);
+
+  Task* task = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "logged"));
+  ASSERT_NE(task, nullptr);
+  const char* line = "a line of the task's log 77c1";
+  frame->settings().AppendLogLine(line, task->settings().storageName);
+  const std::string exported = ViewerTarget([&] { Command(ID_LOG_FILE); });
+  EXPECT_EQ(exported, frame->settings().ExportedLogPath());
+  std::string text;
+  EXPECT_TRUE(testing::ReadWholeFile(exported, &text));
+  EXPECT_NE(text.find(line), std::string::npos) << text;
+
+  Command(ID_CLEAR_LOG);
+  EXPECT_EQ(frame->settings().ShowLog(task->settings().storageName), ShowLogResult::kNoLog);
+
+  std::string folder = task->settings().storeFolder;
+  EXPECT_EQ(ViewerTarget([&] { Command(ID_EXPLORE_STRUCTURE); }), folder);
+}
+
+// ---- Every command ---------------------------------------------------------------
+
+// The titles and texts of the dialogs this thread showed; each is closed
+// as soon as it is seen.
+std::vector<std::string> g_dialogsSeen;
+BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+  char kind[16] = {};
+  GetClassNameA(window, kind, sizeof kind);
+  if (std::string(kind) != "#32770" || !IsWindowVisible(window)) return TRUE;
+  std::string seen = testing::WindowText(window);
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    seen += "|" + testing::WindowText(child);
+  g_dialogsSeen.push_back(seen);
+  SendMessageA(window, WM_COMMAND, GetDlgItem(window, IDOK) ? IDOK : IDCANCEL, 0);
+  return TRUE;
+}
+void CALLBACK CloseDialogs(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
+}
+
+// Every item of menu 500 is a command the window handles (with no task,
+// those on a task do nothing); About shows the program's name and version;
+// Exit closes the window.
+TEST_F(ViewerCommandsTest, EveryMenuItemIsACommandOfTheWindow) {
+  OpenFrame();
+  std::vector<int> ids;
+  HMENU bar = GetMenu(frame->hwnd());
+  for (int p = 0; p < GetMenuItemCount(bar); ++p) {
+    HMENU popup = GetSubMenu(bar, p);
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+      const UINT id = GetMenuItemID(popup, i);
+      if (id != 0 && id != static_cast<UINT>(-1) && id != ID_EXIT) ids.push_back(static_cast<int>(id));
+    }
+  }
+  ASSERT_EQ(ids.size(), 23u);  // the 24 items but Exit
+  ids.push_back(ID_EXIT);
+  g_dialogsSeen.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, &CloseDialogs);
+  for (int id : ids) EXPECT_NE(frame->OnCommand(0, id, nullptr), kNotHandled) << id;
+  KillTimer(nullptr, timer);
+  PumpMessages();
+  EXPECT_FALSE(frame->IsWindowAlive()) << "Exit left the window open";
+  ASSERT_EQ(g_dialogsSeen.size(), 2u);
+  EXPECT_EQ(g_dialogsSeen[0].rfind("History List", 0), 0u) << g_dialogsSeen[0];
+  EXPECT_EQ(g_dialogsSeen[1].rfind("About Ottervane|", 0), 0u) << g_dialogsSeen[1];
+  EXPECT_NE(g_dialogsSeen[1].find("|Version "), std::string::npos) << g_dialogsSeen[1];
+  // New and Default settings opened the sheet; nothing else did.
+  ASSERT_EQ(sheet.calls.size(), 2u);
+  EXPECT_EQ(sheet.calls[0].caption, "Enter new task's settings");
+  EXPECT_EQ(sheet.calls[1].caption, "Edit default settings");
+}
+
+// The settings commands open the sheet with their caption on their page,
+// for the selected task; without one only New and Default settings open.
+TEST_F(MainCommandsTest, SettingsCommandsOpenTheSheetOnTheirPage) {
+  OpenFrame();
+  const struct {
+    int id;
+    const char* caption;
+    SheetPage page;
+    bool needsTask;
+  } cases[] = {
+      {ID_NEW_TASK, "Enter new task's settings", SheetPage::kMain, false},
+      {ID_DEFAULT_SETTINGS, "Edit default settings", SheetPage::kMain, false},
+      {ID_TASK_SETTINGS, "Edit task's settings", SheetPage::kMain, true},
+      {ID_SCHEDULING, "Edit task's sheduling", SheetPage::kScheduling, true},
+      {ID_QUEUE_PROPERTIES, "Edit task's settings", SheetPage::kQueue, true},
+      {ID_FILTER_PROPERTIES, "Edit task's settings", SheetPage::kFiltering, true},
+  };
+  for (bool withTask : {false, true}) {
+    if (withTask) {
+      ASSERT_NE(AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "sheet")), nullptr);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.caption << (withTask ? ", a task" : ", no task"));
+      sheet.calls.clear();
+      Command(c.id);
+      if (c.needsTask && !withTask) {
+        EXPECT_TRUE(sheet.calls.empty());
+        continue;
+      }
+      ASSERT_EQ(sheet.calls.size(), 1u);
+      EXPECT_EQ(sheet.calls[0].caption, c.caption);
+      EXPECT_EQ(sheet.calls[0].page, c.page);
+      if (c.needsTask) {
+        EXPECT_EQ(sheet.calls[0].startUrl, frame->SelectedTask()->settings().startUrl);
+      }
+    }
+  }
+  // Confirmed, a task's settings and the defaults are saved at once.
+  sheet.confirm = true;
+  sheet.fix = [](TaskSettings& s) { s.threadCount = 3; };
+  Command(ID_TASK_SETTINGS);
+  Command(ID_DEFAULT_SETTINGS);
+  std::vector<TaskSettings> mission;
+  ASSERT_EQ(frame->settings().LoadMission(&mission), 1);
+  EXPECT_EQ(mission[0].threadCount, 3);
+  TaskSettings defaults = FreshDefaultSettings();
+  ASSERT_TRUE(frame->settings().LoadTaskSettings(&defaults, kDefaultConfigName));
+  EXPECT_EQ(defaults.threadCount, 3);
+  EXPECT_EQ(frame->control().defaults().threadCount, 3);
+}
+
+// The View menu's bars come and go, giving their room to the panes; Delete
+// takes the selected task off the list and out of the settings file.
+TEST_F(MainCommandsTest, BarsHideAndShowAndDeleteRemovesTheTask) {
+  OpenFrame();
+  auto paneRect = [&] {
+    RECT r;
+    GetWindowRect(frame->taskList().hwnd(), &r);
+    return r;
+  };
+  const struct {
+    int id, bar;
+    bool top;  // the toolbar's room is at the top, the status bar's at the bottom
+  } bars[] = {{ID_VIEW_TOOLBAR, kToolBarId, true}, {ID_VIEW_STATUS_BAR, kStatusBarId, false}};
+  HMENU menu = GetMenu(frame->hwnd());
+  for (const auto& b : bars) {
+    SCOPED_TRACE(b.id);
+    const RECT shown = paneRect();
+    Command(b.id);
+    EXPECT_FALSE(frame->IsBarVisible(b.bar));
+    EXPECT_FALSE(GetMenuState(menu, static_cast<UINT>(b.id), MF_BYCOMMAND) & MF_CHECKED);
+    const RECT hidden = paneRect();
+    if (b.top) {
+      EXPECT_LT(hidden.top, shown.top);
+    } else {
+      EXPECT_GT(hidden.bottom, shown.bottom);
+    }
+    Command(b.id);
+    EXPECT_TRUE(frame->IsBarVisible(b.bar));
+    EXPECT_TRUE(GetMenuState(menu, static_cast<UINT>(b.id), MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(paneRect(), shown);
+  }
+
+  Task* kept = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "kept"));
+  Task* gone = AddTask(SiteTask(kScheduleDaily | kScheduleTimeGiven, "gone"));
+  ASSERT_TRUE(kept && gone);
+  VListView& rows = frame->taskList().list();
+  rows.SelectRange(0, 0, false);
+  rows.SelectRange(1, 1, true);
+  PumpMessages();
+  ASSERT_EQ(frame->SelectedTask(), gone);
+  const std::string keptFolder = kept->settings().storeFolder;
+  Command(ID_DELETE_TASK);
+  PumpMessages();
+  ASSERT_EQ(rows.GetItemCount(), 1);
+  EXPECT_EQ(reinterpret_cast<Task*>(rows.GetItemData(0)), kept);
+  std::vector<TaskSettings> mission;
+  ASSERT_EQ(frame->settings().LoadMission(&mission), 1);
+  EXPECT_EQ(std::string(mission[0].storeFolder), keptFolder);
+}
+
 }  // namespace
 }  // namespace ov

@@ -1,7 +1,10 @@
 #include "engine/link_fixes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <new>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/browser_name.h"
@@ -157,7 +160,6 @@ void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets ta
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
   if (fixes_->empty()) return 0;
   const std::string store = WithTrailingSeparator(storeFolder);
-  int written = 0;
   // A page whose link targets are known is read only when one was fixed.
   std::unordered_set<size_t> fixed;
   for (const auto& [name, fix] : *fixes_) fixed.insert(std::hash<std::string_view>()(name));
@@ -166,25 +168,44 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
     return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
                        [&](size_t h) { return fixed.count(h) != 0; });
   };
-  std::unordered_map<std::string, bool> done;
-  for (const Page& entry : pages_) {
-    if (!mayNeedMending(entry)) continue;
-    const std::string& local = entry.local;
-    const PageSyntax syntax = entry.syntax;
-    if (!done.emplace(local, true).second) continue;
-    std::string page;
-    if (ReadPageFile(local, ~0ull, &page) != PageFileResult::Ok) continue;
-    Mender mender(*this, store, local, browserLinks);
-    TextEdits edits;
-    if (syntax == PageSyntax::Css) {
-      FindCssLinks(page, 0, mender, &edits);
-    } else {
-      FindHtmlLinks(page, mender, &edits);
+  std::unordered_set<std::string_view> done;
+  std::vector<const Page*> todo;
+  for (const Page& entry : pages_)
+    if (mayNeedMending(entry) && done.insert(entry.local).second) todo.push_back(&entry);
+
+  // Each page is its own file: a few threads mend them at once, reading
+  // the fixes, which stay as they are meanwhile.
+  std::atomic<size_t> next{0};
+  std::atomic<int> written{0};
+  const auto mend = [&]() noexcept {
+    for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      try {
+        const Page& entry = *todo[i];
+        std::string page;
+        if (ReadPageFile(entry.local, ~0ull, &page) != PageFileResult::Ok) continue;
+        Mender mender(*this, store, entry.local, browserLinks);
+        TextEdits edits;
+        if (entry.syntax == PageSyntax::Css) {
+          FindCssLinks(page, 0, mender, &edits);
+        } else {
+          FindHtmlLinks(page, mender, &edits);
+        }
+        if (!edits.empty() && WritePageFile(entry.local, edits.Pieces(page))) ++written;
+      } catch (const std::bad_alloc&) {
+        // Out of memory: this page keeps its links.
+      }
     }
-    if (edits.empty()) continue;
-    if (WritePageFile(local, edits.Pieces(page))) ++written;
+  };
+  constexpr size_t kMenders = 4;
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t n = 1; n < std::min(kMenders, todo.size()); ++n) helpers.emplace_back(mend);
+  } catch (const std::exception&) {
+    // No more threads: those there are do the rest.
   }
-  return written;
+  mend();
+  for (std::thread& t : helpers) t.join();
+  return written.load();
 }
 
 void LinkFixes::Clear() {

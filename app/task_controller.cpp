@@ -261,10 +261,18 @@ void TaskController::StartTask(Task* task) {
 }
 
 void TaskController::StopTask(Task* task) {
+  // A suspended run whose threads have all ended has no thread left to end
+  // it: it ends as stopped here, as a stopped run does when its last
+  // thread ends (its end was logged when it was suspended).
+  const bool over = task->state.load(std::memory_order_relaxed) == kStateSuspended && !ChainHasThreads(task);
   task->ForEachInChain([](TaskWorker* w) {
     w->fileQueue->SignalStop();
     w->state.store(kStateStopRequested, std::memory_order_relaxed);
   });
+  if (!over) return;
+  task->fileQueue->Clear();
+  if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageStopped);
+  if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
 void TaskController::SuspendTask(Task* task) {

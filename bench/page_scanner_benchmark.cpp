@@ -232,6 +232,20 @@ std::vector<std::string> TextsOf(const std::vector<SitePage>& site) {
   return texts;
 }
 
+// The site's pages read without any link work, for the share of the readers.
+void BM_SplitAndWalkDocSite(benchmark::State& state) {
+  const std::vector<SitePage>& site = DocSite();
+  for (auto _ : state) {
+    for (const SitePage& p : site) {
+      NoLinks scanner;
+      scanner.ParseText(p.path, kStore + "a.htm", p.text);
+      scanner.WalkLinks(nullptr);
+      benchmark::DoNotOptimize(scanner.Rewritten());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * SiteBytes(site));
+}
+
 // A first run: the pages as the site serves them.
 void BM_ScanDocSite(benchmark::State& state) {
   const std::vector<SitePage>& site = DocSite();
@@ -280,6 +294,7 @@ void BM_ScanKeptDocSite(benchmark::State& state) {
 BENCHMARK(BM_SplitAndWalk)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLinkHandler)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPageFile)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SplitAndWalkDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanKeptDocSite)->Unit(benchmark::kMillisecond);
 

@@ -33,82 +33,94 @@ bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
                     (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!ok) return false;
   }
-  UrlParts p;
-  p.scheme = FoldedCopy(url.substr(0, colon));
-  p.kind = SchemeKind(p.scheme);
-  if (url.substr(colon + 1, 2) != "//") {
+  // The parts are found as views and copied into *out once the URL is
+  // known to crack: this runs for every link of every page.
+  const std::string_view scheme = url.substr(0, colon);
+  std::string_view user, password, host, path, fragment;
+  bool hierarchical = url.substr(colon + 1, 2) == "//";
+  uint16_t port = 0;
+  bool explicitPort = false;
+  if (!hierarchical) {
     if (mode != CrackMode::AllowOpaque) return false;
     // An opaque URL such as mailto: has no host; what follows the scheme is
     // its path.
     std::string_view rest = url.substr(colon + 1);
     const size_t hash = rest.find('#');
     if (hash != std::string_view::npos) {
-      p.fragment = std::string(rest.substr(hash + 1));
+      fragment = rest.substr(hash + 1);
       rest = rest.substr(0, hash);
     }
-    p.path = std::string(rest);
-    *out = std::move(p);
-    return true;
-  }
-
-  std::string_view rest = url.substr(colon + 3);
-  const size_t hash = rest.find('#');
-  if (hash != std::string_view::npos) {
-    p.fragment = std::string(rest.substr(hash + 1));
-    rest = rest.substr(0, hash);
-  }
-  static constexpr ByteSet kAuthorityEnd("/?\\");
-  const size_t authorityEnd = FindFirstOf(rest, kAuthorityEnd);
-  std::string_view authority = rest.substr(0, authorityEnd);
-  std::string_view path = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
-
-  const size_t at = authority.rfind('@');
-  if (at != std::string_view::npos) {
-    std::string_view login = authority.substr(0, at);
-    const size_t sep = login.find(':');
-    p.user = std::string(login.substr(0, sep));
-    if (sep != std::string_view::npos) p.password = std::string(login.substr(sep + 1));
-    authority = authority.substr(at + 1);
-  }
-
-  std::string_view host = authority;
-  std::string_view port;
-  if (!host.empty() && host[0] == '[') {
-    const size_t close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    if (host.size() > close + 1) {
-      if (host[close + 1] != ':') return false;
-      port = host.substr(close + 2);
-    }
-    host = host.substr(1, close - 1);
+    path = rest;
   } else {
-    const size_t c = host.rfind(':');
-    if (c != std::string_view::npos) {
-      port = host.substr(c + 1);
-      host = host.substr(0, c);
+    std::string_view rest = url.substr(colon + 3);
+    const size_t hash = rest.find('#');
+    if (hash != std::string_view::npos) {
+      fragment = rest.substr(hash + 1);
+      rest = rest.substr(0, hash);
+    }
+    static constexpr ByteSet kAuthorityEnd("/?\\");
+    const size_t authorityEnd = FindFirstOf(rest, kAuthorityEnd);
+    std::string_view authority = rest.substr(0, authorityEnd);
+    path = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
+
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+      std::string_view login = authority.substr(0, at);
+      const size_t sep = login.find(':');
+      user = login.substr(0, sep);
+      if (sep != std::string_view::npos) password = login.substr(sep + 1);
+      authority = authority.substr(at + 1);
+    }
+
+    host = authority;
+    std::string_view portText;
+    if (!host.empty() && host[0] == '[') {
+      const size_t close = host.find(']');
+      if (close == std::string_view::npos) return false;
+      if (host.size() > close + 1) {
+        if (host[close + 1] != ':') return false;
+        portText = host.substr(close + 2);
+      }
+      host = host.substr(1, close - 1);
+    } else {
+      const size_t c = host.rfind(':');
+      if (c != std::string_view::npos) {
+        portText = host.substr(c + 1);
+        host = host.substr(0, c);
+      }
+    }
+    port = DefaultPort(SchemeKind(scheme));
+    if (!portText.empty()) {
+      uint32_t value = 0;
+      for (char c : portText) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+        if (value > 65535) return false;
+      }
+      if (value == 0) return false;
+      port = static_cast<uint16_t>(value);
+      explicitPort = true;
     }
   }
-  p.host = std::string(host);
-  p.port = DefaultPort(p.kind);
-  if (!port.empty()) {
-    uint32_t value = 0;
-    for (char c : port) {
-      if (c < '0' || c > '9') return false;
-      value = value * 10 + static_cast<uint32_t>(c - '0');
-      if (value > 65535) return false;
-    }
-    if (value == 0) return false;
-    p.port = static_cast<uint16_t>(value);
-    p.explicitPort = true;
-  }
-  if (path.empty()) {
-    p.path = "/";
+  out->scheme.assign(scheme);
+  for (char& c : out->scheme) c = FoldAscii(c);
+  out->kind = SchemeKind(out->scheme);
+  out->user.assign(user);
+  out->password.assign(password);
+  out->host.assign(host);
+  out->port = port;
+  out->explicitPort = explicitPort;
+  if (!hierarchical) {
+    out->path.assign(path);
+  } else if (path.empty()) {
+    out->path = "/";
   } else if (path[0] == '?') {
-    p.path = "/" + std::string(path);
+    out->path = "/";
+    out->path.append(path);
   } else {
-    p.path = std::string(path);
+    out->path.assign(path);
   }
-  *out = std::move(p);
+  out->fragment.assign(fragment);
   return true;
 }
 

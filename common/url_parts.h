@@ -35,7 +35,7 @@ enum class CrackMode : uint8_t {
 
 // False when the text has no scheme followed by "//" (unless opaque URLs are
 // allowed) or the port is not a number from 1 to 65535.  A URL without host
-// ("http://") cracks with an empty host.
+// ("http://") cracks with an empty host.  `url` must not view into *out.
 [[nodiscard]] bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode = CrackMode::Hierarchical);
 
 // The URL from its host part on: the text after "://", or the whole text

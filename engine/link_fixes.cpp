@@ -1,5 +1,12 @@
 #include "engine/link_fixes.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <new>
+#include <thread>
+#include <unordered_set>
+
 #include "engine/browser_name.h"
 #include "engine/css_links.h"
 #include "engine/html_links.h"
@@ -54,10 +61,8 @@ class Mender : public LinkSink {
   bool OnLink(const LinkSpot& spot, std::string* replacement) override {
     if (spot.cut || spot.role == LinkRole::Base) return false;
     const size_t hash = spot.value.find('#');
-    const std::string_view link = spot.value.substr(0, hash);
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
-    const std::string target =
-        LocalTarget(storeFolder_, pageLocal_, browserLinks_ ? std::string_view(BrowserLinkDecoded(link)) : link);
+    const std::string target = LinkFixes::LinkTarget(storeFolder_, pageLocal_, spot.value, browserLinks_);
     if (target.empty()) return false;
     const LinkFixes::Fix* fix = fixes_.Find(target);
     if (!fix) return false;
@@ -77,53 +82,138 @@ class Mender : public LinkSink {
   bool browserLinks_;
 };
 
+// The folder part of a local path, with its separator.
+std::string_view FolderOf(std::string_view local) {
+  const size_t sep = local.rfind(kPathSeparator);
+  return sep == std::string_view::npos ? std::string_view{} : local.substr(0, sep + 1);
+}
+
 }  // namespace
 
+std::string LinkFixes::LinkTarget(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link,
+                                  bool browserLinks) {
+  link = link.substr(0, link.find('#'));
+  if (!browserLinks) return LocalTarget(storeFolder, pageLocalPath, link);
+  return LocalTarget(storeFolder, pageLocalPath, BrowserLinkDecoded(link));
+}
+
+void LinkFixes::Targets::AddLink(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link) {
+  const std::string target = LinkTarget(storeFolder, pageLocalPath, link, browserLinks_);
+  if (!target.empty()) hashes_.push_back(std::hash<std::string_view>()(target));
+}
+
 void LinkFixes::Moved(std::string from, std::string to) {
-  // A page noted under its old name lives under the new one now.
-  for (auto& page : pages_)
-    if (page.first == from) page.first = to;
-  fixes_[std::move(from)] = Fix{std::move(to), true};
+  // A page noted under its old name lives under the new one now; its
+  // relative links lead elsewhere when it changed folders.
+  for (auto& page : pages_) {
+    if (page.local != from) continue;
+    if (FolderOf(from) != FolderOf(to)) page.targetsKnown = false;
+    page.local = to;
+  }
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  Writable()[std::move(from)] = Fix{std::move(to), true};
 }
 
 void LinkFixes::Pointed(std::string from, std::string target) {
-  fixes_[std::move(from)] = Fix{std::move(target), false};
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  Writable()[std::move(from)] = Fix{std::move(target), false};
 }
 
 const LinkFixes::Fix* LinkFixes::Find(std::string_view local) const {
-  if (fixes_.empty()) return nullptr;
-  const auto it = fixes_.find(std::string(local));
-  return it == fixes_.end() ? nullptr : &it->second;
+  return Find(*fixes_, local);
+}
+
+const LinkFixes::Fix* LinkFixes::Find(const Map& fixes, std::string_view local) {
+  if (fixes.empty()) return nullptr;
+  const auto it = fixes.find(std::string(local));
+  return it == fixes.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<const LinkFixes::Map> LinkFixes::Snapshot() const {
+  std::lock_guard<std::mutex> g(snapshotLock_);
+  handedOut_ = true;
+  return fixes_;
+}
+
+LinkFixes::Map& LinkFixes::Writable() {
+  // A map that was ever handed out is never changed again: its readers
+  // hold no lock while they read it.
+  if (handedOut_) {
+    fixes_ = std::make_shared<Map>(*fixes_);
+    handedOut_ = false;
+  }
+  return *fixes_;
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
-  pages_.emplace_back(std::move(localPath), syntax);
+  pages_.push_back(Page{std::move(localPath), syntax, false, Targets(false)});
+}
+
+void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets targets) {
+  std::vector<size_t>& hashes = targets.hashes_;
+  std::sort(hashes.begin(), hashes.end());
+  hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+  hashes.shrink_to_fit();
+  pages_.push_back(Page{std::move(localPath), syntax, true, std::move(targets)});
 }
 
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
-  if (fixes_.empty()) return 0;
+  if (fixes_->empty()) return 0;
   const std::string store = WithTrailingSeparator(storeFolder);
-  int written = 0;
-  std::unordered_map<std::string, bool> done;
-  for (const auto& [local, syntax] : pages_) {
-    if (!done.emplace(local, true).second) continue;
-    std::string page;
-    if (ReadPageFile(local, ~0ull, &page) != PageFileResult::Ok) continue;
-    Mender mender(*this, store, local, browserLinks);
-    TextEdits edits;
-    if (syntax == PageSyntax::Css) {
-      FindCssLinks(page, 0, mender, &edits);
-    } else {
-      FindHtmlLinks(page, mender, &edits);
+  // A page whose link targets are known is read only when one was fixed.
+  std::unordered_set<size_t> fixed;
+  for (const auto& [name, fix] : *fixes_) fixed.insert(std::hash<std::string_view>()(name));
+  const auto mayNeedMending = [&](const Page& page) {
+    if (!page.targetsKnown || page.targets.browserLinks_ != browserLinks) return true;
+    return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
+                       [&](size_t h) { return fixed.count(h) != 0; });
+  };
+  std::unordered_set<std::string_view> done;
+  std::vector<const Page*> todo;
+  for (const Page& entry : pages_)
+    if (mayNeedMending(entry) && done.insert(entry.local).second) todo.push_back(&entry);
+
+  // Each page is its own file: a few threads mend them at once, reading
+  // the fixes, which stay as they are meanwhile.
+  std::atomic<size_t> next{0};
+  std::atomic<int> written{0};
+  const auto mend = [&]() noexcept {
+    for (size_t i; (i = next.fetch_add(1)) < todo.size();) {
+      try {
+        const Page& entry = *todo[i];
+        std::string page;
+        if (ReadPageFile(entry.local, ~0ull, &page) != PageFileResult::Ok) continue;
+        Mender mender(*this, store, entry.local, browserLinks);
+        TextEdits edits;
+        if (entry.syntax == PageSyntax::Css) {
+          FindCssLinks(page, 0, mender, &edits);
+        } else {
+          FindHtmlLinks(page, mender, &edits);
+        }
+        if (!edits.empty() && WritePageFile(entry.local, edits.Pieces(page))) ++written;
+      } catch (const std::bad_alloc&) {
+        // Out of memory: this page keeps its links.
+      }
     }
-    if (edits.empty()) continue;
-    if (WritePageFile(local, edits.Pieces(page))) ++written;
+  };
+  constexpr size_t kMenders = 4;
+  std::vector<std::thread> helpers;
+  try {
+    for (size_t n = 1; n < std::min(kMenders, todo.size()); ++n) helpers.emplace_back(mend);
+  } catch (const std::exception&) {
+    // No more threads: those there are do the rest.
   }
-  return written;
+  mend();
+  for (std::thread& t : helpers) t.join();
+  return written.load();
 }
 
 void LinkFixes::Clear() {
-  fixes_.clear();
+  {
+    std::lock_guard<std::mutex> g(snapshotLock_);
+    fixes_ = std::make_shared<Map>();
+    handedOut_ = false;
+  }
   pages_.clear();
 }
 

@@ -10,10 +10,16 @@
 //   fixes.Moved(storeFolder + "x.htm", storeFolder + "x.png");
 //   fixes.Apply(storeFolder, true);  // a.htm now links x.png
 //
-// Thread: the window thread only (it scans the pages and handles the
-// reports); one object per task.
+// A page noted with its link targets (the local files its links lead to,
+// as Apply reads them) is read again only when one of them was fixed.
+//
+// Thread: the receiver of the task's reports (it handles them one at a
+// time), except Snapshot, which any thread may call; one object per task.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,20 +44,58 @@ class LinkFixes {
     bool local = true;  // target is a local path (write the relative link to it)
   };
   const Fix* Find(std::string_view local) const;
+  // The fixes as they stand now, never changed by later ones: for a thread
+  // that writes links ahead of the receiver, which checks them again.
+  using Map = std::unordered_map<std::string, Fix>;
+  std::shared_ptr<const Map> Snapshot() const;
+  static const Fix* Find(const Map& fixes, std::string_view local);
 
-  // A page of the run was written with rewritten links.
+  // The local files that the links of one page lead to, as Apply reads
+  // them (kept as hashes: a false match only costs a read).
+  class Targets {
+   public:
+    explicit Targets(bool browserLinks) : browserLinks_(browserLinks) {}
+    // A link of the page at pageLocalPath (its fragment included).
+    void AddLink(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link);
+
+   private:
+    friend class LinkFixes;
+    std::vector<size_t> hashes_;
+    bool browserLinks_;
+  };
+  // The local file that `link` of the page at pageLocalPath names as Apply
+  // reads it (decoded first when `browserLinks`; without its fragment), or
+  // empty when the link is no relative path (a URL, a root path, "#x").
+  static std::string LinkTarget(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link,
+                                bool browserLinks);
+
+  // A page of the run was written with rewritten links; with `targets`,
+  // every link it holds is among them.
   void PageWritten(std::string localPath, PageSyntax syntax);
+  void PageWritten(std::string localPath, PageSyntax syntax, Targets targets);
   // Rewrites every page noted here whose links lead to a fixed name; links
   // are read and written as browser links (percent-encoded) when
   // `browserLinks`.  Returns how many pages were written.
   int Apply(std::string_view storeFolder, bool browserLinks);
 
-  bool empty() const { return fixes_.empty(); }
+  bool empty() const { return fixes_->empty(); }
   void Clear();
 
  private:
-  std::unordered_map<std::string, Fix> fixes_;
-  std::vector<std::pair<std::string, PageSyntax>> pages_;
+  struct Page {
+    std::string local;
+    PageSyntax syntax;
+    bool targetsKnown;
+    Targets targets;
+  };
+  // The map to change, copied first when a snapshot still shares it.
+  // Called under snapshotLock_.
+  Map& Writable();
+
+  std::shared_ptr<Map> fixes_ = std::make_shared<Map>();  // replaced under snapshotLock_
+  mutable std::mutex snapshotLock_;
+  mutable bool handedOut_ = false;  // fixes_ went to a snapshot; under snapshotLock_
+  std::vector<Page> pages_;
 };
 
 }  // namespace ov

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <unordered_map>
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
@@ -37,10 +38,94 @@ bool IsRelativePath(std::string_view link) {
   return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
+LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
+                         const LinkSpot& spot);
+
+struct ViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// Most verdicts a memo holds: a page with more distinct links (a long index,
+// a generated list) reads the rest anew rather than keep a verdict of each.
+constexpr size_t kMemoVerdicts = 4096;
+
 }  // namespace
+
+// A page links the same targets again and again: every "#name" of it is the
+// page itself, and its menus and cross references repeat.  ReadLink's
+// verdict depends on the link's text without its fragment, its role, the
+// page's URL and the settings alone, so the verdicts are kept by text and
+// role while those stay as they are; the list steps and the fixes still
+// come per link.
+struct LinkMemo {
+  // What the verdicts were made with.
+  std::string pageUrl;
+  bool keptLinks = false;
+  std::string redirectedTop;
+  const TaskSettings* settings = nullptr;
+  int32_t filterFlags = 0;
+  int32_t maxDepth = 0;
+  std::string alwaysDownloadExts, alwaysSkipExts;
+
+  size_t count = 0;
+  // By role, by the link's text without its fragment; the verdicts have no
+  // fragment, nor one behind a Refused link's rewrite.
+  std::unordered_map<std::string, LinkVerdict, ViewHash, std::equal_to<>> verdicts[7];
+
+  bool MadeWith(const PageContext& page, const TaskSettings& s, std::string_view top) const {
+    return settings == &s && keptLinks == page.keptLinks && pageUrl == page.pageUrl && redirectedTop == top &&
+           filterFlags == s.filterFlags && maxDepth == s.maxDepth && alwaysDownloadExts == s.alwaysDownloadExts &&
+           alwaysSkipExts == s.alwaysSkipExts;
+  }
+  void Restart(const PageContext& page, const TaskSettings& s, std::string_view top) {
+    pageUrl = page.pageUrl;
+    keptLinks = page.keptLinks;
+    redirectedTop = std::string(top);
+    settings = &s;
+    filterFlags = s.filterFlags;
+    maxDepth = s.maxDepth;
+    alwaysDownloadExts = s.alwaysDownloadExts;
+    alwaysSkipExts = s.alwaysSkipExts;
+    count = 0;
+    for (auto& byText : verdicts) byText.clear();
+  }
+};
+
+void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
 LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
                      const LinkSpot& spot) {
+  // A cut link is ignored at once; a base moves the page's URL.
+  if (spot.cut || spot.role == LinkRole::Base) return ReadLinkAnew(page, settings, redirectedTop, spot);
+  const size_t hash = spot.value.find('#');
+  const std::string_view value = spot.value.substr(0, hash);
+  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+  if (!page.memo) page.memo.reset(new LinkMemo);
+  LinkMemo& memo = *page.memo;
+  if (!memo.MadeWith(page, settings, redirectedTop)) memo.Restart(page, settings, redirectedTop);
+  auto& byText = memo.verdicts[static_cast<size_t>(spot.role)];
+  if (const auto known = byText.find(value); known != byText.end()) {
+    LinkVerdict verdict = known->second;
+    verdict.fragment = std::string(fragment);
+    if (verdict.outcome == LinkOutcome::Refused && verdict.rewrite) verdict.rewrite->append(fragment);
+    return verdict;
+  }
+  LinkVerdict verdict = ReadLinkAnew(page, settings, redirectedTop, spot);
+  if (memo.count < kMemoVerdicts) {
+    LinkVerdict kept = verdict;
+    kept.fragment.clear();
+    if (kept.outcome == LinkOutcome::Refused && kept.rewrite) kept.rewrite->resize(kept.rewrite->size() - fragment.size());
+    byText.emplace(std::string(value), std::move(kept));
+    ++memo.count;
+  }
+  return verdict;
+}
+
+namespace {
+
+LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
+                         const LinkSpot& spot) {
   LinkVerdict verdict;
   if (spot.cut) return verdict;
 
@@ -93,15 +178,17 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   // 9. The local name.  Outside the top URL, the start host's files go
   // under its host folder like another host's, so none can take the name of
   // a file in the range.
-  std::string text;
+  std::string outside;
+  std::string_view text;
   if (inScope) {
-    text = std::string(fromHost.substr(topFromHost.size()));
+    text = fromHost.substr(topFromHost.size());
   } else {
-    text = HostFolder(url) + url.path;
+    outside = HostFolder(url) + url.path;
+    text = outside;
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
-  if (fromLocalName) text.resize(WithoutBrowserExtensionView(text).size());
+  if (fromLocalName) text = WithoutBrowserExtensionView(text);
   std::string local;
   if (!MakeLocalName(page.storeFolder, text, &local,
                      browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
@@ -134,6 +221,8 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   }
   return verdict;
 }
+
+}  // namespace
 
 bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserNames, const LinkFixes::Fix* fix,
               std::optional<std::string>* rewrite) {

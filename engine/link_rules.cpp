@@ -8,40 +8,47 @@ namespace ov {
 
 namespace {
 
-bool ExtensionStartsWithAny(std::string_view text, std::initializer_list<std::string_view> patterns) {
+// The text from the last "." on, which the classifiers look at; empty when
+// there is no ".".
+std::string_view ExtensionTail(std::string_view text) {
   const size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) return false;
-  const std::string_view tail = text.substr(dot);
+  return dot == std::string_view::npos ? std::string_view{} : text.substr(dot);
+}
+
+bool TailStartsWithAny(std::string_view tail, std::initializer_list<std::string_view> patterns) {
+  if (tail.empty()) return false;
   for (std::string_view p : patterns)
     if (HasPrefixNoCase(tail, p)) return true;
   return false;
 }
 
+bool TailIsArchive(std::string_view tail) {
+  return TailStartsWithAny(tail, {".ZIP", ".TAR", ".GZ", ".RPM", ".LHA", ".LZH", ".ARC", ".RAR", ".ARJ", ".Z"});
+}
+bool TailIsExecutable(std::string_view tail) { return TailStartsWithAny(tail, {".EXE", ".COM"}); }
+bool TailIsMedia(std::string_view tail) {
+  return TailStartsWithAny(tail, {".GIF", ".PNG", ".JPG", ".WMF", ".WAV", ".MID", ".AIF", ".SND"});
+}
+
 }  // namespace
 
-bool IsArchive(std::string_view text) {
-  return ExtensionStartsWithAny(
-      text, {".ZIP", ".TAR", ".GZ", ".RPM", ".LHA", ".LZH", ".ARC", ".RAR", ".ARJ", ".Z"});
-}
+bool IsArchive(std::string_view text) { return TailIsArchive(ExtensionTail(text)); }
 
-bool IsExecutable(std::string_view text) {
-  return ExtensionStartsWithAny(text, {".EXE", ".COM"});
-}
+bool IsExecutable(std::string_view text) { return TailIsExecutable(ExtensionTail(text)); }
 
-bool IsMedia(std::string_view text) {
-  return ExtensionStartsWithAny(text, {".GIF", ".PNG", ".JPG", ".WMF", ".WAV", ".MID", ".AIF", ".SND"});
-}
+bool IsMedia(std::string_view text) { return TailIsMedia(ExtensionTail(text)); }
 
 bool IsPageName(std::string_view text) {
-  return ExtensionStartsWithAny(text,
-                                {".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"});
+  return TailStartsWithAny(ExtensionTail(text),
+                           {".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"});
 }
 
 FilterReason JudgeLink(const TaskSettings& s, const LinkFacts& link) {
   const int32_t filter = s.filterFlags;
   const bool always = ExtensionListed(link.local, s.alwaysDownloadExts);
   if (!link.webScheme) return FilterReason::Scheme;
-  if (IsMedia(link.absolute)) {
+  const std::string_view tail = ExtensionTail(link.absolute);
+  if (TailIsMedia(tail)) {
     if (!always && !(filter & kFilterAllPictures)) {
       if (!link.sameHost && (filter & kFilterSitePictures)) return FilterReason::OtherHost;
       if (!link.inScope && (filter & kFilterRangePictures)) return FilterReason::OutOfRange;
@@ -52,7 +59,7 @@ FilterReason JudgeLink(const TaskSettings& s, const LinkFacts& link) {
     if (s.maxDepth != 0 && link.level > s.maxDepth) return FilterReason::TooDeep;
   }
   const bool kindsWanted = (filter & (kFilterAllFiles | kFilterApplications)) != 0;
-  if (!always && !kindsWanted && (IsArchive(link.absolute) || IsExecutable(link.absolute))) return FilterReason::Kind;
+  if (!always && !kindsWanted && (TailIsArchive(tail) || TailIsExecutable(tail))) return FilterReason::Kind;
   if (!always && ExtensionListed(link.local, s.alwaysSkipExts)) return FilterReason::SkipList;
   return FilterReason::None;
 }

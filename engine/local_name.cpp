@@ -1,5 +1,7 @@
 #include "engine/local_name.h"
 
+#include <cstdint>
+
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
@@ -37,13 +39,17 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what) {
 // Length of the device name that `segment` begins with, or 0.  The longer
 // names come first, so CONIN$ is not read as CON.
 size_t DeviceNameAtStart(std::string_view segment) {
+  // Every device name starts with one of these; most segments start with
+  // none of them.
   if (segment.size() < 3) return 0;
-  switch (FoldAscii(segment[0])) {
-    case 'a': case 'c': case 'l': case 'n': case 'p':
-      break;
-    default:
-      return 0;
-  }
+  const auto code = [](char a, char b, char c) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(a)) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b)) << 8 | static_cast<unsigned char>(c);
+  };
+  const uint32_t start = code(FoldAscii(segment[0]), FoldAscii(segment[1]), FoldAscii(segment[2]));
+  if (start != code('c', 'o', 'n') && start != code('p', 'r', 'n') && start != code('a', 'u', 'x') &&
+      start != code('n', 'u', 'l') && start != code('c', 'o', 'm') && start != code('l', 'p', 't'))
+    return 0;
   static const std::string_view kFixed[] = {"CONIN$", "CONOUT$", "CON", "PRN", "AUX", "NUL"};
   for (std::string_view d : kFixed)
     if (HasPrefixNoCase(segment, d)) return d.size();

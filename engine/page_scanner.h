@@ -15,11 +15,14 @@
 // what attributes and <style> blocks hold) and css_links.h for stylesheets.
 // Every byte read is written back, except the links that were rewritten.
 //
-// Thread: the window thread, while it handles a report; a scanner lives for
-// one page.
+// Thread: a scanner lives for one page, on one thread.  ScanPage with a
+// task lists the links, so it runs on the receiver of the task's reports;
+// the download threads scan their own pages ahead of it
+// (stored_page_scan.h).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +47,12 @@ enum class ScanResult {
   NotWritten,   // the links were handled but the page could not be written
 };
 
+// What the link handler made of a page's links so far (link_handler.cpp).
+struct LinkMemo;
+struct LinkMemoDelete {
+  void operator()(LinkMemo* memo) const noexcept;
+};
+
 // What the link handler knows about the page being scanned.
 struct PageContext {
   std::string topUrl;         // the task's top URL
@@ -54,6 +63,7 @@ struct PageContext {
   bool baseSet = false;       // a <base href> has set pageUrl
   bool forced = false;        // the page was fetched as ItemForced: accepted links are queued again
   bool keptLinks = false;     // kept from an earlier run: its relative links are the ones that run wrote
+  std::unique_ptr<LinkMemo, LinkMemoDelete> memo;  // the link handler's own
 };
 
 class PageScanner {

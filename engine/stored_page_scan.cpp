@@ -17,22 +17,27 @@
 namespace ov {
 
 // A scanner that judges, names and writes each link as the thread finds
-// it, without a list or a fix, and keeps what it made of every link in page
-// order.  Replay walks the page again with the texts the receiver settled.
+// it, with the fixes of a snapshot and without a list, and keeps what it
+// made of every link in page order.  Replay walks the page again with the
+// texts the receiver settled.
 class RecordingScanner final : public PageScanner {
  public:
   struct Link {
     LinkVerdict verdict;
     std::optional<std::string> text;  // what the link is written as; empty: as it is
     bool ignored = false;             // Refused or accepted, but ignored after all
+    bool fixed = false;               // written with a fix of the snapshot
   };
 
-  RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop, bool forced, PageSyntax syntax)
+  RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop,
+                   std::shared_ptr<const LinkFixes::Map> fixes, bool forced, PageSyntax syntax)
       : PageScanner(settings.topUrl, settings.storeFolder, forced, syntax),
         settings_(&settings),
         redirectedTop_(redirectedTop),
+        fixes_(std::move(fixes)),
         browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
-        syntax_(syntax) {}
+        syntax_(syntax),
+        targets_(browserNames_) {}
 
   bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
     if (replaying_) {
@@ -51,10 +56,17 @@ class RecordingScanner final : public PageScanner {
         case LinkOutcome::Based:
           link.text = link.verdict.rewrite;
           break;
-        default:
-          link.ignored = !LinkText(link.verdict, context(), browserNames_, nullptr, &link.text);
+        default: {
+          const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr;
+          link.fixed = fix != nullptr;
+          link.ignored = !LinkText(link.verdict, context(), browserNames_, fix, &link.text);
           break;
+        }
       }
+      // Where the link leads as the page is written, for the run's last
+      // mending (which reads neither a <base> nor a cut link).
+      if (!spot.cut && spot.role != LinkRole::Base)
+        targets_.AddLink(context().storeFolder, context().pageLocalPath, link.text ? *link.text : spot.value);
       if (!link.text) return false;
       *replacement = *link.text;
       return true;
@@ -82,6 +94,7 @@ class RecordingScanner final : public PageScanner {
     }
     settings_ = nullptr;  // the thread's settings go on without this page
     redirectedTop_ = {};
+    fixes_.reset();
     return true;
   }
 
@@ -94,7 +107,9 @@ class RecordingScanner final : public PageScanner {
     for (Link& link : links_) {
       const LinkOutcome outcome = link.verdict.outcome;
       if (outcome == LinkOutcome::Ignored || outcome == LinkOutcome::Based) continue;
-      if (const LinkFixes::Fix* fix = fixes.Find(link.verdict.local)) {
+      // The fixes may have changed since the thread's snapshot.
+      const LinkFixes::Fix* fix = fixes.Find(link.verdict.local);
+      if (fix || link.fixed) {
         std::optional<std::string> text;
         const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &text);
         if (ignored != link.ignored || text != link.text) changed = true;
@@ -114,14 +129,22 @@ class RecordingScanner final : public PageScanner {
       if ((Rewritten() || wrote_) && !WriteBack()) return;
     }
     // Links it holds may have to be mended when the run renames a file.
-    task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+    // A page written again here is read at the run's end whatever its
+    // links lead to.
+    if (changed) {
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+    } else {
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(targets_));
+    }
   }
 
  private:
   const TaskSettings* settings_;
   std::string redirectedTop_;
+  std::shared_ptr<const LinkFixes::Map> fixes_;
   const bool browserNames_;
   const PageSyntax syntax_;
+  LinkFixes::Targets targets_;  // of the page as written
   std::vector<Link> links_;
   ScanResult result_ = ScanResult::NotOpened;
   bool wrote_ = false;
@@ -180,7 +203,9 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 }
 
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
-                                                  std::string_view redirectedTop, const FetchRecord& rec) noexcept {
+                                                  std::string_view redirectedTop,
+                                                  std::shared_ptr<const LinkFixes::Map> fixes,
+                                                  const FetchRecord& rec) noexcept {
   std::shared_ptr<StoredFileWork> work;
   try {
     work = std::make_shared<StoredFileWork>();
@@ -195,7 +220,8 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
     // target).  A page kept from an earlier run has links rewritten to the
     // place of its local file, which its own path names.
     const std::string pageUrl = named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
-    auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, (named->itemFlags & kItemForced) != 0, syntax);
+    auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
+                                                   (named->itemFlags & kItemForced) != 0, syntax);
     if (scan->Scan(pageUrl, named->localPath, !named->fetched)) work->scan = std::move(scan);
   } catch (const std::bad_alloc&) {
     // A file renamed already is told with what there is; the receiver

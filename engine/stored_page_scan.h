@@ -3,14 +3,15 @@
 // once instead of one after another on the receiver.
 //
 //   // download thread, before WM_TASK_STORED / _UNCHANGED / _FILTERED:
-//   rec.storedWork = PrepareStoredFile(message, settings, task->RedirectedTop(), rec);
+//   rec.storedWork = PrepareStoredFile(message, settings, task->RedirectedTop(),
+//                                      task->linkFixes.Snapshot(), rec);
 //   // receiver, while it handles that report, where it used to scan:
 //   ListStoredLinks(rec.storedWork.get(), task);
 //
 // The thread gives a stored file the name its answer calls for (browser-
 // ready names), reads the page for its links, judges and names each one,
-// rewrites the page and writes it back: none of that touches anything the
-// threads share.  What is left to the receiver are the steps that do, in
+// writes it as the fixes of a snapshot say, and writes the page back: none
+// of that touches anything the threads share.  What is left to the receiver are the steps that do, in
 // the order they always had: the name change joins the task's link fixes,
 // each link meets the fixes the run holds at that moment and takes its list
 // steps (filtered list, queue) in page order, and the page is noted for the
@@ -65,10 +66,13 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 
 // Download thread, just before the item's last report: renames a stored
 // file (RenameToFitAnswer) and scans the page the report scans, by
-// `settings` and `redirectedTop` (the task's RedirectedTop()).  Null only
-// when memory ran out before anything was done.
+// `settings`, `redirectedTop` (the task's RedirectedTop()) and `fixes` (a
+// snapshot of the task's link fixes; null for none).  Null only when
+// memory ran out before anything was done.
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
-                                                  std::string_view redirectedTop, const FetchRecord& rec) noexcept;
+                                                  std::string_view redirectedTop,
+                                                  std::shared_ptr<const LinkFixes::Map> fixes,
+                                                  const FetchRecord& rec) noexcept;
 
 // Receiver: the list steps of the links the thread found, as described
 // above, and the note of the page in task->linkFixes.  False when the

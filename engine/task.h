@@ -131,7 +131,7 @@ class TaskWorker {
   HttpSession* session = nullptr;        // the program's shared session; set before threads start
   uint32_t scheduleEntryId = 0;          // window thread only
   uint32_t timerEntryId = 0;             // window thread only
-  LinkFixes linkFixes;                   // window thread only; the Task's: links mended at the run's end
+  LinkFixes linkFixes;                   // the receiver's (Snapshot: any thread); the Task's: links mended at the run's end
 
   // --- Statistics (written by the window from progress reports) -------------
   char currentPath[256] = {};            // window thread only

@@ -25,7 +25,6 @@ struct Reference {
 constexpr ByteSet kSchemeEnd(":/\\?#");
 constexpr ByteSet kAuthorityEnd("/?#");
 constexpr ByteSet kQueryOrFragment("?#");
-constexpr ByteSet kLineBreakOrTab("\t\n\r");
 
 bool IsSchemeText(std::string_view s) {
   if (s.empty()) return false;
@@ -98,7 +97,6 @@ bool HasDotSegment(std::string_view path) {
 
 // RFC 3986, section 5.2.4.
 std::string RemoveDotSegments(std::string_view in) {
-  if (!HasDotSegment(in)) return std::string(in);
   std::string out;
   out.reserve(in.size());
   while (!in.empty()) {
@@ -132,6 +130,11 @@ std::string RemoveDotSegments(std::string_view in) {
   return out;
 }
 
+// The same on *path in place; a path without dot segments stays as it is.
+void RemoveDotSegmentsIn(std::string* path) {
+  if (HasDotSegment(*path)) *path = RemoveDotSegments(*path);
+}
+
 // RFC 3986, section 5.2.3.
 std::string Merge(const Reference& base, std::string_view path) {
   std::string merged;
@@ -157,8 +160,16 @@ std::string_view Clean(std::string_view reference, bool webBase, std::string* sc
   while (begin < end && static_cast<unsigned char>(reference[begin]) <= 0x20) ++begin;
   while (end > begin && static_cast<unsigned char>(reference[end - 1]) <= 0x20) --end;
   std::string_view s = reference.substr(begin, end - begin);
+  // One look at every byte for what may have to change: most links hold
+  // neither tabs, line breaks nor backslashes.
+  bool tabs = false, backslashes = false;
+  for (char c : s) {
+    if (c == '\\') backslashes = true;
+    if (c == '\t' || c == '\n' || c == '\r') tabs = true;
+  }
+  if (!tabs && !backslashes) return s;
   bool copied = false;
-  if (FindFirstOf(s, kLineBreakOrTab) != std::string_view::npos) {
+  if (tabs) {
     scratch->clear();
     scratch->reserve(s.size());
     for (char c : s)
@@ -226,12 +237,14 @@ bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::
   std::string path;
   if (r.hasScheme) {
     t = r;
-    path = RemoveDotSegments(r.path);
+    path.assign(r.path);
+    RemoveDotSegmentsIn(&path);
   } else {
     if (r.hasAuthority) {
       t.hasAuthority = true;
       t.authority = r.authority;
-      path = RemoveDotSegments(r.path);
+      path.assign(r.path);
+      RemoveDotSegmentsIn(&path);
       t.hasQuery = r.hasQuery;
       t.query = r.query;
     } else {
@@ -240,7 +253,12 @@ bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::
         t.hasQuery = r.hasQuery || base.hasQuery;
         t.query = r.hasQuery ? r.query : base.query;
       } else {
-        path = r.path[0] == '/' ? RemoveDotSegments(r.path) : RemoveDotSegments(Merge(base, r.path));
+        if (r.path[0] == '/') {
+          path.assign(r.path);
+        } else {
+          path = Merge(base, r.path);
+        }
+        RemoveDotSegmentsIn(&path);
         t.hasQuery = r.hasQuery;
         t.query = r.query;
       }

@@ -132,18 +132,9 @@ bool AppendIpv4(std::string_view host, std::string* out) {
   return true;
 }
 
-// Appends the host as browsers write it.
-bool AppendHost(std::string_view text, std::string* out) {
-  if (text.empty()) return false;
-  if (text.front() == '[') {
-    // An IPv6 address is kept as written, lower-cased.
-    if (text.back() != ']') return false;
-    for (char c : text) {
-      if (!(HexValue(c) >= 0 || c == ':' || c == '.' || c == '[' || c == ']')) return false;
-      *out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return true;
-  }
+// The rest of AppendHost for a host with "%" or bytes beyond ASCII:
+// decoded, then in its ASCII form.
+bool AppendDecodedHost(std::string_view text, std::string* out) {
   std::string scratch;
   const std::string_view decoded = PercentDecoded(text, &scratch);
   bool ascii = true;
@@ -158,10 +149,41 @@ bool AppendHost(std::string_view text, std::string* out) {
     if (!HostToAscii(decoded, &domain)) return false;
     out->append(domain);
   }
+  for (char c : std::string_view(*out).substr(start))
+    if (ForbiddenInDomain(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// Appends the host as browsers write it.
+bool AppendHost(std::string_view text, std::string* out) {
+  if (text.empty()) return false;
+  if (text.front() == '[') {
+    // An IPv6 address is kept as written, lower-cased.
+    if (text.back() != ']') return false;
+    for (char c : text) {
+      if (!(HexValue(c) >= 0 || c == ':' || c == '.' || c == '[' || c == ']')) return false;
+      *out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return true;
+  }
+  const size_t start = out->size();
+  // A host of plain ASCII without "%", as nearly every link has, is
+  // lower-cased and checked in one pass.
+  bool plain = true;
+  for (char c : text)
+    if (c == '%' || static_cast<unsigned char>(c) >= 0x80) plain = false;
+  if (plain) {
+    out->append(text);
+    for (size_t i = start; i < out->size(); ++i) {
+      const char c = FoldAscii((*out)[i]);
+      if (ForbiddenInDomain(static_cast<unsigned char>(c))) return false;
+      (*out)[i] = c;
+    }
+  } else if (!AppendDecodedHost(text, out)) {
+    return false;
+  }
   const std::string_view domain = std::string_view(*out).substr(start);
   if (domain.empty()) return false;
-  for (char c : domain)
-    if (ForbiddenInDomain(static_cast<unsigned char>(c))) return false;
   if (EndsInNumber(domain)) {
     const std::string name(domain);
     out->resize(start);
@@ -169,6 +191,7 @@ bool AppendHost(std::string_view text, std::string* out) {
   }
   return true;
 }
+
 
 }  // namespace
 

@@ -183,7 +183,8 @@ void WorkerRun::Finish(uint32_t message) {
   // at once with the other threads' pages; the receiver only takes the
   // list steps of its links.
   if (message != WM_TASK_DROPPED)
-    rec_.storedWork = PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(), rec_);
+    rec_.storedWork = PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(),
+                                        w_->task->linkFixes.Snapshot(), rec_);
   Report(message, rec_, g_environment.reportTimeoutMs);
   rec_.storedWork.reset();
   itemInFlight_ = false;  // the report's record ends the flight when handled

@@ -390,8 +390,9 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       if (task) control_->SuspendTask(task);
       return 0;
     case ID_RUN_ALL:
+      // Every task not running, a suspended one too (Run resumes it).
       for (Task* t : control_->tasks())
-        if (!Active(t)) control_->RunTask(t);
+        if (t->state.load() != kStateRunning) control_->RunTask(t);
       UpdateMenuState();
       return 0;
     case ID_STOP_ALL:

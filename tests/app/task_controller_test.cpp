@@ -390,6 +390,30 @@ TEST_F(ControllerTest, StopEmptiesTheQueueAndSuspendKeepsIt) {
   EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
 }
 
+// A suspended run whose threads have ended is over: stopping it then ends
+// it as a stopped run ends, with no second end logged.
+TEST_F(ControllerTest, StoppingASuspendedRunWhoseThreadsHaveEndedEndsItAsStopped) {
+  PutSlowPictures(12, 150);
+  Task* task = AddTask(0, 1);
+  Locked([&] { control_->RunTask(task); return 0; });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  Locked([&] { control_->SuspendTask(task); return 0; });
+  WaitForRuns(1);
+  ASSERT_EQ(ui_.LastImage(task), kImageSuspended);
+  ASSERT_GT(Locked([&] { return task->fileQueue->Count(); }), 0);
+  const size_t lines = Locked([&] { return ui_.lines.size(); });
+
+  Locked([&] { control_->StopTask(task); return 0; });
+  EXPECT_EQ(ui_.LastImage(task), kImageStopped);
+  EXPECT_EQ(Locked([&] { return task->fileQueue->Count(); }), 0);
+  EXPECT_EQ(Locked([&] { return ui_.lines.size(); }), lines);
+  // Run again: a new run from the start page.
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(2);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_TRUE(LocalPathExists(Local("s11.gif").c_str()));
+}
+
 TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
   TestResource reset = TestPage(std::string(4000, 'r'), "application/octet-stream");
   reset.fault = testing::TestFault::ResetInBody;

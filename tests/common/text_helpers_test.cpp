@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/byte_set.h"
 #include "common/ptr_array.h"
 #include "common/text_buffer.h"
 #include "common/url_parts.h"
@@ -94,6 +95,34 @@ TEST(PtrArray, KeepsExactSlotsAndAppendsOutOfRangeInserts) {
   EXPECT_EQ(arr[1], &b);
   EXPECT_EQ(arr.At(2), nullptr);
   EXPECT_EQ(arr.IndexOf(&b), 1);
+}
+
+TEST(ByteSet, FindsTheFirstAndLastByteOfTheSet) {
+  constexpr ByteSet kSet("/\\?");
+  struct Case {
+    const char* text;
+    size_t from;
+    size_t first;
+    size_t last;
+  };
+  const size_t npos = std::string_view::npos;
+  const Case cases[] = {
+      {"", 0, npos, npos},
+      {"abc", 0, npos, npos},
+      {"/", 0, 0, 0},
+      {"a/b\\c?d", 0, 1, 5},
+      {"a/b\\c?d", 2, 3, 5},
+      {"a/b", 3, npos, 1},
+      {"?ab/", 1, 3, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindFirstOf(c.text, kSet, c.from), c.first) << c.text << " from " << c.from;
+    EXPECT_EQ(FindLastOf(c.text, kSet), c.last) << c.text;
+  }
+  // Bytes beyond ASCII and NUL are bytes like any other.
+  constexpr ByteSet kHigh("\xff");
+  EXPECT_EQ(FindFirstOf(std::string_view("a\0\xff", 3), kHigh), 2u);
+  EXPECT_EQ(FindFirstOf(std::string_view("a\0b", 3), kSet), npos);
 }
 
 TEST(CrackUrl, GivesSchemeHostPortAndPath) {

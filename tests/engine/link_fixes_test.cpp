@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/page_folder.h"
 #include "tests/support/separators.h"
@@ -41,6 +42,77 @@ TEST(LinkFixes, ApplyMendsTheLinksToMovedAndPointedNames) {
   LinkFixes none;
   none.PageWritten(index, PageSyntax::Html);
   EXPECT_EQ(none.Apply(store, true), 0);
+}
+
+// A page noted with its link targets is read again only when one of them
+// was fixed.  The notes here name targets the page does not hold, to show
+// which pages Apply reads at all.
+TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
+  PageFolder dir;
+  const std::string store = dir.path();
+  const std::string text = "<a href=\"x.htm\">";
+  const std::string page = dir.Write("a.htm", text);
+  struct Case {
+    const char* name;
+    std::vector<const char*> links;  // the targets noted, as links of a.htm
+    bool browserLinks;               // how they were read
+    bool applyBrowserLinks;          // how Apply reads links
+    bool read;
+  };
+  const Case cases[] = {
+      {"no target fixed", {"y.htm", "http://h/x.htm", "#x"}, true, true, false},
+      {"the fixed target", {"y.htm", "x.htm#top"}, true, true, true},
+      {"the fixed target, percent-encoded", {"%78.htm"}, true, true, true},
+      {"percent-encoded, read as it is", {"%78.htm"}, false, false, false},
+      {"noted for the other kind of links", {"y.htm"}, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("a.htm", text);
+    LinkFixes fixes;
+    LinkFixes::Targets targets(c.browserLinks);
+    for (const char* link : c.links) targets.AddLink(store, page, link);
+    fixes.PageWritten(page, PageSyntax::Html, std::move(targets));
+    fixes.Moved(store + "x.htm", store + "x.htm.png");
+    EXPECT_EQ(fixes.Apply(store, c.applyBrowserLinks), c.read ? 1 : 0);
+    EXPECT_EQ(PageFolder::Read(page), c.read ? "<a href=\"x.htm.png\">" : text);
+  }
+
+  // A noted page that moves to another folder is read whatever it was
+  // noted with; one renamed in its folder keeps its targets.
+  for (const bool otherFolder : {false, true}) {
+    SCOPED_TRACE(otherFolder ? "moved to another folder" : "renamed in its folder");
+    std::filesystem::create_directories(store + "sub");
+    const std::string moved = store + (otherFolder ? Sep("sub/b.htm") : "b.htm");
+    dir.Write(otherFolder ? Sep("sub/b.htm") : "b.htm", "<a href=\"z.htm\">");
+    LinkFixes fixes;
+    LinkFixes::Targets targets(true);
+    targets.AddLink(store, page, "y.htm");
+    fixes.PageWritten(page, PageSyntax::Html, std::move(targets));
+    fixes.Moved(page, moved);
+    fixes.Moved(store + (otherFolder ? Sep("sub/z.htm") : "z.htm"), store + "z2.htm");
+    EXPECT_EQ(fixes.Apply(store, true), otherFolder ? 1 : 0);
+  }
+}
+
+// A snapshot keeps the fixes it was taken with; later ones are in the next.
+TEST(LinkFixes, SnapshotsStayAsTheyWereTaken) {
+  LinkFixes fixes;
+  fixes.Moved("a", "b");
+  const auto first = fixes.Snapshot();
+  fixes.Pointed("a", "http://h/a");
+  fixes.Moved("c", "d");
+  const auto second = fixes.Snapshot();
+  fixes.Clear();
+  ASSERT_NE(LinkFixes::Find(*first, "a"), nullptr);
+  EXPECT_EQ(LinkFixes::Find(*first, "a")->target, "b");
+  EXPECT_EQ(LinkFixes::Find(*first, "c"), nullptr);
+  ASSERT_NE(LinkFixes::Find(*second, "a"), nullptr);
+  EXPECT_EQ(LinkFixes::Find(*second, "a")->target, "http://h/a");
+  EXPECT_FALSE(LinkFixes::Find(*second, "a")->local);
+  EXPECT_NE(LinkFixes::Find(*second, "c"), nullptr);
+  EXPECT_TRUE(fixes.Snapshot()->empty());
+  EXPECT_EQ(fixes.Find("a"), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "tasks/task_settings.h"
 #include "tests/support/separators.h"
 #include "tests/support/page_folder.h"
 
@@ -209,6 +210,43 @@ TEST(OnLink, FragmentsAndEmptyLinks) {
   // only is left as it is.
   EXPECT_EQ(run.Scan(A("http://h/dir/x.htm#top") + A("#only") + A("")), A("x.htm#top") + A("#only") + A(""));
   EXPECT_EQ(run.QueuedPaths(), std::vector<std::string>{"/dir/x.htm"});
+}
+
+// A page links the same texts again and again, with other fragments and in
+// other roles; each is handled as if it were the first, a <base href>
+// between two of them leads the later one elsewhere, and the same scanner
+// reading another page resolves against that page.
+TEST(OnLink, RepeatedLinksAreHandledAsTheFirstWithTheirOwnFragments) {
+  Crawl run;
+  run.Settings(FreshDefaultSettings().filterFlags);
+  const std::string page =
+      A("x.php#one") + A("x.php#two") + A("x.php") + A("#top") + A("") +
+      "<link rel=stylesheet href=\"x.php?v=1\">" + A("x.php?v=1#n") +
+      A("http://other/y#a") + A("http://other/y#b") +
+      "<base href=\"http://h/dir/sub/\">" + A("x.php#three");
+  EXPECT_EQ(run.Scan(page),
+            A("x.php.htm#one") + A("x.php.htm#two") + A("x.php.htm") + A("#top") + A("") +
+                "<link rel=stylesheet href=\"x.php_&amp;q&amp;_v=1.css\">" + A("x.php_&amp;q&amp;_v=1.htm#n") +
+                A("http://other/y#a") + A("http://other/y#b") + "<base href=\"\">" + A(Sep("sub/x.php.htm#three")));
+  EXPECT_EQ(run.QueuedPaths(),
+            (std::vector<std::string>{"/dir/x.php", "/dir/a.htm", "/dir/x.php?v=1", "/dir/sub/x.php"}));
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"other/y"}));
+
+  PageScanner scanner(kTop, run.store, false);
+  const std::string links = A("x.htm#a") + A("x.htm#b");
+  ASSERT_EQ(scanner.ParseText("/dir/a.htm", run.store + "a.htm", links), ScanResult::Ok);
+  scanner.WalkLinks(&run.task);
+  EXPECT_EQ(scanner.Text(), links);
+  ASSERT_EQ(scanner.ParseText("/dir/deep/b.htm", run.store + Sep("deep/b.htm"), links), ScanResult::Ok);
+  scanner.WalkLinks(&run.task);
+  EXPECT_EQ(scanner.Text(), A(Sep("../deep/x.htm#a")) + A(Sep("../deep/x.htm#b")));
+  EXPECT_EQ(run.QueuedPaths().back(), "/dir/deep/x.htm");
+  // The same page again after the task's depth was cut: its link is too deep now.
+  run.Settings(FreshDefaultSettings().filterFlags, 1);
+  ASSERT_EQ(scanner.ParseText("/dir/deep/b.htm", run.store + Sep("deep/b.htm"), links), ScanResult::Ok);
+  scanner.WalkLinks(&run.task);
+  EXPECT_EQ(scanner.Text(), A("http://h/dir/deep/x.htm#a") + A("http://h/dir/deep/x.htm#b"));
+  EXPECT_EQ(run.FilteredPaths().back(), "h/dir/deep/x.htm");
 }
 
 TEST(OnLink, HttpAndHttpsAreOneRangeAndCarryTheirPorts) {

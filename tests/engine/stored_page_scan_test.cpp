@@ -47,8 +47,23 @@ std::vector<std::string> Listed(UrlList* list) {
   return out;
 }
 
+// When the fixes of a run come about, as the thread that scans the page
+// and the receiver see them.
+enum class Fixes {
+  None,
+  AfterScan,   // all of them after the thread's snapshot
+  BeforeScan,  // all of them in the thread's snapshot
+  Changed,     // in the snapshot, and some of them changed afterwards
+};
+
+// The fixes that change some of the others afterwards.
+void Change(Task* task, const std::string& store) {
+  task->linkFixes.Moved(store + "gone.htm", store + "gone.htm");  // stored after all
+  task->linkFixes.Pointed(store + "moved.htm", "http://h/dir/moved.htm");
+}
+
 // What each run already knows before the page is scanned: a downloaded
-// page, and (when `fixes`) pages stored under other names and two that
+// page, and (with `fixes`) pages stored under other names and two that
 // were not stored at all.
 void Prime(Task* task, const std::string& store, bool fixes) {
   task->downloadedList->Add("/dir/known.htm", (store + "known.htm").c_str(), "h", 1, 1);
@@ -92,8 +107,8 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
        PageSyntax::Css, true, kFilterRangePictures},
   };
   for (const Case& c : cases) {
-    for (const bool fixes : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (fixes ? ", with fixes" : ""));
+    for (const Fixes when : {Fixes::None, Fixes::AfterScan, Fixes::BeforeScan, Fixes::Changed}) {
+      SCOPED_TRACE(std::string(c.name) + ", fixes " + std::to_string(static_cast<int>(when)));
       PageFolder dir;
       const std::string& store = dir.path();
       const std::string serialFile = dir.Write("serial.htm", c.page);
@@ -104,18 +119,21 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
       Task serial, split;
       Configure(&serial, store, c.flags);
       Configure(&split, store, c.flags);
-      Prime(&serial, store, fixes);
+      Prime(&serial, store, when != Fixes::None);
+      if (when == Fixes::Changed) Change(&serial, store);
       ASSERT_EQ(ScanPage(kTop, store, "http://h/dir/a.htm", serialFile, &serial, false, ScanLimit(), c.syntax,
                          !c.fetched),
                 ScanResult::Ok);
 
-      // The thread scans before the receiver has heard of the fixes.
       FetchRecord rec = RecordOf(&split, splitFile, contentClass, c.fetched,
                                  c.syntax == PageSyntax::Css ? "text/css" : "text/html");
-      rec.storedWork = PrepareStoredFile(message, split.settings(), "", rec);
+      const bool snapshotFixes = when == Fixes::BeforeScan || when == Fixes::Changed;
+      if (snapshotFixes) Prime(&split, store, true);
+      rec.storedWork = PrepareStoredFile(message, split.settings(), "", split.linkFixes.Snapshot(), rec);
       ASSERT_TRUE(rec.storedWork && rec.storedWork->scan);
       EXPECT_TRUE(split.fileQueue->Count() == 0 && split.filteredList->Count() == 0) << "the thread lists nothing";
-      Prime(&split, store, fixes);
+      if (!snapshotFixes) Prime(&split, store, when != Fixes::None);
+      if (when == Fixes::Changed) Change(&split, store);
       EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &split));
 
       // serial.htm and a.htm stand side by side, so their links read alike.
@@ -123,9 +141,12 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
       EXPECT_EQ(Listed(split.fileQueue), Listed(serial.fileQueue));
       EXPECT_EQ(Listed(split.filteredList), Listed(serial.filteredList));
 
-      // Both pages are noted for the mending at the run's end.
-      serial.linkFixes.Moved(store + "x.htm", store + "x2.htm");
-      split.linkFixes.Moved(store + "x.htm", store + "x2.htm");
+      // Both pages are noted for the mending at the run's end, by the
+      // links the thread wrote and those the receiver wrote again.
+      for (Task* task : {&serial, &split}) {
+        task->linkFixes.Moved(store + "x.htm", store + "x2.htm");
+        task->linkFixes.Moved(store + "moved.png", store + "moved2.png");
+      }
       EXPECT_EQ(serial.linkFixes.Apply(store, false), split.linkFixes.Apply(store, false));
       EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
     }
@@ -176,7 +197,7 @@ TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
   Configure(&task, dir.path(), kFilterRangePictures | kFilterBrowserNames);
   const std::string file = dir.Write("list.php", "<a href=\"sub/x.htm\"></a>");
   FetchRecord rec = RecordOf(&task, file, kContentPage, true, "text/html");
-  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", rec);
+  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", nullptr, rec);
   ASSERT_TRUE(rec.storedWork);
   EXPECT_EQ(rec.storedWork->renamedTo, file + ".htm");
   EXPECT_FALSE(LocalPathExists(file.c_str()));
@@ -205,7 +226,7 @@ TEST(StoredPageScan, APageNotReadListsNothing) {
   Task task;
   Configure(&task, dir.path(), kFilterRangePictures);
   FetchRecord rec = RecordOf(&task, dir.path() + "missing.htm", kContentPage, true, "text/html");
-  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", rec);
+  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", nullptr, rec);
   ASSERT_TRUE(rec.storedWork);
   EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &task));
   EXPECT_EQ(task.fileQueue->Count(), 0);

@@ -84,6 +84,33 @@ TEST(UrlList, FindPathIgnoresCaseAndHostAndFollowsTheOrder) {
   EXPECT_EQ(list.FindPath("/dir/a.htm"), -1);
 }
 
+// The link handler asks whether a list holds a path (ContainsPath) and
+// whether the queue knows it (Knows: queued or taken for work); both ignore
+// case and follow the items out of the list.
+TEST(UrlList, ContainsPathAndKnowsIgnoreCaseAndFollowTheItems) {
+  UrlList list;
+  list.Add("/Dir/A.htm", "", "", 0, 0);
+  list.Add("/dir/a.HTM", "", "", 0, 0);
+  list.Add("/b.htm?X=1", "", "", 0, 0);
+  EXPECT_TRUE(list.ContainsPath("/dir/a.htm"));
+  EXPECT_TRUE(list.ContainsPath("/B.HTM?x=1"));
+  EXPECT_FALSE(list.ContainsPath("/b.htm"));
+  EXPECT_FALSE(list.ContainsPath("/dir/a.htm "));
+  QueueItem* first = list.TakeForWork();
+  EXPECT_TRUE(list.ContainsPath("/DIR/A.HTM"));  // its duplicate is still listed
+  EXPECT_TRUE(list.Knows("/dir/a.htm"));
+  QueueItem* second = list.TakeForWork();
+  EXPECT_FALSE(list.ContainsPath("/dir/a.htm"));
+  EXPECT_TRUE(list.Knows("/DIR/a.htm"));  // in flight twice
+  list.FinishWork("/dir/A.HTM");
+  EXPECT_TRUE(list.Knows("/dir/a.htm"));
+  list.FinishWork("/dir/a.htm");
+  EXPECT_FALSE(list.Knows("/dir/a.htm"));
+  EXPECT_TRUE(list.Knows("/b.htm?x=1"));
+  delete first;
+  delete second;
+}
+
 TEST(UrlList, TakeByIdCopiesOrRemoves) {
   UrlList list;
   list.Add("/a", "", "", 0, 0);

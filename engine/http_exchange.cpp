@@ -1,5 +1,6 @@
 #include "engine/http_exchange.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -181,16 +182,25 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
       uint32_t lastReport = start;
       record->bytesReceived = 0;
       char piece[kFetchPiece];
+      uint32_t ask = kFetchPiece;  // bytes the next read waits for
       bool complete = false;
       for (;;) {
         uint32_t n = 0;
-        if (const uint32_t err = request->Read(piece, kFetchPiece, &n)) {
+        const uint32_t before = clock.TickCount();
+        if (const uint32_t err = request->Read(piece, ask, &n)) {
           result = err;
           break;
         }
+        const uint32_t now = clock.TickCount();
+        // A read waits until its piece is full: while the body comes slowly
+        // the pieces get smaller, so its progress still shows about once per
+        // interval, and whole again once it comes quickly.
+        if (record->progressIntervalMs != 0) {
+          ask = now - before > record->progressIntervalMs ? std::max(ask / 2, kFetchSmallestPiece)
+                                                          : std::min(ask * 2, kFetchPiece);
+        }
         if (n) (void)file.Write(piece, n);
         record->bytesReceived += n;
-        const uint32_t now = clock.TickCount();
         const uint32_t seconds = (now - start) / 1000;
         record->bytesPerSecond = seconds ? static_cast<uint32_t>(record->bytesReceived / seconds) : 0;
         // Progress goes out at most once per interval, and always with the

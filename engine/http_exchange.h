@@ -51,9 +51,11 @@ constexpr uint32_t kFetchBesideBusy = 12574;
 // length); the fetch was stopped there.
 constexpr uint32_t kFetchTooLarge = 12573;
 
-// Bytes of a fetch read and written at a time; bytes of a probe's (or a
-// failed fetch's) body read at a time and dropped.
+// Bytes of a fetch read and written at a time, and the least a slow body is
+// read in (see Fetch); bytes of a probe's (or a failed fetch's) body read at
+// a time and dropped.
 constexpr uint32_t kFetchPiece = 16 * 1024;
+constexpr uint32_t kFetchSmallestPiece = 512;
 constexpr uint32_t kProbeDiscardPiece = 1024;
 // The Content-Type is read into a buffer of this size (with its NUL); a
 // longer type counts as absent.
@@ -72,14 +74,18 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // Opens localPath for writing without sharing (12571 when it cannot, before
 // any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
 // resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
-// the start (200), in reads of up to kFetchPiece bytes.  WM_TASK_PROGRESS
-// follows a read when record.progressIntervalMs have passed since the
-// fetch began or since its last progress report, and always the final empty
-// read, so a thread reports at most once per interval plus once per file and
-// the last report of a body carries its whole count.  A 200 answer empties the file
-// first, so a whole fetch cut short never leaves its new start joined to
-// the old copy's end (a later run resumes it from what arrived).  Sets
-// contentLength to the bytes received.
+// the start (200), in reads of up to kFetchPiece bytes.  A 200 answer
+// empties the file first, so a whole fetch cut short never leaves its new
+// start joined to the old copy's end (a later run resumes it from what
+// arrived).  Sets contentLength to the bytes received.
+// WM_TASK_PROGRESS follows a read when record.progressIntervalMs have passed
+// since the fetch began or since its last progress report, and always the
+// final empty read: a thread reports at most once per interval plus once per
+// file, and the last report of a body carries its whole count.  A read that
+// took longer than the interval halves the next one (down to
+// kFetchSmallestPiece), a quicker one doubles it (up to kFetchPiece), so a
+// slow body still shows its progress.  With an interval of 0 every read is
+// reported and asks for kFetchPiece.
 // With besideLocal the body goes into PartialName(localPath) instead
 // (12574 when that cannot be opened), which replaces the local file in one
 // step once the transfer is complete (12571 when it cannot) and is removed
@@ -87,7 +93,7 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // With `unprobed` set, the GET is the URL's first request: its answer fills
 // finalUrl and, on 200, contentLength, lastModified and contentClass as
 // Probe would have; unprobed is cleared when the answer was 200.
-// `clock` gives the tick count for bytesPerSecond.
+// `clock` gives the tick count for bytesPerSecond and the interval.
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
 
 // The size (low 32 bits) and last-write time (UTC) of a local file, opened

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -42,14 +43,15 @@ std::string Pattern(size_t size, char base = 'a') {
   return s;
 }
 
-// A clock that moves on by a fixed step each time it is read: the fetch
-// reads it once as it starts and once after every read of the body.
+// A clock that moves on each time it is read: by steps[i] after its i-th
+// reading, the last step repeating.  The fetch reads it as it starts, and
+// before and after every read of the body.
 class SteppingClock final : public Clock {
  public:
-  explicit SteppingClock(uint32_t stepMs) : stepMs_(stepMs) {}
+  explicit SteppingClock(std::vector<uint32_t> steps) : steps_(std::move(steps)) {}
   uint32_t TickCount() override {
     const uint32_t now = tick_;
-    tick_ += stepMs_;
+    tick_ += steps_[std::min(readings_++, steps_.size() - 1)];
     return now;
   }
   FILETIME NowUtc() override { return FILETIME{}; }
@@ -57,7 +59,8 @@ class SteppingClock final : public Clock {
   FILETIME LocalToUtc(const FILETIME& local) override { return local; }
 
  private:
-  const uint32_t stepMs_;
+  const std::vector<uint32_t> steps_;
+  size_t readings_ = 0;
   uint32_t tick_ = 1000;
 };
 
@@ -287,29 +290,60 @@ TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsItsEnd) {
 
 TEST_F(Exchange, ProgressGoesOutOncePerIntervalAndWithTheEndOfTheBody) {
   constexpr uint32_t P = kFetchPiece;
-  const std::string body = Pattern(3 * P + 100);  // reads of P, P, P, 100 and the empty one
+  const std::string body = Pattern(3 * P + 100);  // quick reads: P, P, P, 100 and the empty one
   site_->Put("/f.bin", TestPage(body, "application/octet-stream"));
+  // The clock's steps after the start, before each read and after it.
+  const std::vector<uint32_t> slowFirst = {0, 60, 60, 0, 60, 0, 60, 0, 60, 0, 60, 0};
   const struct {
     const char* name;
-    uint32_t msPerRead;
+    std::vector<uint32_t> steps;
     uint32_t intervalMs;
     std::vector<uint32_t> reported;
   } cases[] = {
-      {"all at once", 0, 50, {3 * P + 100}},
-      {"a report every second read", 30, 50, {2 * P, 3 * P + 100, 3 * P + 100}},
-      {"every read its own interval", 50, 50, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
-      {"no interval", 0, 0, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
+      {"all at once", {0}, 50, {3 * P + 100}},
+      {"a report every second read", {15}, 50, {2 * P, 3 * P + 100, 3 * P + 100}},
+      {"every read its own interval", {25}, 50, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
+      {"no interval", {0}, 0, {P, 2 * P, 3 * P, 3 * P + 100, 3 * P + 100}},
+      // Reads of 60 ms halve the next piece, down to the smallest.
+      {"slow reads", {60}, 50,
+       {P, P + P / 2, P + P / 2 + P / 4, P + P / 2 + P / 4 + P / 8, P + P / 2 + P / 4 + P / 8 + P / 16}},
+      // After one slow read, quick ones ask for whole pieces again.
+      {"slow, then quick", slowFirst, 50, {P, P + P / 2, 2 * P + P / 2, 3 * P + 100, 3 * P + 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window_.Clear();
     Aim("/f.bin", "f.bin");
     record_.progressIntervalMs = c.intervalMs;
-    SteppingClock clock(c.msPerRead);
+    SteppingClock clock(c.steps);
     EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
     EXPECT_EQ(ReadTextFile(local_), body);
-    EXPECT_EQ(window_.ProgressBytes(), c.reported);
+    std::vector<uint32_t> reported = window_.ProgressBytes();
+    if (reported.size() > c.reported.size()) reported.resize(c.reported.size());  // the rest of a slow body
+    EXPECT_EQ(reported, c.reported);
+    EXPECT_EQ(window_.ProgressBytes().back(), body.size());
   }
+}
+
+TEST_F(Exchange, ASlowBodyIsReadInPiecesNoSmallerThanTheLeast) {
+  const std::string body = Pattern(2 * kFetchPiece + 3 * kFetchSmallestPiece);
+  site_->Put("/slow.bin", TestPage(body, "application/octet-stream"));
+  Aim("/slow.bin", "slow.bin");
+  SteppingClock clock({60});  // every read slower than the interval
+  EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+  EXPECT_EQ(ReadTextFile(local_), body);
+  const std::vector<uint32_t> reported = window_.ProgressBytes();
+  ASSERT_GE(reported.size(), 3u);
+  // The pieces: halved from the first until the least, the last one short.
+  std::vector<uint32_t> pieces;
+  for (size_t i = 0; i + 1 < reported.size(); ++i) pieces.push_back(reported[i] - (i ? reported[i - 1] : 0));
+  uint32_t expected = kFetchPiece;
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i], expected) << "piece " << i;
+    expected = std::max(expected / 2, kFetchSmallestPiece);
+  }
+  EXPECT_LE(pieces.back(), expected);
+  EXPECT_EQ(reported.back(), body.size());
 }
 
 TEST_F(Exchange, AResumedFetchAnswered206WritesFromItsStart) {
@@ -401,9 +435,10 @@ TEST_F(Exchange, TheRateCountsWholeSecondsAndIsZeroInTheFirst) {
   constexpr uint32_t P = kFetchPiece;
   site_->Put("/f", TestPage(Pattern(5 * P)));
   Aim("/f");
-  SteppingClock clock(600);
+  record_.progressIntervalMs = 0;  // every read reported, every one a whole piece
+  SteppingClock clock({300});
   EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
-  // Reads at 600, 1200, 1800, 2400 and 3000 ms after the start, the empty
+  // Reads end 600, 1200, 1800, 2400 and 3000 ms after the start, the empty
   // one at 3600.
   std::vector<uint32_t> rates;
   for (const Window::Seen& s : window_.Seen_())

@@ -25,7 +25,8 @@ class ProgramResources : public ::testing::Test {
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string path = self;
     path = path.substr(0, path.rfind('\\') + 1) + "ottervane.exe";
-    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    module_ =
+        LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   }
   static void TearDownTestSuite() {
     if (module_) FreeLibrary(module_);
@@ -145,7 +146,8 @@ TEST_F(ProgramResources, MenuHasEveryPopupAndItemInOrder) {
   DestroyMenu(menu);
   ASSERT_EQ(found.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "entry " << i << " " << expected[i].popup << " / " << expected[i].text);
+    SCOPED_TRACE(::testing::Message()
+                 << "entry " << i << " " << expected[i].popup << " / " << expected[i].text);
     EXPECT_EQ(found[i].popup, expected[i].popup);
     EXPECT_EQ(found[i].text, expected[i].text);
     EXPECT_EQ(found[i].id, expected[i].id);

@@ -200,14 +200,15 @@ std::string WithoutRenamedExtension(std::string_view urlPath) {
 
 std::string BrowserLink(std::string_view relativePath) {
   static const char kHex[] = "0123456789ABCDEF";
-  static constexpr ByteSet kKept("-._~/\\!$&*+;=@");
+  static constexpr ByteSet kKept(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+      "-._~/\\!$&*+;=@");
   std::string out;
   out.reserve(relativePath.size() + 8);
   size_t plain = 0;  // the bytes before i that are kept, appended in one piece
   for (size_t i = 0; i < relativePath.size(); ++i) {
+    if (kKept(relativePath[i])) continue;
     const auto c = static_cast<unsigned char>(relativePath[i]);
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (alnum || kKept(relativePath[i])) continue;
     out.append(relativePath.substr(plain, i - plain));
     out += '%';
     out += kHex[c >> 4];

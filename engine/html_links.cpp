@@ -129,7 +129,8 @@ class HtmlReader {
         if (next == std::string_view::npos) break;
         cursor = next;
       }
-      if (p.compare(cursor + 1, 3, "!--") == 0) {
+      // Read byte by byte: a compare() call per tag costs a memcmp.
+      if (cursor + 3 < p.size() && p[cursor + 1] == '!' && p[cursor + 2] == '-' && p[cursor + 3] == '-') {
         // The search for the closer starts at the "<", so "<!-->" is whole.
         const size_t close = p.find("-->", cursor);
         if (close == std::string_view::npos) break;
@@ -230,7 +231,7 @@ class HtmlReader {
       spot.cut = decoded.size() > kMaxLinkBytes || decoded.find('\0') != std::string_view::npos;
       std::string replacement;
       if (sink_.OnLink(spot, &replacement))
-        edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(replacement, a.quote));
+        edits_->Replace(a.valueBegin, a.valueEnd, EscapeAttribute(std::move(replacement), a.quote));
       return;
     }
     TextEdits inner;

@@ -3,6 +3,7 @@
 #include "common/text_helpers.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace ov {
 
@@ -87,30 +88,45 @@ std::string_view DecodeAttribute(std::string_view raw, std::string* scratch) {
   return *scratch;
 }
 
-std::string EscapeAttribute(std::string_view text, AttributeQuote quote) {
+std::string EscapeAttribute(std::string text, AttributeQuote quote) {
   if (quote == AttributeQuote::None) {
     bool bare = !text.empty();
     for (char c : text)
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '"' || c == '\'' || c == '=' ||
           c == '<' || c == '>' || c == '`')
         bare = false;
-    if (!bare) return '"' + EscapeAttribute(text, AttributeQuote::Double) + '"';
+    if (!bare) return '"' + EscapeAttribute(std::move(text), AttributeQuote::Double) + '"';
   }
+  // Most links hold nothing to escape.
+  bool clean = true;
+  for (char c : text)
+    if (c == '&' || c == '>' || (c == '"' && quote == AttributeQuote::Double) ||
+        (c == '\'' && quote == AttributeQuote::Single))
+      clean = false;
+  if (clean) return text;
+  const std::string_view view = text;
   std::string out;
   out.reserve(text.size() + 8);
-  for (char c : text) {
+  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
+  for (size_t i = 0; i < view.size(); ++i) {
+    const char c = view[i];
+    std::string_view reference;
     if (c == '&') {
-      out += "&amp;";
+      reference = "&amp;";
     } else if (c == '>') {
-      out += "&gt;";  // the tag would end here
+      reference = "&gt;";  // the tag would end here
     } else if (c == '"' && quote == AttributeQuote::Double) {
-      out += "&quot;";
+      reference = "&quot;";
     } else if (c == '\'' && quote == AttributeQuote::Single) {
-      out += "&#39;";
+      reference = "&#39;";
     } else {
-      out += c;
+      continue;
     }
+    out.append(view.substr(plain, i - plain));
+    out.append(reference);
+    plain = i + 1;
   }
+  out.append(view.substr(plain));
   return out;
 }
 

@@ -23,7 +23,8 @@ std::string_view DecodeAttribute(std::string_view raw, std::string* scratch);
 // The text written as the value of an attribute with that quoting: "&",
 // ">" (which ends a tag) and the quote become references; an unquoted value that would not survive
 // unquoted (blanks, quotes, "=", "<", ">", "`", or empty) is written in
-// double quotes instead.
-std::string EscapeAttribute(std::string_view text, AttributeQuote quote);
+// double quotes instead.  Text that needs none of it is given back as it
+// came, without a copy.
+std::string EscapeAttribute(std::string text, AttributeQuote quote);
 
 }  // namespace ov

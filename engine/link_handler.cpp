@@ -202,9 +202,8 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
 
   // 10. The key path leads a rewritten link back to its URL.
-  verdict.path = KeyPath(url.path, fromLocalName);
-  verdict.hostAndPath = url.host + verdict.path;
-  verdict.host = std::move(url.host);
+  verdict.hostAndPath = url.host + KeyPath(url.path, fromLocalName);
+  verdict.hostSize = url.host.size();
   verdict.scheme = url.kind;
   verdict.port = url.explicitPort ? url.port : 0;
   verdict.fromLocalName = fromLocalName;
@@ -251,18 +250,19 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
     if (!filtered.ContainsPath(verdict.hostAndPath))
-      filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, 0, verdict.scheme,
-                   verdict.port, verdict.refused);
+      filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, 0,
+                   verdict.scheme, verdict.port, verdict.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
   if (verdict.fromLocalName) flags |= kItemFromLocalName;
-  if (!forced && (task->downloadedList->ContainsPath(verdict.path) || task->fileQueue->Knows(verdict.path) ||
+  const std::string_view path = verdict.path();
+  if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
                   filtered.ContainsPath(verdict.hostAndPath)))
     return LinkOutcome::Known;
-  task->fileQueue->Add(verdict.path.c_str(), verdict.local.c_str(), verdict.host.c_str(), 0, flags, verdict.scheme,
-                       verdict.port);
+  task->fileQueue->Add(verdict.path(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, flags,
+                       verdict.scheme, verdict.port);
   const TaskSettings& settings = task->settings();
   if (settings.queueTopEnabled && ExtensionListed(verdict.local, settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);

@@ -77,13 +77,16 @@ struct LinkVerdict {
   std::string value;                   // the link without its fragment
   std::string fragment;                // "#..." or empty
   std::string local;                   // the local file the link names
-  std::string path;                    // its key path (queue, downloaded list)
-  std::string hostAndPath;             // its key in the filtered list
-  std::string host;
+  std::string hostAndPath;             // its key in the filtered list: host, then key path
+  size_t hostSize = 0;                 // where the key path begins in hostAndPath
   UrlScheme scheme = UrlScheme::Http;
   uint16_t port = 0;                   // 0 unless the link gave one
   FilterReason refused = FilterReason::None;
   bool fromLocalName = false;          // a link an earlier run wrote for the browser
+
+  std::string_view host() const { return std::string_view(hostAndPath).substr(0, hostSize); }
+  // The key path in the queue and the downloaded list, NUL-terminated.
+  const char* path() const { return hostAndPath.c_str() + hostSize; }
 };
 
 // Judges and names one link of `page` by `settings`; `redirectedTop` is the

@@ -22,11 +22,12 @@ namespace ov {
 // texts the receiver settled.
 class RecordingScanner final : public PageScanner {
  public:
+  // A link's text is made again from its verdict when it is needed: the
+  // few links that have a fix, and a replay.
   struct Link {
     LinkVerdict verdict;
-    std::optional<std::string> text;  // what the link is written as; empty: as it is
-    bool ignored = false;             // Refused or accepted, but ignored after all
-    bool fixed = false;               // written with a fix of the snapshot
+    bool ignored = false;  // Refused or accepted, but ignored after all
+    bool fixed = false;    // written with a fix of the snapshot
   };
 
   RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop,
@@ -40,35 +41,26 @@ class RecordingScanner final : public PageScanner {
         targets_(browserNames_) {}
 
   bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
-    if (replaying_) {
-      if (next_ >= links_.size()) return false;
-      const Link& link = links_[next_++];
-      if (!link.text) return false;
-      *replacement = *link.text;
-      return true;
-    }
     try {
-      Link& link = links_.emplace_back();
-      link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
-      switch (link.verdict.outcome) {
-        case LinkOutcome::Ignored:
-          break;
-        case LinkOutcome::Based:
-          link.text = link.verdict.rewrite;
-          break;
-        default: {
-          const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr;
-          link.fixed = fix != nullptr;
-          link.ignored = !LinkText(link.verdict, context(), browserNames_, fix, &link.text);
-          break;
-        }
+      std::optional<std::string> text;
+      if (replaying_) {
+        // The texts as the receiver's fixes make them now.
+        if (next_ >= links_.size()) return false;
+        const Link& link = links_[next_++];
+        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local) : nullptr, &text)) return false;
+      } else {
+        Link& link = links_.emplace_back();
+        link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
+        const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr;
+        link.fixed = fix != nullptr;
+        link.ignored = !TextOf(link, fix, &text) && link.verdict.outcome != LinkOutcome::Ignored;
+        // Where the link leads as the page is written, for the run's last
+        // mending (which reads neither a <base> nor a cut link).
+        if (!spot.cut && spot.role != LinkRole::Base)
+          targets_.AddLink(context().storeFolder, context().pageLocalPath, text ? *text : spot.value);
       }
-      // Where the link leads as the page is written, for the run's last
-      // mending (which reads neither a <base> nor a cut link).
-      if (!spot.cut && spot.role != LinkRole::Base)
-        targets_.AddLink(context().storeFolder, context().pageLocalPath, link.text ? *link.text : spot.value);
-      if (!link.text) return false;
-      *replacement = *link.text;
+      if (!text) return false;
+      replacement->swap(*text);
       return true;
     } catch (const std::bad_alloc&) {
       failed_ = true;
@@ -94,7 +86,6 @@ class RecordingScanner final : public PageScanner {
     }
     settings_ = nullptr;  // the thread's settings go on without this page
     redirectedTop_ = {};
-    fixes_.reset();
     return true;
   }
 
@@ -110,20 +101,25 @@ class RecordingScanner final : public PageScanner {
       // The fixes may have changed since the thread's snapshot.
       const LinkFixes::Fix* fix = fixes.Find(link.verdict.local);
       if (fix || link.fixed) {
-        std::optional<std::string> text;
-        const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &text);
-        if (ignored != link.ignored || text != link.text) changed = true;
+        std::optional<std::string> now, then;
+        const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &now);
+        if (!link.ignored)
+          (void)LinkText(link.verdict, context(), browserNames_,
+                         link.fixed ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr, &then);
+        if (ignored != link.ignored || now != then) changed = true;
         link.ignored = ignored;
-        link.text = std::move(text);
       }
       if (!link.ignored) (void)ListLink(link.verdict, task, context().forced);
     }
     if (result_ != ScanResult::Ok) return;
     if (changed) {
       replaying_ = true;
+      receiverFixes_ = &fixes;
       next_ = 0;
       WalkLinks(nullptr);
       replaying_ = false;
+      receiverFixes_ = nullptr;
+      if (failed_) return;  // out of memory: the page stays as the thread wrote it
       // Written again when it differs from the file, also back to the
       // bytes it had when the thread's rewrites are all undone.
       if ((Rewritten() || wrote_) && !WriteBack()) return;
@@ -139,9 +135,25 @@ class RecordingScanner final : public PageScanner {
   }
 
  private:
+  // The text of a link that is not ignored, with `fix` for a Refused or
+  // accepted one; false when the link stays as it is.
+  bool TextOf(const Link& link, const LinkFixes::Fix* fix, std::optional<std::string>* text) const {
+    switch (link.verdict.outcome) {
+      case LinkOutcome::Ignored:
+        return false;
+      case LinkOutcome::Based:
+        *text = link.verdict.rewrite;
+        return true;
+      default:
+        if (link.ignored) return false;
+        return LinkText(link.verdict, context(), browserNames_, fix, text);
+    }
+  }
+
   const TaskSettings* settings_;
   std::string redirectedTop_;
-  std::shared_ptr<const LinkFixes::Map> fixes_;
+  std::shared_ptr<const LinkFixes::Map> fixes_;  // the thread's snapshot
+  const LinkFixes* receiverFixes_ = nullptr;     // while replaying
   const bool browserNames_;
   const PageSyntax syntax_;
   LinkFixes::Targets targets_;  // of the page as written

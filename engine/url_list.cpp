@@ -131,7 +131,9 @@ void UrlList::FinishWork(std::string_view path) {
 
 bool UrlList::Knows(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
-  return byPath_.find(path) != byPath_.end() || inFlightPaths_.find(path) != inFlightPaths_.end();
+  // An empty table is not hashed into.
+  return (!byPath_.empty() && byPath_.find(path) != byPath_.end()) ||
+         (!inFlightPaths_.empty() && inFlightPaths_.find(path) != inFlightPaths_.end());
 }
 
 int UrlList::InFlight() {
@@ -177,7 +179,7 @@ void UrlList::Clear() {
 
 bool UrlList::ContainsPath(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
-  return byPath_.find(text) != byPath_.end();
+  return !byPath_.empty() && byPath_.find(text) != byPath_.end();
 }
 
 int UrlList::FindPath(std::string_view text) {

@@ -319,6 +319,10 @@ void VListView::CatchUp() {
   }
 }
 
+void VListView::CatchUpIfDue() {
+  if (catchUpTimer_ && GetTickCount() - lastCatchUp_ >= kCatchUpMs) CatchUp();
+}
+
 bool VListView::HasQueuedRows() {
   std::lock_guard<std::mutex> g(queueLock_);
   return !queued_.empty();

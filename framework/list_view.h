@@ -46,7 +46,9 @@ namespace ov {
 class VImageList;
 
 // How long the bound view's changes wait, at most, for the list's repaint.
-constexpr UINT kCatchUpMs = 200;
+// A repaint of a changed list costs some 20-40 ms under Wine (its scroll
+// bars and rows), time in which no download thread's report is answered.
+constexpr UINT kCatchUpMs = 500;
 
 class VListView : public VControl {
  public:
@@ -101,6 +103,10 @@ class VListView : public VControl {
   BoundView* boundView();
   // Whether bound-view operations wait in the queue (for the tests).
   bool HasQueuedRows();
+  // Catches up now when a catch-up waits and its time is up.  The window
+  // calls it after each report: while download threads report without
+  // pause, the window's thread gets to its timers late or never.
+  void CatchUpIfDue();
 
  private:
   class Rows;

@@ -209,6 +209,12 @@ void VProgressHost::BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList
   queueHost().Bind(fileQueue, filtered);
 }
 
+void VProgressHost::CatchUpIfDue() {
+  queueHost().queuePane().list().CatchUpIfDue();
+  queueHost().filteredPane().list().CatchUpIfDue();
+  downloadedPane_.list().CatchUpIfDue();
+}
+
 void VProgressHost::EnableViewButton(int commandId, bool enabled) {
   EnableOn(queueHost().queuePane(), commandId, enabled);
   EnableOn(queueHost().filteredPane(), commandId, enabled);

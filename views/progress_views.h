@@ -86,6 +86,8 @@ class VProgressHost : public VSplitHost {
   void BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList* downloaded);
   // Enables or disables the button with that id on the three toolbars.
   void EnableViewButton(int commandId, bool enabled);
+  // The three lists catch up with their rows when that is due.
+  void CatchUpIfDue();
 
   VStatisticsDialog& statistics() { return statisticsHost_.statistics(); }
   VQueueHost& queueHost() { return statisticsHost_.queueHost(); }

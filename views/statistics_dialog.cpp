@@ -84,12 +84,19 @@ void VStatisticsDialog::ShowRate(int slot, uint32_t bytesPerSecond) {
 void VStatisticsDialog::ShowPriority(int slot, int32_t index) {
   if (!ValidSlot(slot) || index < 0 || index >= kPriorityCount) return;
   SetText(kPriorityIds[slot], PriorityName(index));
-  SendDlgItemMessageA(hwnd_, kSpinIds[slot], UDM_SETPOS32, 0, index);
+  // As with the texts, only a change is sent: a control repaints on each.
+  BOOL failed = FALSE;
+  HWND spin = GetDlgItem(hwnd_, kSpinIds[slot]);
+  const LRESULT shown = SendMessageA(spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed));
+  if (failed || shown != index) SendMessageA(spin, UDM_SETPOS32, 0, index);
 }
 
 void VStatisticsDialog::ShowThreadActive(int slot, bool on) {
   if (!ValidSlot(slot) || slot == 0) return;
-  SendDlgItemMessageA(hwnd_, kThreadIds[slot], BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+  HWND box = GetDlgItem(hwnd_, kThreadIds[slot]);
+  const WPARAM state = on ? BST_CHECKED : BST_UNCHECKED;
+  if (static_cast<WPARAM>(SendMessageA(box, BM_GETCHECK, 0, 0)) != state)
+    SendMessageA(box, BM_SETCHECK, state, 0);
 }
 
 void VStatisticsDialog::ShowRow(int slot, const char* path, uint64_t received, uint64_t expected, uint32_t rate,

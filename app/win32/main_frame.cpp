@@ -29,9 +29,10 @@ namespace {
 constexpr COLORREF kImageMask = RGB(0, 128, 128);
 constexpr int kMainMargin = 131;
 constexpr int kMainButtonCount = 12;
-// The statistics rows show a thread's progress at most this often; what
-// comes in between is shown by a timer when the time is up.
-constexpr DWORD kStatisticsEveryMs = 100;
+// The statistics rows show a thread's progress at most this often (each
+// change repaints a control); what comes in between is shown by a timer
+// when the time is up.
+constexpr DWORD kStatisticsEveryMs = 250;
 
 // The hourglass for as long as the object lives.
 class WaitCursor {
@@ -233,9 +234,14 @@ void MainFrame::OnTimer(UINT_PTR timerId) {
 
 LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE)) {
-    // A report changes the views without painting them: they repaint
-    // when the window has nothing else to do.
-    return control_->HandleMessage(msg, wParam, lParam);
+    // A report changes the views without painting them; they catch up
+    // a few times a second, on their timers or, while the threads report
+    // without pause (when the timers come late), here.
+    const LRESULT answer = control_->HandleMessage(msg, wParam, lParam);
+    progress_.CatchUpIfDue();
+    if (statisticsDue_ && GetTickCount() - lastStatistics_ >= kStatisticsEveryMs)
+      UpdateAllRows(control_->selected());
+    return answer;
   }
   if (msg == WM_MENUSELECT) helpTooltip_ = nullptr;  // the menu's help replaces the tooltip's
   if (msg == WM_URL_DROPPED) OnUrlDropped(reinterpret_cast<char*>(lParam));

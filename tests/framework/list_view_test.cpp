@@ -409,5 +409,37 @@ TEST_F(ListViewTest, BoundChangesArePaintedAtTheCatchUp) {
   done.BindView(nullptr);
 }
 
+// While download threads report without pause the window's thread gets to
+// its timers late: each report then lets the lists catch up whose time has
+// come, and only those.
+TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
+  const char* titles[] = {"Path", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  PumpMessages();
+  UrlList done;
+  done.BindView(list.boundView());
+  auto painted = [&](int row) {
+    // Past the text, the background of the row, selected or not.
+    RECT label{};
+    label.left = LVIR_LABEL;
+    list.Send(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&label));
+    const COLORREF empty = ClientPixel(list.hwnd(), label.right - 3, label.bottom + 40);
+    return ClientPixel(list.hwnd(), label.right - 3, (label.top + label.bottom) / 2) != empty;
+  };
+  done.Add("/a.html", "a.html", "example.org", 1, 1);
+  list.SelectRange(0, 0, true);
+  list.CatchUpIfDue();  // the first change after a quiet while: due at once
+  EXPECT_TRUE(painted(0));
+
+  done.Add("/b.html", "b.html", "example.org", 1, 1);
+  list.SelectRange(1, 1, true);
+  list.CatchUpIfDue();  // just caught up: not yet
+  EXPECT_FALSE(painted(1));
+  Sleep(kCatchUpMs + 50);
+  list.CatchUpIfDue();
+  EXPECT_TRUE(painted(1));
+  done.BindView(nullptr);
+}
+
 }  // namespace
 }  // namespace ov::testing

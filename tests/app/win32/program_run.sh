@@ -65,6 +65,10 @@ expected=241  # the start page, 120 pages, 120 pictures
 k=0
 while [ "$(files)" -lt 20 ] && [ $k -lt 600 ]; do sleep 0.1; k=$((k + 1)); done
 [ "$(files)" -ge 20 ] || fail "the task did not run (no files in the mirror)"
+# The picture a while into the run, when the lists and statistics have
+# caught up with it (they repaint a few times a second).
+k=0
+while [ "$(files)" -lt 80 ] && [ $k -lt 100 ]; do sleep 0.05; k=$((k + 1)); done
 mkdir -p "$pictures"
 import -window root "$pictures/mainwin-running.png" || fail "import failed"
 during=$(files)

@@ -100,6 +100,9 @@ void PageScanner::WalkLinks(Task* task) {
   } else {
     FindHtmlLinks(page_, handler, &edits_);
   }
+  // What the link handler kept of this walk's links serves no later step;
+  // a scanner may wait a while for its list steps.
+  context_.memo.reset();
 }
 
 std::string PageScanner::Text() const {

@@ -8,7 +8,6 @@
 #include "app/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
-#include "engine/browser_name.h"
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"

@@ -324,7 +324,12 @@ void TaskController::ControlThread(Task* task, int workerIndex, bool start) {
 
 void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priorityIndex) {
   if (TaskWorker* w = task->ChainAt(workerIndex)) {
-    if (w->thread) w->thread->SetPriority(std::clamp(priorityIndex, 0, kPriorityCount - 1));
+    if (w->thread) {
+      w->thread->SetPriority(std::clamp(priorityIndex, 0, kPriorityCount - 1));
+      // The rows show the value the thread has now, not the one read at
+      // its last report.
+      w->priorityValue.store(w->thread->Priority(), std::memory_order_relaxed);
+    }
   }
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }

@@ -247,6 +247,48 @@ TEST_F(MainFrameTest, RunAllStopAllAndSuspendAllActOnEveryTask) {
   }
 }
 
+// ---- The statistics window's thread commands -----------------------------------------
+
+// 4052 sets a thread's priority and the row shows the new one; 4051 starts
+// a further thread, whose row is checked at once; both answer 1.
+TEST_F(MainFrameTest, TheStatisticsThreadCommandsActOnTheSelectedTask) {
+  // Megabytes that take a while (progress shows), then a stall: the
+  // thread stays on the file until it is stopped.
+  testing::TestResource stalled = TestPage(std::string(8 << 20, 'b'), "application/octet-stream");
+  stalled.fault = testing::TestFault::StallInBody;
+  stalled.faultAfter = 6 << 20;
+  site->Put("/big.bin", stalled);
+  session = HttpSession::Open(site->SessionOptions(3000));  // the stall ends the read after 3 s
+  ASSERT_TRUE(session);
+  OpenFrame();
+  TaskSettings s = SiteTask(0, "threads");
+  CopyField(s.startUrl, (site->Origin(TestPort::Http) + "/big.bin").c_str());
+  Task* task = AddTask(s);
+  ASSERT_NE(task, nullptr);
+  HWND rows = frame->progress().statistics().hwnd();
+  auto text = [&](int id) { return testing::WindowText(GetDlgItem(rows, id)); };
+  Command(ID_RUN);
+  ASSERT_TRUE(PumpUntil([&] { return text(IDC_STAT_THREAD0) == "/big.bin"; }, 15000))
+      << text(IDC_STAT_THREAD0) << ", state " << State(task);
+  ASSERT_EQ(text(IDC_STAT_PRIORITY0), "normal");
+
+  auto thread = [&](int id, int slot, int value) {
+    return SendMessageA(frame->hwnd(), WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(slot, value));
+  };
+  EXPECT_EQ(thread(ID_THREAD_PRIORITY, 0, 4), 1);
+  EXPECT_EQ(task->thread->Priority(), 4);
+  EXPECT_EQ(text(IDC_STAT_PRIORITY0), "highest") << "the row went back to the old priority";
+
+  EXPECT_EQ(thread(ID_THREAD_SWITCH, 1, 1), 1);
+  int workers = 0;
+  task->ForEachInChain([&](TaskWorker*) { ++workers; });
+  EXPECT_EQ(workers, 2);
+  EXPECT_EQ(SendMessageA(GetDlgItem(rows, IDC_STAT_THREAD1), BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  frame->control().StopTask(task);
+  EXPECT_TRUE(Ended(task));
+}
+
 // ---- The mirror structure window ----------------------------------------------------
 
 // Commands sent to the main window, as its procedure sees them.

@@ -64,7 +64,18 @@ class MainFrameTest : public testing::GuiTest {
     site->Put("/pic.gif", testing::TestPage(std::string(3000, 'g'), "image/gif"));
   }
   void TearDown() override {
-    if (frame && frame->IsWindowAlive()) DestroyWindow(frame->hwnd());
+    if (frame && frame->IsWindowAlive()) {
+      // No thread of a test that failed half-way outlives its task.
+      for (Task* t : frame->control().tasks()) frame->control().StopTask(t);
+      testing::PumpUntil(
+          [this] {
+            for (Task* t : frame->control().tasks())
+              if (t->thread) return false;
+            return true;
+          },
+          kLongWaitMs);
+      DestroyWindow(frame->hwnd());
+    }
     testing::PumpMessages();
     frame.reset();
     GuiTest::TearDown();

@@ -60,7 +60,7 @@ constexpr size_t kMemoVerdicts = 4096;
 // come per link.
 struct LinkMemo {
   // What the verdicts were made with.
-  std::string pageUrl;
+  std::string pageUrl, topUrl, topHost, storeFolder;
   bool keptLinks = false;
   std::string redirectedTop;
   const TaskSettings* settings = nullptr;
@@ -75,11 +75,15 @@ struct LinkMemo {
 
   bool MadeWith(const PageContext& page, const TaskSettings& s, std::string_view top) const {
     return settings == &s && keptLinks == page.keptLinks && pageUrl == page.pageUrl && redirectedTop == top &&
+           topUrl == page.topUrl && topHost == page.topHost && storeFolder == page.storeFolder &&
            filterFlags == s.filterFlags && maxDepth == s.maxDepth && alwaysDownloadExts == s.alwaysDownloadExts &&
            alwaysSkipExts == s.alwaysSkipExts;
   }
   void Restart(const PageContext& page, const TaskSettings& s, std::string_view top) {
     pageUrl = page.pageUrl;
+    topUrl = page.topUrl;
+    topHost = page.topHost;
+    storeFolder = page.storeFolder;
     keptLinks = page.keptLinks;
     redirectedTop = std::string(top);
     settings = &s;

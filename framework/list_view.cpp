@@ -237,6 +237,8 @@ LRESULT VListView::RunWhole(const RowOperation& op) {
   running_ = true;
   const LRESULT result = RunHere(op);
   running_ = outer;
+  const int changed = op.kind == RowOperation::kDeleteAll ? 0 : static_cast<int>(result);
+  if (changed >= 0 && changed < lowestChanged_) lowestChanged_ = changed;
   return result;
 }
 
@@ -300,8 +302,17 @@ void VListView::ArmCatchUp() {
   catchUpTimer_ = SetTimer(hwnd_, kCatchUpTimerId, wait, nullptr) != 0;
 }
 
+DWORD VListView::CatchUpWait() {
+  RunQueued();
+  // Rows past the last one in sight change only the scroll bar.
+  const int top = static_cast<int>(Send(LVM_GETTOPINDEX));
+  const int inSight = static_cast<int>(Send(LVM_GETCOUNTPERPAGE));
+  return lowestChanged_ <= top + inSight ? kCatchUpMs : kOutOfSightCatchUpMs;
+}
+
 void VListView::CatchUp() {
   lastCatchUp_ = GetTickCount();
+  lowestChanged_ = INT_MAX;
   {
     std::lock_guard<std::mutex> g(queueLock_);
     catchUpPosted_ = false;
@@ -320,7 +331,7 @@ void VListView::CatchUp() {
 }
 
 void VListView::CatchUpIfDue() {
-  if (catchUpTimer_ && GetTickCount() - lastCatchUp_ >= kCatchUpMs) CatchUp();
+  if (catchUpTimer_ && GetTickCount() - lastCatchUp_ >= CatchUpWait()) CatchUp();
 }
 
 bool VListView::HasQueuedRows() {
@@ -340,8 +351,7 @@ LRESULT VListView::RunHere(const RowOperation& op) {
     case RowOperation::kDeleteAll:
       return Send(LVM_DELETEALLITEMS);
     case RowOperation::kMove:
-      MoveRowHere(op.data, op.before);
-      return 0;
+      return MoveRowHere(op.data, op.before);
   }
   return 0;
 }
@@ -360,6 +370,12 @@ LRESULT VListView::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     return 0;
   }
   if (msg == WM_TIMER && wParam == kCatchUpTimerId) {
+    const DWORD since = GetTickCount() - lastCatchUp_;
+    const DWORD wait = CatchUpWait();
+    if (since < wait) {
+      SetTimer(hwnd_, kCatchUpTimerId, wait - since, nullptr);  // replaces the timer
+      return 0;
+    }
     CatchUp();
     return 0;
   }
@@ -388,9 +404,9 @@ void VListView::MoveRow(LPARAM data, LPARAM before) {
   RunRowOperation(op);
 }
 
-void VListView::MoveRowHere(LPARAM data, LPARAM before) {
+int VListView::MoveRowHere(LPARAM data, LPARAM before) {
   const int from = FindByData(data);
-  if (from < 0 || data == before) return;
+  if (from < 0 || data == before) return -1;
   char text[1024] = {};
   LVITEMA row{};
   row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE | LVIF_PARAM;
@@ -398,7 +414,7 @@ void VListView::MoveRowHere(LPARAM data, LPARAM before) {
   row.stateMask = static_cast<UINT>(-1);
   row.pszText = text;
   row.cchTextMax = sizeof(text);
-  if (!Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&row))) return;
+  if (!Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&row))) return -1;
   const int columns = GetColumnCount();
   std::vector<std::string> cells;
   for (int sub = 1; sub < columns; ++sub) {
@@ -413,13 +429,14 @@ void VListView::MoveRowHere(LPARAM data, LPARAM before) {
   row.iItem = before == -1 ? -1 : FindByData(before);
   row.pszText = text;
   const int index = InsertItem(row);
-  if (index < 0) return;
+  if (index < 0) return from;
   for (int sub = 1; sub < columns; ++sub) {
     LVITEMA cell{};
     cell.iSubItem = sub;
     cell.pszText = const_cast<char*>(cells[static_cast<size_t>(sub - 1)].c_str());
     Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&cell));
   }
+  return from < index ? from : index;
 }
 
 }  // namespace ov

@@ -22,7 +22,8 @@
 // text read after are always of the same row: reading a row by its index
 // runs nothing queued.  The list does not repaint after each of these
 // operations: it catches up with one repaint for everything that changed
-// meanwhile, at once after a quiet while, else every kCatchUpMs.
+// meanwhile, at once after a quiet while, else every kCatchUpMs (every
+// kOutOfSightCatchUpMs when only rows below the last one in sight changed).
 //
 //   pane.list().InsertColumns(titles, -1, -1, -1);
 //   queue.BindView(pane.list().boundView());
@@ -32,6 +33,7 @@
 // The common-control headers need the types above.
 #include <commctrl.h>
 
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,10 +47,12 @@ namespace ov {
 
 class VImageList;
 
-// How long the bound view's changes wait, at most, for the list's repaint.
+// How long the bound view's changes wait, at most, for the list's repaint:
+// rows in sight, and rows out of sight (only the scroll bar shows those).
 // A repaint of a changed list costs some 20-40 ms under Wine (its scroll
 // bars and rows), time in which no download thread's report is answered.
-constexpr UINT kCatchUpMs = 500;
+constexpr UINT kCatchUpMs = 1000;
+constexpr UINT kOutOfSightCatchUpMs = 3000;
 
 class VListView : public VControl {
  public:
@@ -134,7 +138,8 @@ class VListView : public VControl {
   LRESULT RunHere(const RowOperation& op);
   LRESULT RunWhole(const RowOperation& op);
   int AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
-  void MoveRowHere(LPARAM data, LPARAM before);
+  // The lowest row it changed, or -1.
+  int MoveRowHere(LPARAM data, LPARAM before);
   // The bound view's way in: runs now on the window's thread (without a
   // repaint), queues from any other.
   void RunBound(QueuedRow op);
@@ -146,6 +151,9 @@ class VListView : public VControl {
   void ArmCatchUp();
   // Runs what is queued and repaints what changed; window's thread only.
   void CatchUp();
+  // How long after the last catch-up the next is due, by whether a row in
+  // sight changed (runs what is queued first).
+  DWORD CatchUpWait();
   bool OnWindowThread() const;
 
   std::unique_ptr<Rows> rows_;
@@ -153,10 +161,11 @@ class VListView : public VControl {
   std::vector<QueuedRow> queued_;  // guarded by queueLock_, in the order queued
   bool catchUpPosted_ = false;     // guarded by queueLock_: CatchUpMessage is on its way
   // The window's thread alone reads and writes these.
-  bool running_ = false;       // an operation runs: a look at the rows runs nothing queued
-  bool repaintHeld_ = false;   // WM_SETREDRAW is off until the catch-up
-  bool catchUpTimer_ = false;  // the catch-up timer is set
-  DWORD lastCatchUp_ = 0;      // GetTickCount of the last catch-up
+  bool running_ = false;         // an operation runs: a look at the rows runs nothing queued
+  bool repaintHeld_ = false;     // WM_SETREDRAW is off until the catch-up
+  bool catchUpTimer_ = false;    // the catch-up timer is set
+  DWORD lastCatchUp_ = 0;        // GetTickCount of the last catch-up
+  int lowestChanged_ = INT_MAX;  // the lowest row changed since then
 };
 
 }  // namespace ov

@@ -441,5 +441,37 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
   done.BindView(nullptr);
 }
 
+// Rows added below the last one in sight show only in the scroll bar: the
+// list takes its time over them, and shows them all the same.
+TEST_F(ListViewTest, RowsOutOfSightCatchUpLaterThanRowsInSight) {
+  const char* titles[] = {"Path", nullptr};
+  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
+  UrlList done;
+  done.BindView(list.boundView());
+  for (int i = 0; i < 60; ++i)
+    done.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 1, 1);
+  Sleep(kCatchUpMs + 50);
+  list.CatchUpIfDue();
+  auto scrollMax = [&] {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(list.hwnd(), SB_VERT, &info);
+    return info.nMax;
+  };
+  const int before = scrollMax();
+  ASSERT_GT(before, 0) << "the rows fill more than the list";
+
+  for (int i = 60; i < 70; ++i)
+    done.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 1, 1);
+  Sleep(kCatchUpMs + 50);
+  list.CatchUpIfDue();
+  EXPECT_EQ(scrollMax(), before) << "rows out of sight came at the pace of rows in sight";
+  Sleep(kOutOfSightCatchUpMs - kCatchUpMs);
+  list.CatchUpIfDue();
+  EXPECT_EQ(scrollMax(), before + 10);
+  done.BindView(nullptr);
+}
+
 }  // namespace
 }  // namespace ov::testing

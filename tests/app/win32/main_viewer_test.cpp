@@ -99,6 +99,11 @@ TEST_F(ViewerFrameTest, ForcedRefreshFetchesTheSelectedEntryAgain) {
 // The help file of the home folder; the task's log, exported; the store
 // folder, explored.  Clearing the log leaves nothing to show.
 TEST_F(ViewerFrameTest, HelpLogAndStoreFolderAreShown) {
+  // The exported log lies in the temporary folder, which the other test
+  // programs share, and each of them deletes it when it closes its
+  // settings file: this one gets a temporary folder of its own.
+  testing::ScopedEnv tmp("TMP", scratch.path().c_str());
+  testing::ScopedEnv temp("TEMP", scratch.path().c_str());
   const std::string help = scratch.File("ottervane.chm");
   ASSERT_TRUE(testing::WriteWholeFile(help, "help"));
   OpenFrame();

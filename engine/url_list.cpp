@@ -80,18 +80,33 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
   item->scheme = scheme;
   item->port = port;
   item->reason = reason;
+  bool first;
   {
     std::lock_guard<std::mutex> g(lock_);
+    first = items_.empty();
     item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
     items_.push_back(item);
     IndexAdd(item);
     count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
     AddRowFor(item);
     totalSize_.fetch_add(size, std::memory_order_relaxed);
+    SetDrained(false);
+  }
+  // Set after the item is in the list, so a woken thread finds it.  Only
+  // the first item needs it: while items remain the event is set, or the
+  // thread that took its wake-up sets it again when it takes an item
+  // (TakeFront).  Each event call is a trip to the system on Windows.
+  if (first) notEmpty_.Set();
+}
+
+void UrlList::SetDrained(bool drained) {
+  if (drained == drainedSet_) return;
+  drainedSet_ = drained;
+  if (drained) {
+    drained_.Set();
+  } else {
     drained_.Reset();
   }
-  // Set after the item is in the list, so a woken thread finds it.
-  notEmpty_.Set();
 }
 
 QueueItem* UrlList::TakeFront(bool forWork) {
@@ -126,7 +141,7 @@ void UrlList::FinishWork(std::string_view path) {
   auto it = inFlightPaths_.find(path);
   if (it != inFlightPaths_.end()) inFlightPaths_.erase(it);
   if (inFlight_ > 0) --inFlight_;
-  if (inFlight_ == 0 && items_.empty()) drained_.Set();
+  if (inFlight_ == 0 && items_.empty()) SetDrained(true);
 }
 
 bool UrlList::Knows(std::string_view path) {
@@ -240,7 +255,7 @@ void UrlList::ResetForRun() {
   inFlightPaths_.clear();
   heldFiles_ = 0;
   heldBytes_ = 0;
-  drained_.Reset();
+  SetDrained(false);
   if (!items_.empty()) notEmpty_.Set();
 }
 

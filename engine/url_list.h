@@ -134,6 +134,7 @@ class UrlList {
   void Renumber();
   int IndexOfLocked(const QueueItem* item);
   void SetEventForCount();
+  void SetDrained(bool drained);  // with lock_ held: drained_ changed only when it differs
   void MoveTo(const QueueItem* item, int delta, bool toTop);
   void AddRowFor(QueueItem* item);
 
@@ -154,6 +155,7 @@ class UrlList {
   Event notEmpty_{EventReset::Auto};    // set while items remain
   Event stopEvent_{EventReset::Manual}; // set to stop every thread of the task
   Event drained_{EventReset::Manual};   // set when the queue is empty and nothing is in flight
+  bool drainedSet_ = false;             // what drained_ holds; guarded by lock_
 };
 
 }  // namespace ov

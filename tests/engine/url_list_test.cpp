@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -283,6 +284,30 @@ TEST(WaitForWork, TakingPassesTheWakeUpOnWhenItemsRemain) {
   std::thread t2(body, &second);
   t2.join();
   EXPECT_EQ(got.load(), 2);
+}
+
+TEST(WaitForWork, AnItemAddedWhileTheWokenThreadHasNotTakenYetWakesTheNext) {
+  Task task;
+  TaskWorker second(&task);
+  task.fileQueue->Add("/1", "", "", 0, 0);
+  ASSERT_EQ(task.WaitForWork(1000), 1);  // this thread holds the wake-up
+  task.fileQueue->Add("/2", "", "", 0, 0);
+  delete task.fileQueue->TakeForWork();
+  std::atomic<int> got{0};
+  std::thread t([&] {
+    if (second.WaitForWork(2000) == 1) {
+      std::unique_ptr<QueueItem> item(second.fileQueue->TakeForWork());
+      if (item && std::string_view(item->path) == "/2") ++got;
+    }
+  });
+  t.join();
+  EXPECT_EQ(got.load(), 1);
+  // Both finished: the run has drained, and a new item undoes that.
+  task.fileQueue->FinishWork("/1");
+  task.fileQueue->FinishWork("/2");
+  EXPECT_TRUE(task.fileQueue->drained()->IsSet());
+  task.fileQueue->Add("/3", "", "", 0, 0);
+  EXPECT_FALSE(task.fileQueue->drained()->IsSet());
 }
 
 TEST(WaitForWork, StopOrEndEventGivesZeroEvenWithItems) {

@@ -11,6 +11,7 @@
 #include "framework/status_bar.h"
 #include "framework/tool_bar.h"
 #include "resources/resource_ids.h"
+#include "engine/worker.h"
 #include "tasks/settings_file.h"
 #include "tests/app/win32/main_frame_fixture.h"
 
@@ -268,6 +269,14 @@ TEST_F(MainFrameTest, TheStatisticsThreadCommandsActOnTheSelectedTask) {
   stalled.faultAfter = 6 << 20;
   site->Put("/big.bin", stalled);
   session = HttpSession::Open(site->SessionOptions(3000));  // the stall ends the read after 3 s
+  // Every read is reported: a body that comes whole within the least time
+  // between two reports and then stalls would otherwise report nothing.
+  WorkerEnvironment everyRead;
+  everyRead.progressIntervalMs = 0;
+  SetWorkerEnvironment(everyRead);
+  struct Restore {
+    ~Restore() { SetWorkerEnvironment(WorkerEnvironment{}); }
+  } restore;
   ASSERT_TRUE(session);
   OpenFrame();
   TaskSettings s = SiteTask(0, "threads");

@@ -44,6 +44,39 @@ TEST(LinkFixes, ApplyMendsTheLinksToMovedAndPointedNames) {
   EXPECT_EQ(none.Apply(store, true), 0);
 }
 
+// Links name a fixed file in many spellings: through dot parts, with
+// backslashes, percent-encoded, or ending in a dot part that names a
+// folder.  Each is mended; a link to another file of the same name is not.
+TEST(LinkFixes, ApplyMendsEverySpellingOfAFixedName) {
+  PageFolder dir;
+  const std::string store = dir.path();
+  std::filesystem::create_directories(store + "sub");
+  struct Case {
+    const char* link;  // in sub/a.htm
+    std::string mended;
+  };
+  const Case cases[] = {
+      {"../x.htm", Sep("../x.htm.png")},
+      {"./.././x.htm#top", Sep("../x.htm.png") + "#top"},
+      {"..\\x.htm", Sep("../x.htm.png")},
+      {"../x%2Ehtm", Sep("../x.htm.png")},
+      {"x.htm/..", "http://h/sub"},
+      {"../sub/.", "http://h/sub"},
+      {"y/x.htm", "y/x.htm"},
+      {"../y.htm", "../y.htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string page = dir.Write(Sep("sub/a.htm"), std::string("<a href=\"") + c.link + "\">");
+    LinkFixes fixes;
+    fixes.PageWritten(page, PageSyntax::Html);
+    fixes.Moved(store + "x.htm", store + "x.htm.png");
+    fixes.Pointed(store + "sub", "http://h/sub");
+    fixes.Apply(store, true);
+    EXPECT_EQ(PageFolder::Read(page), "<a href=\"" + c.mended + "\">");
+  }
+}
+
 // A page noted with its link targets is read again only when one of them
 // was fixed.  The notes here name targets the page does not hold, to show
 // which pages Apply reads at all.

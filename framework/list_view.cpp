@@ -331,7 +331,10 @@ void VListView::CatchUp() {
 }
 
 void VListView::CatchUpIfDue() {
-  if (catchUpTimer_ && GetTickCount() - lastCatchUp_ >= CatchUpWait()) CatchUp();
+  if (!catchUpTimer_) return;
+  const DWORD since = GetTickCount() - lastCatchUp_;
+  // The cheap test first: this runs after every report.
+  if (since >= kCatchUpMs && since >= CatchUpWait()) CatchUp();
 }
 
 bool VListView::HasQueuedRows() {

@@ -91,6 +91,11 @@ void TestServer::SetRoot(std::string folder) {
   root_ = std::move(folder);
 }
 
+void TestServer::SetRootDelay(uint32_t ms) {
+  std::lock_guard<std::mutex> g(lock_);
+  rootDelayMs_ = ms;
+}
+
 void TestServer::Put(const std::string& target, TestResource resource) {
   std::lock_guard<std::mutex> g(lock_);
   resources_[target] = std::move(resource);

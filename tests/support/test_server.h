@@ -58,6 +58,8 @@ class TestServer {
   uint16_t Listen(uint16_t port = 0, TestTlsContext* tls = nullptr);
 
   void SetRoot(std::string folder);
+  // Every file served from the root folder waits this long first.
+  void SetRootDelay(uint32_t ms);
   void Put(const std::string& target, TestResource resource);
   void Remove(const std::string& target);
   // Takes a request first when it returns true, with the answer filled in.
@@ -88,6 +90,7 @@ class TestServer {
   bool stopping_ = false;                                      // guarded by lock_
   std::map<std::string, TestResource> resources_;              // guarded by lock_
   std::string root_;                                           // guarded by lock_
+  uint32_t rootDelayMs_ = 0;                                   // guarded by lock_
   Handler handler_;                                            // guarded by lock_
   std::vector<LoggedRequest> log_;                             // guarded by lock_
   std::vector<std::unique_ptr<Listener>> listeners_;           // guarded by lock_

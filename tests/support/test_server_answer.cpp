@@ -139,6 +139,7 @@ bool TestServer::Lookup(const LoggedRequest& request, TestResource* answer) {
   }
   if (handler && handler(request, answer)) return true;
   std::string root;
+  uint32_t delayMs = 0;
   {
     std::lock_guard<std::mutex> g(lock_);
     for (const std::string& key : {PathOf(request.target, true), PathOf(request.target, false)}) {
@@ -149,6 +150,7 @@ bool TestServer::Lookup(const LoggedRequest& request, TestResource* answer) {
       }
     }
     root = root_;
+    delayMs = rootDelayMs_;
   }
   if (root.empty()) return false;
   const std::string path = PercentDecoded(PathOf(request.target, false));
@@ -162,6 +164,7 @@ bool TestServer::Lookup(const LoggedRequest& request, TestResource* answer) {
   if (!S_ISREG(st.st_mode) || !ReadFileText(file, &answer->body)) return false;
   answer->contentType = TypeByExtension(file);
   answer->lastModified = st.st_mtime;
+  answer->delayMs = delayMs;
   return true;
 }
 

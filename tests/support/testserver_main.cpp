@@ -1,8 +1,10 @@
 // ottervane-testserver: the loopback test server as a program.
 //
 //   ottervane-testserver --root DIR [--port N] [--https-port N --cert-dir DIR] [--port-file FILE] [--quiet]
+//                        [--delay-ms N]
 //     serves the files under DIR on http://127.0.0.1:N/ (and on
-//     https://localhost:N/ with a test authority written to the cert folder)
+//     https://localhost:N/ with a test authority written to the cert folder),
+//     each after a wait of N ms when asked (a run that lasts, to watch)
 //   ottervane-testserver --control --cert-dir DIR --info-file FILE [--exit-after SECONDS]
 //     serves fresh test sites over a control port, for tests under Wine; the
 //     info file gets "control <port>" and "ca <DER file of the authority>"
@@ -29,7 +31,7 @@ void Usage() {
   std::fprintf(
       stderr,
       "usage: ottervane-testserver --root DIR [--port N] [--https-port N --cert-dir DIR]\n"
-      "                            [--port-file FILE] [--quiet]\n"
+      "                            [--port-file FILE] [--quiet] [--delay-ms N]\n"
       "       ottervane-testserver --control --cert-dir DIR --info-file FILE [--exit-after SECONDS]\n");
 }
 
@@ -60,7 +62,7 @@ void WaitForEnd(long seconds) {
 
 int main(int argc, char** argv) {
   std::string root, certDir, infoFile, portFile;
-  long port = 0, httpsPort = -1, exitAfter = 0;
+  long port = 0, httpsPort = -1, exitAfter = 0, delayMs = 0;
   bool control = false, quiet = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
       httpsPort = std::strtol(v.c_str(), nullptr, 10);
       continue;
     }
+    if (a == "--delay-ms" && value(&v)) {
+      delayMs = std::strtol(v.c_str(), nullptr, 10);
+      continue;
+    }
     if (a == "--exit-after" && value(&v)) {
       exitAfter = std::strtol(v.c_str(), nullptr, 10);
       continue;
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
-  if (port < 0 || port > 65535 || httpsPort > 65535 ||
+  if (port < 0 || port > 65535 || httpsPort > 65535 || delayMs < 0 || delayMs > 60000 ||
       (control ? certDir.empty() || infoFile.empty() : root.empty() || (httpsPort >= 0 && certDir.empty()))) {
     Usage();
     return 2;
@@ -140,6 +146,7 @@ int main(int argc, char** argv) {
   ov::testing::TestServer server;
   server.SetRoot(root);
   server.SetEcho(!quiet);
+  server.SetRootDelay(static_cast<uint32_t>(delayMs));
   const uint16_t p = server.Listen(static_cast<uint16_t>(port));
   if (!p) {
     std::fprintf(stderr, "ottervane-testserver: cannot listen on 127.0.0.1:%ld\n", port);

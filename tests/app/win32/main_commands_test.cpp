@@ -151,34 +151,43 @@ TEST_F(MainFrameTest, MenuItemsAndButtonsShowTheirHelpInTheStatusBar) {
   }
 }
 
-// The pointer rests on the task list's Stop button during a run, so its
-// tooltip shows "Stops the running task"; once the pointer is gone and the
-// run is over, the status bar says "Ready" again.
-TEST_F(MainFrameTest, TheStatusBarSaysReadyOnceThePointerLeavesAButton) {
+// A button's tooltip puts its help in the status bar; once the tooltip is
+// gone, whether it went by itself while the pointer rested on the button
+// or because the pointer left, the status bar says "Ready" again.  (The
+// pointer resting on Stop while a run ends left "Stops the running task"
+// there.)
+TEST_F(MainFrameTest, TheStatusBarSaysReadyAgainOnceAButtonsTooltipIsGone) {
   OpenFrame();
   Task* task = AddTask(SiteTask(0, "pointer"));
   ASSERT_NE(task, nullptr);
   Command(ID_RUN);
   ASSERT_TRUE(PumpUntil([&] { return State(task) == kStateRunning; }));
-  PumpUntil([&] { return frame->taskList().toolBar()->Send(TB_ISBUTTONENABLED, ID_STOP) != 0; });
+  // The pointer onto a button, with a move the toolbar sees.
+  auto pointAt = [&](VToolBar* bar, int id) {
+    RECT button{};
+    bar->Send(TB_GETITEMRECT, static_cast<WPARAM>(bar->Send(TB_COMMANDTOINDEX, static_cast<WPARAM>(id))),
+              reinterpret_cast<LPARAM>(&button));
+    POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+    ClientToScreen(bar->hwnd(), &centre);
+    SetCursorPos(centre.x - 1, centre.y);
+    PumpMessages();
+    SetCursorPos(centre.x, centre.y);
+  };
+  pointAt(frame->taskList().toolBar(), ID_STOP);
+  if (!PumpUntil([&] { return StatusText() == "Stops the running task"; }, 10000))
+    GTEST_SKIP() << "no tooltip came on this display; nothing to take back";
+  EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Ready"; }, 20000))
+      << "the pointer rested, the tooltip went, the status bar still says " << StatusText();
 
-  VToolBar* pane = frame->taskList().toolBar();
-  const int index = static_cast<int>(pane->Send(TB_COMMANDTOINDEX, ID_STOP));
-  RECT button{};
-  ASSERT_TRUE(pane->Send(TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button)));
-  POINT centre{(button.left + button.right) / 2, (button.top + button.bottom) / 2};
-  ClientToScreen(pane->hwnd(), &centre);
-  SetCursorPos(centre.x - 1, centre.y);
-  PumpMessages();
-  SetCursorPos(centre.x, centre.y);
-  const bool shown = PumpUntil([&] { return StatusText() == "Stops the running task"; }, 10000);
-  // Away from every button: on the list's empty part.
+  pointAt(frame->toolBar(), ID_NEW_TASK);
+  ASSERT_TRUE(PumpUntil([&] { return StatusText() == "Creates a new task"; }, 10000));
   RECT list;
   GetWindowRect(frame->taskList().list().hwnd(), &list);
-  SetCursorPos(list.left + 40, list.bottom - 40);
-  ASSERT_TRUE(Ended(task));
-  if (!shown) GTEST_SKIP() << "no tooltip came on this display; nothing to take back";
-  EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Ready"; }, 15000)) << "still: " << StatusText();
+  SetCursorPos(list.left + 40, list.bottom - 40);  // away from every button
+  EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Ready"; }, 15000))
+      << "the pointer left, the status bar still says " << StatusText();
+  frame->control().StopTask(task);
+  EXPECT_TRUE(Ended(task));
 }
 
 // ---- Commands on every task -------------------------------------------------------

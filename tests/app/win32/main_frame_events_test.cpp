@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ using testing::TestPort;
 
 // ---- Closing and the settings file ---------------------------------------------------
 
-TaskSettings Named(TaskSettings s, const char* folderMark, int32_t scheduleFlags, DWORD lastSuccessLow) {
+// `s` with its store folder marked (how the saved tasks are told apart), a
+// schedule and, unless 0, a last success.
+TaskSettings Marked(TaskSettings s, const char* folderMark, int32_t scheduleFlags, DWORD lastSuccessLow) {
   std::string folder = s.storeFolder;
   folder += folderMark;
   CopyField(s.storeFolder, folder.c_str());
@@ -56,7 +59,7 @@ TEST_F(MainFrameTest, ClosingSavesEveryTaskAndRemovesTheDoneOnce) {
     SettingsFile file(settingsPath().c_str());
     ASSERT_TRUE(file.IsOpen());
     for (const auto& c : cases) {
-      TaskSettings s = Named(base, c.mark, c.schedule, c.lastSuccess);
+      TaskSettings s = Marked(base, c.mark, c.schedule, c.lastSuccess);
       s.scheduleDate.wYear = 2099;  // the waiting one waits
       s.scheduleDate.wMonth = 1;
       s.scheduleDate.wDay = 1;

@@ -42,7 +42,9 @@ while [ $i -lt 120 ]; do
   i=$((i + 1))
 done
 chmod -R a+rX "$site"
-"$server" --root "$site" --port 0 --port-file "$dir/port" --quiet > "$dir/server.log" 2>&1 &
+# Each file waits a moment, so that the run lasts long enough to be seen
+# in the window (its lists catch up about once a second).
+"$server" --root "$site" --port 0 --port-file "$dir/port" --quiet --delay-ms 40 > "$dir/server.log" 2>&1 &
 serverpid=$!
 k=0
 while [ ! -s "$dir/port" ] && [ $k -lt 100 ]; do sleep 0.1; k=$((k + 1)); done
@@ -65,10 +67,10 @@ expected=241  # the start page, 120 pages, 120 pictures
 k=0
 while [ "$(files)" -lt 20 ] && [ $k -lt 600 ]; do sleep 0.1; k=$((k + 1)); done
 [ "$(files)" -ge 20 ] || fail "the task did not run (no files in the mirror)"
-# The picture a while into the run, when the lists and statistics have
-# caught up with it (they repaint a few times a second).
+# The picture half-way through the run, when the lists and statistics
+# have caught up with it at least once.
 k=0
-while [ "$(files)" -lt 80 ] && [ $k -lt 100 ]; do sleep 0.05; k=$((k + 1)); done
+while [ "$(files)" -lt 120 ] && [ $k -lt 400 ]; do sleep 0.05; k=$((k + 1)); done
 mkdir -p "$pictures"
 import -window root "$pictures/mainwin-running.png" || fail "import failed"
 during=$(files)

@@ -1,6 +1,7 @@
 // Cost of the run's end link mending on one large index page (about
-// 1.7 MB, 30,000 links), of which a few links name the one fixed file, as
-// when a single URL of a documentation site answered "not found".
+// 2 MB, 30,000 links), of which a few links name the one fixed file, as
+// when a single URL of a documentation site answered "not found"; and of
+// noting the link targets of such a page while it is scanned.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/link_fixes.h"
 #include "platform/path.h"
@@ -53,6 +55,31 @@ void BM_ApplyOnALargeIndex(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ApplyOnALargeIndex)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The links of a page one folder down, as a scan notes them: relative
+// links up and across, percent-encoded ones, absolute URLs.
+void BM_NoteLinkTargets(benchmark::State& state) {
+  const std::string store = std::string("store") + kPathSeparator;
+  const std::string page = store + "library" + kPathSeparator + "os.html";
+  std::vector<std::string> links;
+  char link[96];
+  for (int i = 0; i < 1000; ++i) {
+    switch (i % 4) {
+      case 0: std::snprintf(link, sizeof link, "module%d.html#name%d", i, i); break;
+      case 1: std::snprintf(link, sizeof link, "../reference/part%d.html#id%d", i, i); break;
+      case 2: std::snprintf(link, sizeof link, "../_static/file%%20%d.css", i); break;
+      default: std::snprintf(link, sizeof link, "https://example.org/page%d.html", i); break;
+    }
+    links.emplace_back(link);
+  }
+  for (auto _ : state) {
+    LinkFixes::Targets targets(true);
+    for (const std::string& l : links) targets.AddLink(store, page, l);
+    benchmark::DoNotOptimize(targets);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(links.size()));
+}
+BENCHMARK(BM_NoteLinkTargets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ov

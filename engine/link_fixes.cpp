@@ -25,12 +25,20 @@ std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal
   if (link.empty() || link[0] == '/' || link[0] == '\\') return {};
   const size_t colon = link.find(':');
   if (colon != std::string_view::npos && link.find_first_of("/\\") > colon) return {};
-  std::vector<std::string_view> segments;
+  // Built in place: the store folder, then one part per folder of the
+  // page and per part of the link, each after a separator but the first.
+  std::string local(storeFolder);
+  local.reserve(pageLocal.size() + link.size());
+  size_t parts = 0;
+  const auto push = [&](std::string_view part) {
+    if (parts++ > 0) local += kPathSeparator;
+    local.append(part);
+  };
   std::string_view below = pageLocal.substr(std::min(storeFolder.size(), pageLocal.size()));
   for (size_t start = 0;;) {
     const size_t sep = below.find(kPathSeparator, start);
     if (sep == std::string_view::npos) break;
-    segments.push_back(below.substr(start, sep - start));
+    push(below.substr(start, sep - start));
     start = sep + 1;
   }
   for (size_t start = 0; start <= link.size();) {
@@ -38,17 +46,13 @@ std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal
     if (sep == std::string_view::npos) sep = link.size();
     const std::string_view seg = link.substr(start, sep - start);
     if (seg == "..") {
-      if (segments.empty()) return {};
-      segments.pop_back();
+      if (parts == 0) return {};
+      // The last part goes with the separator before it.
+      local.resize(--parts == 0 ? storeFolder.size() : local.rfind(kPathSeparator));
     } else if (seg != "." && !(seg.empty() && sep < link.size())) {
-      segments.push_back(seg);
+      push(seg);
     }
     start = sep + 1;
-  }
-  std::string local(storeFolder);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) local += kPathSeparator;
-    local.append(segments[i]);
   }
   return local;
 }
@@ -114,7 +118,8 @@ std::string_view FolderOf(std::string_view local) {
 std::string LinkFixes::LinkTarget(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link,
                                   bool browserLinks) {
   link = link.substr(0, link.find('#'));
-  if (!browserLinks) return LocalTarget(storeFolder, pageLocalPath, link);
+  // Without an escape the decoded link is the link itself.
+  if (!browserLinks || link.find('%') == std::string_view::npos) return LocalTarget(storeFolder, pageLocalPath, link);
   return LocalTarget(storeFolder, pageLocalPath, BrowserLinkDecoded(link));
 }
 

@@ -25,12 +25,20 @@ std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal
   if (link.empty() || link[0] == '/' || link[0] == '\\') return {};
   const size_t colon = link.find(':');
   if (colon != std::string_view::npos && link.find_first_of("/\\") > colon) return {};
-  std::vector<std::string_view> segments;
+  // Built in place: the store folder, then one part per folder of the
+  // page and per part of the link, each after a separator but the first.
+  std::string local(storeFolder);
+  local.reserve(pageLocal.size() + link.size());
+  size_t parts = 0;
+  const auto push = [&](std::string_view part) {
+    if (parts++ > 0) local += kPathSeparator;
+    local.append(part);
+  };
   std::string_view below = pageLocal.substr(std::min(storeFolder.size(), pageLocal.size()));
   for (size_t start = 0;;) {
     const size_t sep = below.find(kPathSeparator, start);
     if (sep == std::string_view::npos) break;
-    segments.push_back(below.substr(start, sep - start));
+    push(below.substr(start, sep - start));
     start = sep + 1;
   }
   for (size_t start = 0; start <= link.size();) {
@@ -38,30 +46,46 @@ std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal
     if (sep == std::string_view::npos) sep = link.size();
     const std::string_view seg = link.substr(start, sep - start);
     if (seg == "..") {
-      if (segments.empty()) return {};
-      segments.pop_back();
+      if (parts == 0) return {};
+      // The last part goes with the separator before it.
+      local.resize(--parts == 0 ? storeFolder.size() : local.rfind(kPathSeparator));
     } else if (seg != "." && !(seg.empty() && sep < link.size())) {
-      segments.push_back(seg);
+      push(seg);
     }
     start = sep + 1;
-  }
-  std::string local(storeFolder);
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) local += kPathSeparator;
-    local.append(segments[i]);
   }
   return local;
 }
 
+// The last part of a path or link, after its last slash or backslash.
+std::string_view LastPart(std::string_view path) {
+  const size_t sep = path.find_last_of("/\\");
+  return sep == std::string_view::npos ? path : path.substr(sep + 1);
+}
+
 class Mender : public LinkSink {
  public:
-  Mender(const LinkFixes& fixes, std::string_view storeFolder, std::string_view pageLocal, bool browserLinks)
-      : fixes_(fixes), storeFolder_(storeFolder), pageLocal_(pageLocal), browserLinks_(browserLinks) {}
+  // fixedNames: the last part of every fixed name.
+  Mender(const LinkFixes& fixes, const std::unordered_set<std::string_view>& fixedNames, std::string_view storeFolder,
+         std::string_view pageLocal, bool browserLinks)
+      : fixes_(fixes),
+        fixedNames_(fixedNames),
+        storeFolder_(storeFolder),
+        pageLocal_(pageLocal),
+        browserLinks_(browserLinks) {}
 
   bool OnLink(const LinkSpot& spot, std::string* replacement) override {
     if (spot.cut || spot.role == LinkRole::Base) return false;
     const size_t hash = spot.value.find('#');
     const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+    // Most links name none of the few fixed files: a link whose last part
+    // (a file name, read as it is) is no fixed name's needs no lookup.
+    // Dot parts, a closing slash and percent escapes take the full way.
+    const std::string_view path = spot.value.substr(0, hash);
+    const std::string_view last = LastPart(path);
+    if (!last.empty() && last != "." && last != ".." && path.find('%') == std::string_view::npos &&
+        fixedNames_.count(last) == 0)
+      return false;
     const std::string target = LinkFixes::LinkTarget(storeFolder_, pageLocal_, spot.value, browserLinks_);
     if (target.empty()) return false;
     const LinkFixes::Fix* fix = fixes_.Find(target);
@@ -78,6 +102,7 @@ class Mender : public LinkSink {
 
  private:
   const LinkFixes& fixes_;
+  const std::unordered_set<std::string_view>& fixedNames_;
   std::string_view storeFolder_, pageLocal_;
   bool browserLinks_;
 };
@@ -93,7 +118,8 @@ std::string_view FolderOf(std::string_view local) {
 std::string LinkFixes::LinkTarget(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link,
                                   bool browserLinks) {
   link = link.substr(0, link.find('#'));
-  if (!browserLinks) return LocalTarget(storeFolder, pageLocalPath, link);
+  // Without an escape the decoded link is the link itself.
+  if (!browserLinks || link.find('%') == std::string_view::npos) return LocalTarget(storeFolder, pageLocalPath, link);
   return LocalTarget(storeFolder, pageLocalPath, BrowserLinkDecoded(link));
 }
 
@@ -125,7 +151,7 @@ const LinkFixes::Fix* LinkFixes::Find(std::string_view local) const {
 
 const LinkFixes::Fix* LinkFixes::Find(const Map& fixes, std::string_view local) {
   if (fixes.empty()) return nullptr;
-  const auto it = fixes.find(std::string(local));
+  const auto it = fixes.find(local);
   return it == fixes.end() ? nullptr : &it->second;
 }
 
@@ -162,7 +188,11 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
   const std::string store = WithTrailingSeparator(storeFolder);
   // A page whose link targets are known is read only when one was fixed.
   std::unordered_set<size_t> fixed;
-  for (const auto& [name, fix] : *fixes_) fixed.insert(std::hash<std::string_view>()(name));
+  std::unordered_set<std::string_view> fixedNames;
+  for (const auto& [name, fix] : *fixes_) {
+    fixed.insert(std::hash<std::string_view>()(name));
+    fixedNames.insert(LastPart(name));
+  }
   const auto mayNeedMending = [&](const Page& page) {
     if (!page.targetsKnown || page.targets.browserLinks_ != browserLinks) return true;
     return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
@@ -183,7 +213,7 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
         const Page& entry = *todo[i];
         std::string page;
         if (ReadPageFile(entry.local, ~0ull, &page) != PageFileResult::Ok) continue;
-        Mender mender(*this, store, entry.local, browserLinks);
+        Mender mender(*this, fixedNames, store, entry.local, browserLinks);
         TextEdits edits;
         if (entry.syntax == PageSyntax::Css) {
           FindCssLinks(page, 0, mender, &edits);

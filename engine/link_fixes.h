@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,7 +47,12 @@ class LinkFixes {
   const Fix* Find(std::string_view local) const;
   // The fixes as they stand now, never changed by later ones: for a thread
   // that writes links ahead of the receiver, which checks them again.
-  using Map = std::unordered_map<std::string, Fix>;
+  // Looked up by a view of the name, without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>()(name); }
+  };
+  using Map = std::unordered_map<std::string, Fix, NameHash, std::equal_to<>>;
   std::shared_ptr<const Map> Snapshot() const;
   static const Fix* Find(const Map& fixes, std::string_view local);
 

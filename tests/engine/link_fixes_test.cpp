@@ -44,6 +44,75 @@ TEST(LinkFixes, ApplyMendsTheLinksToMovedAndPointedNames) {
   EXPECT_EQ(none.Apply(store, true), 0);
 }
 
+// The local file a link of sub/a.htm names, as the mending reads it.
+TEST(LinkFixes, LinkTargetResolvesRelativeLinksOnly) {
+  const std::string store = Sep("/s/");
+  const std::string page = store + Sep("sub/a.htm");
+  struct Case {
+    const char* link;
+    bool browserLinks;
+    const char* target;  // below the store folder; null for none
+  };
+  const Case cases[] = {
+      {"x.htm", true, "sub/x.htm"},
+      {"../x.htm#top", true, "x.htm"},
+      {"./a/./b/../c.htm", true, "sub/a/c.htm"},
+      {"a//b.htm", true, "sub/a/b.htm"},
+      {"a\\b.htm", true, "sub/a/b.htm"},
+      {"dir/", true, "sub/dir/"},
+      {"..", true, ""},
+      {"../..", false, nullptr},
+      {"../../x.htm", true, nullptr},
+      {"x%2Fy%20z.htm", true, "sub/x/y z.htm"},
+      {"x%20y.htm", false, "sub/x%20y.htm"},
+      {"/x.htm", true, nullptr},
+      {"\\x.htm", true, nullptr},
+      {"http://h/x.htm", true, nullptr},
+      {"c:x.htm", true, nullptr},
+      {"a/c:x.htm", true, "sub/a/c:x.htm"},
+      {"#top", true, nullptr},
+      {"", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string want = c.target ? store + Sep(c.target) : "";
+    EXPECT_EQ(LinkFixes::LinkTarget(store, page, c.link, c.browserLinks), want);
+  }
+}
+
+// Links name a fixed file in many spellings: through dot parts, with
+// backslashes, percent-encoded, or ending in a dot part that names a
+// folder.  Each is mended; a link to another file of the same name is not.
+TEST(LinkFixes, ApplyMendsEverySpellingOfAFixedName) {
+  PageFolder dir;
+  const std::string store = dir.path();
+  std::filesystem::create_directories(store + "sub");
+  struct Case {
+    const char* link;  // in sub/a.htm
+    std::string mended;
+  };
+  const Case cases[] = {
+      {"../x.htm", Sep("../x.htm.png")},
+      {"./.././x.htm#top", Sep("../x.htm.png") + "#top"},
+      {"..\\x.htm", Sep("../x.htm.png")},
+      {"../x%2Ehtm", Sep("../x.htm.png")},
+      {"x.htm/..", "http://h/sub"},
+      {"../sub/.", "http://h/sub"},
+      {"y/x.htm", "y/x.htm"},
+      {"../y.htm", "../y.htm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string page = dir.Write(Sep("sub/a.htm"), std::string("<a href=\"") + c.link + "\">");
+    LinkFixes fixes;
+    fixes.PageWritten(page, PageSyntax::Html);
+    fixes.Moved(store + "x.htm", store + "x.htm.png");
+    fixes.Pointed(store + "sub", "http://h/sub");
+    fixes.Apply(store, true);
+    EXPECT_EQ(PageFolder::Read(page), "<a href=\"" + c.mended + "\">");
+  }
+}
+
 // A page noted with its link targets is read again only when one of them
 // was fixed.  The notes here name targets the page does not hold, to show
 // which pages Apply reads at all.

@@ -14,6 +14,7 @@
 
 #include "app/browser_launcher.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_file_classes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace ov {
@@ -86,8 +87,6 @@ class DdeBrowser {
   bool started_ = false;
 };
 
-constexpr char kClassesParent[] = "Software\\Ottervane tests";
-
 class LauncherAgainstBrowsers : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,24 +94,15 @@ class LauncherAgainstBrowsers : public ::testing::Test {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
       GTEST_SKIP() << "no DISPLAY: DDE under Wine needs an X display (scripts/test starts Xvfb)";
-    classesPath_ = std::string(kClassesParent) + "\\classes " + std::to_string(GetCurrentProcessId());
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &classes_, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_), ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-    if (classes_) RegCloseKey(classes_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, classesPath_.c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, kClassesParent);  // only once no other run's key is left in it
+    classes_ = std::make_unique<testing::ScratchFileClasses>("classes");
+    ASSERT_TRUE(classes_->ok());
   }
 
   // `extension` names the class "ov.test<extension>", opened by `command`.
   void RegisterClass(const std::string& extension, const std::string& command) {
     const std::string name = "ov.test" + extension;
-    ASSERT_TRUE(SetDefault(extension, name));
-    ASSERT_TRUE(SetDefault(name + "\\shell\\open\\command", command));
+    ASSERT_TRUE(classes_->SetDefault(extension, name));
+    ASSERT_TRUE(classes_->SetDefault(name + "\\shell\\open\\command", command));
   }
   // A copy of the stub at `name` in the scratch folder: a viewer that
   // records how it was started.
@@ -128,19 +118,7 @@ class LauncherAgainstBrowsers : public ::testing::Test {
   testing::ScratchFolder folder_;
 
  private:
-  bool SetDefault(const std::string& key, const std::string& value) {
-    HKEY sub = nullptr;
-    if (RegCreateKeyExA(classes_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) !=
-        ERROR_SUCCESS)
-      return false;
-    const bool ok = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                   static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
-    RegCloseKey(sub);
-    return ok;
-  }
-
-  std::string classesPath_;
-  HKEY classes_ = nullptr;
+  std::unique_ptr<testing::ScratchFileClasses> classes_;
 };
 
 // What the browser reads from the request: the target whole as the first

@@ -18,6 +18,7 @@
 #include "framework/status_bar.h"
 #include "platform/http.h"
 #include "tests/framework/gui_test.h"
+#include "tests/support/scratch_file_classes.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/test_site.h"
 
@@ -137,11 +138,8 @@ class ViewerFrameTest : public MainFrameTest {
   void SetUp() override {
     MainFrameTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    classesPath_ = "Software\\Ottervane tests\\viewer classes " + std::to_string(GetCurrentProcessId());
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, classesPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &classes_, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_), ERROR_SUCCESS);
+    classes_ = std::make_unique<testing::ScratchFileClasses>("viewer classes");
+    ASSERT_TRUE(classes_->ok());
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, sizeof self);
     std::string stub = self;
@@ -149,13 +147,15 @@ class ViewerFrameTest : public MainFrameTest {
     ASSERT_NE(GetFileAttributesA(stub.c_str()), INVALID_FILE_ATTRIBUTES) << stub;
     // Pages, the help file and the exported log open in it, and folders
     // are explored with it.
-    for (const char* extension : {".htm", ".chm", ".txt"}) ASSERT_TRUE(SetDefault(extension, "ov.viewer"));
+    for (const char* extension : {".htm", ".chm", ".txt"})
+      ASSERT_TRUE(classes_->SetDefault(extension, "ov.viewer"));
     const std::string command = "\"" + stub + "\" \"%1\"";
-    ASSERT_TRUE(SetDefault("ov.viewer\\shell\\open\\command", command));
+    ASSERT_TRUE(classes_->SetDefault("ov.viewer\\shell\\open\\command", command));
     // (A folder ends with "\\": quoted, the C runtime would read it as an
     // escaped quote.  The scratch folder has no spaces.)
     for (const char* folder : {"Folder", "Directory"})
-      ASSERT_TRUE(SetDefault(std::string(folder) + "\\shell\\explore\\command", "\"" + stub + "\" %1"));
+      ASSERT_TRUE(
+          classes_->SetDefault(std::string(folder) + "\\shell\\explore\\command", "\"" + stub + "\" %1"));
     record_ = std::make_unique<testing::ScopedEnv>("OV_STUB_RECORD", RecordPath().c_str());
     // A run that ends soon.
     site->Put("/index.html",
@@ -163,12 +163,7 @@ class ViewerFrameTest : public MainFrameTest {
   }
   void TearDown() override {
     record_.reset();
-    if (classes_) {
-      RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-      RegCloseKey(classes_);
-      RegDeleteTreeA(HKEY_CURRENT_USER, classesPath_.c_str());
-      RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Ottervane tests");
-    }
+    classes_.reset();
     MainFrameTest::TearDown();
   }
   std::string RecordPath() const { return scratch.File("viewer.start"); }
@@ -211,18 +206,7 @@ class ViewerFrameTest : public MainFrameTest {
   }
 
  private:
-  bool SetDefault(const std::string& key, const std::string& value) {
-    HKEY sub = nullptr;
-    if (RegCreateKeyExA(classes_, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr) !=
-        ERROR_SUCCESS)
-      return false;
-    const bool ok = RegSetValueExA(sub, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                   static_cast<DWORD>(value.size() + 1)) == ERROR_SUCCESS;
-    RegCloseKey(sub);
-    return ok;
-  }
-  std::string classesPath_;
-  HKEY classes_ = nullptr;
+  std::unique_ptr<testing::ScratchFileClasses> classes_;
   std::unique_ptr<testing::ScopedEnv> record_;
 };
 

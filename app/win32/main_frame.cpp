@@ -109,7 +109,13 @@ bool MainFrame::PreTranslateMessage(MSG* msg) { return IsDialogMessageRoute(msg)
 
 bool MainFrame::OnCreate() {
   WaitCursor wait;
-  target_ = std::make_unique<WindowTarget>(hwnd_);
+  // The threads' reports come through a queue of their own, handled in
+  // batches; the scheduler's due messages are posted as they are.  A short
+  // queue: while the window paints, the threads wait for it soon, rather
+  // than take the processor it needs.
+  target_ = std::make_unique<QueuedWindowTarget>(hwnd_, kReportsWaitingMessage, [](uint32_t message) {
+    return IsRecordReport(message) || message == WM_TASK_WORKER_ENDED;
+  }, kReportQueueCapacity);
   ControllerServices services;
   services.ui = this;
   services.window = target_.get();
@@ -202,6 +208,19 @@ void MainFrame::OnDestroy() {
     dropTarget_->Release();  // ours
     dropTarget_ = nullptr;
   }
+  // The reports queued before the close are handled, as sends to the
+  // window would have been; from here on they fail as to a window that is
+  // gone, and the records of any that slip in meanwhile are freed, which
+  // ends their items.
+  if (target_) {
+    if (control_)
+      (void)target_->Deliver([this](uint32_t message, uintptr_t w, intptr_t l) {
+        (void)control_->HandleMessage(message, w, l);
+      });
+    target_->Close([](uint32_t message, uintptr_t, intptr_t lParam) {
+      if (IsRecordReport(message)) (void)TakeReportRecord(lParam);
+    });
+  }
   // The views let go of the lists before any task can go.
   progress_.BindTaskViews(nullptr, nullptr, nullptr);
   // 2, 3. The defaults and every task, in one replace; done-once tasks go.
@@ -233,11 +252,18 @@ void MainFrame::OnTimer(UINT_PTR timerId) {
 // ---- Messages -----------------------------------------------------------------
 
 LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE)) {
+  if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE ||
+                   msg == kReportsWaitingMessage)) {
     // A report changes the views without painting them; they catch up
     // a few times a second, on their timers or, while the threads report
     // without pause (when the timers come late), here.
-    const LRESULT answer = control_->HandleMessage(msg, wParam, lParam);
+    LRESULT answer = 0;
+    if (msg == kReportsWaitingMessage)
+      (void)target_->Deliver([this](uint32_t message, uintptr_t w, intptr_t l) {
+        (void)control_->HandleMessage(message, w, l);
+      });
+    else
+      answer = control_->HandleMessage(msg, wParam, lParam);
     progress_.CatchUpIfDue();
     if (statisticsDue_ && GetTickCount() - lastStatistics_ >= kStatisticsEveryMs)
       UpdateAllRows(control_->selected());

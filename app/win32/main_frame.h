@@ -24,7 +24,7 @@
 #include "framework/image_list.h"
 #include "framework/list_pane.h"
 #include "framework/split_host.h"
-#include "platform/win32/window_target.h"
+#include "platform/win32/queued_window_target.h"
 #include "views/progress_views.h"
 #include "views/structure_views.h"
 
@@ -47,6 +47,10 @@ constexpr UINT kFlushTimerMs = 1000;
 constexpr UINT_PTR kStatisticsTimerId = 2;
 // Posted to itself to recompute the command states after a list change.
 constexpr UINT kRefreshStatesMessage = WM_APP + 0x101;
+// Posted by the report queue when the threads' reports wait for the window.
+constexpr UINT kReportsWaitingMessage = WM_APP + 0x102;
+// How many reports may wait for the window before their threads do.
+constexpr size_t kReportQueueCapacity = 16;
 
 struct MainFrameOptions {
   std::string settingsPath = "storage.cfg";
@@ -130,7 +134,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   VImageList taskImages_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<SettingsFile> settings_;
-  std::unique_ptr<WindowTarget> target_;
+  std::unique_ptr<QueuedWindowTarget> target_;
   std::unique_ptr<TaskController> control_;
   std::unique_ptr<TaskSheet> ownSheet_;
   TaskSheet* sheet_ = nullptr;

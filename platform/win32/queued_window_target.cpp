@@ -1,0 +1,105 @@
+#include "platform/win32/queued_window_target.h"
+
+#include <chrono>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+SendStatus SendToWindow(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
+                        intptr_t* answer) {
+  DWORD_PTR result = 0;
+  SetLastError(0);
+  if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &result)) {
+    if (answer) *answer = static_cast<intptr_t>(result);
+    return SendStatus::Delivered;
+  }
+  const DWORD err = GetLastError();
+  return err == ERROR_TIMEOUT || err == 0 ? SendStatus::TimedOut : SendStatus::Failed;
+}
+
+}  // namespace
+
+QueuedWindowTarget::QueuedWindowTarget(HWND window, UINT wake, bool (*queued)(uint32_t), size_t capacity,
+                                       uint32_t budgetMs)
+    : window_(window),
+      wake_(wake),
+      queued_(queued),
+      capacity_(capacity ? capacity : 1),
+      budgetMs_(budgetMs) {}
+
+SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
+                                    intptr_t* answer) {
+  // The window's own thread would wait for itself: its sends are handled
+  // at once, as a window's are.
+  if (!queued_(message) || GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId())
+    return SendToWindow(window_, message, wParam, lParam, timeoutMs, answer);
+
+  std::unique_lock<std::mutex> hold(lock_);
+  const auto roomy = [this] { return closed_ || queue_.size() < capacity_; };
+  if (!roomy()) (void)room_.wait_for(hold, std::chrono::milliseconds(timeoutMs), roomy);
+  if (closed_) return SendStatus::Failed;
+  // Past its time-out a sender still queues: a report is never dropped
+  // while the window lives, as a timed-out send stays in a window's queue.
+  queue_.push_back({message, wParam, lParam});
+  if (!wakePosted_) {
+    if (!PostMessageA(window_, wake_, 0, 0)) {
+      queue_.pop_back();  // the window is gone: the message stays the sender's
+      return SendStatus::Failed;
+    }
+    wakePosted_ = true;
+  }
+  return SendStatus::TimedOut;
+}
+
+bool QueuedWindowTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return PostMessageA(window_, message, wParam, lParam) != 0;
+}
+
+size_t QueuedWindowTarget::Deliver(const Handle& handle) {
+  size_t due;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    due = queue_.size();
+    wakePosted_ = false;  // what comes after these is woken for again
+  }
+  // One at a time from the queue itself: a handler that runs a modal loop
+  // (a message box) may be woken again inside it, and the nested call then
+  // goes on with the next messages in order.  Past its time the batch
+  // yields: the rest is woken for again, behind what else was posted.
+  const DWORD started = GetTickCount();
+  size_t handled = 0;
+  for (; handled < due; ++handled) {
+    if (handled > 0 && GetTickCount() - started >= budgetMs_) {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!wakePosted_ && !queue_.empty()) wakePosted_ = PostMessageA(window_, wake_, 0, 0) != 0;
+      break;
+    }
+    Message m;
+    bool wasFull;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (queue_.empty()) break;
+      wasFull = queue_.size() >= capacity_;
+      m = queue_.front();
+      queue_.pop_front();
+    }
+    if (wasFull) room_.notify_all();
+    handle(m.message, m.wParam, m.lParam);
+  }
+  return handled;
+}
+
+void QueuedWindowTarget::Close(const Handle& drop) {
+  std::deque<Message> left;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closed_ = true;
+    left.swap(queue_);
+  }
+  room_.notify_all();
+  for (const Message& m : left) drop(m.message, m.wParam, m.lParam);
+}
+
+}  // namespace ov

@@ -15,6 +15,10 @@ namespace {
 // The timer of the list's catch-up (an id the control itself does not use).
 constexpr UINT_PTR kCatchUpTimerId = 0x4F56;
 
+// Set once by the program's window, read on the window's thread.
+VListView::RepaintHook g_repaintHook = nullptr;
+void* g_repaintContext = nullptr;
+
 std::optional<std::string> CopyOf(const char* text) {
   return text ? std::optional<std::string>(text) : std::nullopt;
 }
@@ -325,9 +329,16 @@ void VListView::CatchUp() {
     // The list invalidates itself and paints now: left to a later
     // WM_PAINT, the next operation would hold the repaint again first and
     // a list that changes all the time would never be painted.
+    if (g_repaintHook) g_repaintHook(true, g_repaintContext);
     Send(WM_SETREDRAW, TRUE);
     UpdateWindow(hwnd_);
+    if (g_repaintHook) g_repaintHook(false, g_repaintContext);
   }
+}
+
+void VListView::SetRepaintHook(RepaintHook hook, void* context) {
+  g_repaintHook = hook;
+  g_repaintContext = context;
 }
 
 void VListView::CatchUpIfDue() {

@@ -111,6 +111,11 @@ class VListView : public VControl {
   // calls it after each report: while download threads report without
   // pause, the window's thread gets to its timers late or never.
   void CatchUpIfDue();
+  // Called on the window's thread around each list's repaint (true before,
+  // false after), for a program that eases its other threads' load
+  // meanwhile: the repaint is the longest wait a posted message has.
+  using RepaintHook = void (*)(bool painting, void* context);
+  static void SetRepaintHook(RepaintHook hook, void* context);
 
  private:
   class Rows;

@@ -110,12 +110,16 @@ bool MainFrame::PreTranslateMessage(MSG* msg) { return IsDialogMessageRoute(msg)
 bool MainFrame::OnCreate() {
   WaitCursor wait;
   // The threads' reports come through a queue of their own, handled in
-  // batches; the scheduler's due messages are posted as they are.  A short
-  // queue: while the window paints, the threads wait for it soon, rather
-  // than take the processor it needs.
+  // batches; the scheduler's due messages are posted as they are.
   target_ = std::make_unique<QueuedWindowTarget>(hwnd_, kReportsWaitingMessage, [](uint32_t message) {
     return IsRecordReport(message) || message == WM_TASK_WORKER_ENDED;
   }, kReportQueueCapacity);
+  // While a list repaints, the threads wait at their next report: the
+  // repaint then has the processor it needs, and a posted message waits
+  // no longer than it did for sends.
+  VListView::SetRepaintHook(
+      [](bool painting, void* target) { static_cast<QueuedWindowTarget*>(target)->Hold(painting); },
+      target_.get());
   ControllerServices services;
   services.ui = this;
   services.window = target_.get();
@@ -208,6 +212,7 @@ void MainFrame::OnDestroy() {
     dropTarget_->Release();  // ours
     dropTarget_ = nullptr;
   }
+  VListView::SetRepaintHook(nullptr, nullptr);
   // The reports queued before the close are handled, as sends to the
   // window would have been; from here on they fail as to a window that is
   // gone, and the records of any that slip in meanwhile are freed, which

@@ -50,7 +50,7 @@ constexpr UINT kRefreshStatesMessage = WM_APP + 0x101;
 // Posted by the report queue when the threads' reports wait for the window.
 constexpr UINT kReportsWaitingMessage = WM_APP + 0x102;
 // How many reports may wait for the window before their threads do.
-constexpr size_t kReportQueueCapacity = 16;
+constexpr size_t kReportQueueCapacity = 512;
 
 struct MainFrameOptions {
   std::string settingsPath = "storage.cfg";

@@ -37,7 +37,7 @@ SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t
     return SendToWindow(window_, message, wParam, lParam, timeoutMs, answer);
 
   std::unique_lock<std::mutex> hold(lock_);
-  const auto roomy = [this] { return closed_ || queue_.size() < capacity_; };
+  const auto roomy = [this] { return closed_ || (!held_ && queue_.size() < capacity_); };
   if (!roomy()) (void)room_.wait_for(hold, std::chrono::milliseconds(timeoutMs), roomy);
   if (closed_) return SendStatus::Failed;
   // Past its time-out a sender still queues: a report is never dropped
@@ -89,6 +89,14 @@ size_t QueuedWindowTarget::Deliver(const Handle& handle) {
     handle(m.message, m.wParam, m.lParam);
   }
   return handled;
+}
+
+void QueuedWindowTarget::Hold(bool held) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = held;
+  }
+  if (!held) room_.notify_all();
 }
 
 void QueuedWindowTarget::Close(const Handle& drop) {

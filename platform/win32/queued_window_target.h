@@ -55,6 +55,10 @@ class QueuedWindowTarget final : public MessageTarget {
   // free what the messages carry).
   void Close(const Handle& drop);
 
+  // While held, senders wait as on a full queue (the window needs the
+  // processor for a while, as for a repaint); Hold(false) lets them go on.
+  void Hold(bool held);
+
   HWND window() const { return window_; }
 
  private:
@@ -74,6 +78,7 @@ class QueuedWindowTarget final : public MessageTarget {
   std::deque<Message> queue_;     // guarded by lock_
   bool wakePosted_ = false;       // guarded by lock_: a wake is on its way to the window
   bool closed_ = false;           // guarded by lock_
+  bool held_ = false;             // guarded by lock_
 };
 
 }  // namespace ov

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/url_list.h"
@@ -426,18 +428,36 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
     const COLORREF empty = ClientPixel(list.hwnd(), label.right - 3, label.bottom + 40);
     return ClientPixel(list.hwnd(), label.right - 3, (label.top + label.bottom) / 2) != empty;
   };
+  // The program's hook sees each repaint begin and end, the row unpainted
+  // before and painted after.
+  struct Seen {
+    std::function<bool()> painted;
+    std::vector<std::pair<bool, bool>> calls;  // (painting, row 0 or 1 painted)
+    int row = 0;
+  } seen{[&] { return painted(seen.row); }, {}, 0};
+  VListView::SetRepaintHook(
+      [](bool painting, void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->calls.emplace_back(painting, s->painted());
+      },
+      &seen);
   done.Add("/a.html", "a.html", "example.org", 1, 1);
   list.SelectRange(0, 0, true);
   list.CatchUpIfDue();  // the first change after a quiet while: due at once
   EXPECT_TRUE(painted(0));
+  EXPECT_EQ(seen.calls, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
 
+  seen.row = 1;
   done.Add("/b.html", "b.html", "example.org", 1, 1);
   list.SelectRange(1, 1, true);
   list.CatchUpIfDue();  // just caught up: not yet
   EXPECT_FALSE(painted(1));
+  EXPECT_EQ(seen.calls.size(), 2u);
   Sleep(kCatchUpMs + 50);
   list.CatchUpIfDue();
   EXPECT_TRUE(painted(1));
+  EXPECT_EQ(seen.calls.size(), 4u);
+  VListView::SetRepaintHook(nullptr, nullptr);
   done.BindView(nullptr);
 }
 

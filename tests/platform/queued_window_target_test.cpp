@@ -194,6 +194,23 @@ TEST(QueuedWindowTarget, AFullQueueHoldsTheSenderUntilTheWindowTakesIt) {
   EXPECT_EQ(w.handled(), (std::vector<intptr_t>{0, 1, 2, 3, 4, 5}));
 }
 
+TEST(QueuedWindowTarget, WhileHeldSendersWaitAndGoOnWhenLetGo) {
+  QueueWindow w(16);
+  w.target().Hold(true);
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    EXPECT_EQ(w.target().Send(kQueued, 0, 5, 10000, nullptr), SendStatus::TimedOut);
+    returned = true;
+  });
+  SleepMs(100);
+  EXPECT_FALSE(returned.load());
+  EXPECT_TRUE(w.handled().empty());
+  w.target().Hold(false);
+  sender.join();
+  ASSERT_TRUE(w.WaitHandled(1));
+  EXPECT_EQ(w.handled(), (std::vector<intptr_t>{5}));
+}
+
 TEST(QueuedWindowTarget, OtherMessagesAndTheWindowsOwnSendsAreHandledAtOnce) {
   QueueWindow w(16);
   intptr_t answer = 0;

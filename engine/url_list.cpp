@@ -1,23 +1,77 @@
 #include "engine/url_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/text_helpers.h"
 
 namespace ov {
 
-size_t NoCaseHash::operator()(std::string_view text) const {
-  // FNV-1a over the folded bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(FoldAscii(c));
-    hash *= 1099511628211ull;
-  }
-  return static_cast<size_t>(hash);
+namespace {
+
+// Eight bytes with the ASCII capitals made small; other bytes as they are.
+inline uint64_t FoldWord(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t low = word & kLow7;
+  // Bit 7 of each byte: set from 'A' up (low + 0x3f), and from past 'Z' up
+  // (low + 0x25); the two differ exactly for 'A'..'Z' below 0x80.
+  const uint64_t fromA = low + 0x3f3f3f3f3f3f3f3full;
+  const uint64_t pastZ = low + 0x2525252525252525ull;
+  const uint64_t capitals = (fromA ^ pastZ) & ~word & kHigh;
+  return word | (capitals >> 2);
 }
 
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+inline uint64_t Mix(uint64_t hash, uint64_t word) {
+  hash ^= word;
+  hash *= 0x9e3779b97f4a7c15ull;
+  return hash ^ (hash >> 29);
+}
+
+inline uint64_t Load8(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// The last word of a text shorter than eight bytes, zero-filled.
+inline uint64_t LoadShort(const char* at, size_t size) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  return word;
+}
+
+}  // namespace
+
+size_t NoCaseHash::operator()(std::string_view text) const {
+  // Eight folded bytes at a time: a path costs a few multiplications
+  // instead of one for every byte.  The last word is the text's last eight
+  // bytes (overlapping the one before) and the length goes in first.
+  const char* at = text.data();
+  const size_t size = text.size();
+  uint64_t hash = 0x243f6a8885a308d3ull ^ size;
+  uint64_t last;
+  if (size >= 8) {
+    const char* end = at + size - 8;
+    for (; at < end; at += 8) hash = Mix(hash, FoldWord(Load8(at)));
+    last = Load8(end);
+  } else {
+    last = LoadShort(at, size);
+  }
+  return static_cast<size_t>(Mix(hash, FoldWord(last)));
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  // Word by word as the hash folds them: equal folded words are equal
+  // bytes ignoring ASCII case.
+  const size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size < 8) return FoldWord(LoadShort(a.data(), size)) == FoldWord(LoadShort(b.data(), size));
+  for (size_t i = 0; i + 8 < size; i += 8)
+    if (FoldWord(Load8(a.data() + i)) != FoldWord(Load8(b.data() + i))) return false;
+  return FoldWord(Load8(a.data() + size - 8)) == FoldWord(Load8(b.data() + size - 8));
+}
 
 UrlList::UrlList() = default;
 

@@ -4,7 +4,10 @@
 // and downloaded list.
 //
 // The list keeps an index by path, ignoring case, beside its order, so FindPath,
-// Add and TakeFirst cost the same at 100,000 items as at ten.
+// Add and TakeFirst cost the same at 100,000 items as at ten.  The index is
+// one array of (hash, item) slots: a lookup reads one slot, and the item's
+// path only when the hash matches, instead of a chain of nodes spread over
+// the heap (a link's list steps ask three lists each).
 #pragma once
 
 #include <atomic>
@@ -14,8 +17,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/bound_view.h"
@@ -25,15 +26,11 @@
 namespace ov {
 
 // Hashes and compares paths ignoring ASCII case, so that a path is looked
-// up as it is written, without a folded copy.  The hash is not noexcept on
-// purpose: libstdc++ then keeps each key's hash in its node instead of
-// hashing the keys again while it walks a bucket.
+// up as it is written, without a folded copy.
 struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const;
+  size_t operator()(std::string_view text) const noexcept;
 };
 struct NoCaseEqual {
-  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
@@ -129,8 +126,38 @@ class UrlList {
 
  private:
   QueueItem* TakeFront(bool forWork);
-  void IndexAdd(QueueItem* item);
-  void IndexRemove(QueueItem* item);
+  // The items by path (see the top of this file); guarded by lock_.
+  class PathIndex {
+   public:
+    void Add(QueueItem* item);
+    void Remove(const QueueItem* item);
+    // Some item whose path equals `text` (of hash `hash`) ignoring case; null when none.
+    QueueItem* FindAny(std::string_view text, size_t hash) const;
+    // Of those, the one first in the list (the smallest orderKey).
+    QueueItem* FindFirst(std::string_view text, size_t hash) const;
+    bool empty() const { return count_ == 0; }
+    void clear();
+
+   private:
+    // The hash (its low half) and the length of the item's path, so that
+    // the path is read only when both match.
+    struct Slot {
+      uint32_t hash = 0;
+      uint32_t size = 0;
+      QueueItem* item = nullptr;  // null: free
+    };
+    size_t Home(uint32_t hash) const { return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_); }
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    size_t count_ = 0;
+    int shift_ = 63;
+  };
+  // A path taken for work, with its hash.
+  struct InFlightPath {
+    size_t hash;
+    std::string path;
+  };
+  bool InFlightHas(std::string_view path, size_t hash) const;  // with lock_ held
   void Renumber();
   int IndexOfLocked(const QueueItem* item);
   void SetEventForCount();
@@ -143,13 +170,13 @@ class UrlList {
   std::deque<QueueItem*> items_;
   // Keys are consecutive from items_.front() while !keysDirty_.
   bool keysDirty_ = false;
-  std::unordered_map<std::string, std::vector<QueueItem*>, NoCaseHash, NoCaseEqual> byPath_;
+  PathIndex byPath_;
   BoundView* view_ = nullptr;  // guarded by lock_
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)
   uint64_t heldBytes_ = 0;     // guarded by lock_
-  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> inFlightPaths_;  // guarded by lock_: their paths
+  std::vector<InFlightPath> inFlightPaths_;  // guarded by lock_: their paths, one for each item
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint64_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain

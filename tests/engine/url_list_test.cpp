@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/text_helpers.h"
 #include "engine/task.h"
 #include "engine/worker_rules.h"
 #include "platform/thread.h"
@@ -148,6 +149,45 @@ TEST(UrlList, PathsMatchIgnoringAsciiCaseOnlyAtEveryLength) {
   }
   EXPECT_TRUE(equal("", ""));
   EXPECT_EQ(hash(""), hash(std::string_view()));
+}
+
+// The index against the list itself: items added (some twice, in other
+// case), taken from the front and from anywhere, while the index grows;
+// FindPath and ContainsPath always answer as a walk of the list does.
+TEST(UrlList, TheIndexFollowsAddsAndRemovalsAsTheListGrows) {
+  UrlList list;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  auto pathOf = [](uint32_t n, bool upper) {
+    std::string path = "/d" + std::to_string(n % 7) + "/page" + std::to_string(n) + ".htm";
+    if (upper)
+      for (char& c : path) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return path;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const uint32_t op = next(10);
+    if (op < 6) {
+      list.Add(pathOf(next(1500), next(2) == 0).c_str(), "", "", 0, 0);
+    } else if (op < 8) {
+      delete list.TakeFirst();
+    } else {
+      const std::vector<QueueItem> items = list.Snapshot();
+      if (!items.empty()) delete list.TakeById(items[next(static_cast<uint32_t>(items.size()))].id, true);
+    }
+    if (step % 97 != 0) continue;
+    const std::vector<QueueItem> items = list.Snapshot();
+    for (uint32_t n = 0; n < 1500; n += 37) {
+      const std::string asked = pathOf(n, n % 2 == 0);
+      int expected = -1;
+      for (size_t i = 0; i < items.size() && expected < 0; ++i)
+        if (EqualsNoCase(items[i].path, asked)) expected = static_cast<int>(i);
+      ASSERT_EQ(list.FindPath(asked), expected) << "step " << step << " " << asked;
+      ASSERT_EQ(list.ContainsPath(asked), expected >= 0) << "step " << step << " " << asked;
+    }
+  }
 }
 
 TEST(UrlList, TakeByIdCopiesOrRemoves) {

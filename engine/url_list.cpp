@@ -101,14 +101,13 @@ void UrlList::PathIndex::Grow() {
   }
 }
 
-void UrlList::PathIndex::Add(QueueItem* item) {
+void UrlList::PathIndex::Add(QueueItem* item, size_t hash) {
   if ((count_ + 1) * 2 > slots_.size()) Grow();
-  const std::string_view path = item->path;
-  const auto hash = static_cast<uint32_t>(NoCaseHash()(path));
+  const auto low = static_cast<uint32_t>(hash);
   const size_t mask = slots_.size() - 1;
-  size_t at = Home(hash);
+  size_t at = Home(low);
   while (slots_[at].item) at = (at + 1) & mask;
-  slots_[at] = {hash, static_cast<uint32_t>(path.size()), item};
+  slots_[at] = {low, static_cast<uint32_t>(std::strlen(item->path)), item};
   ++count_;
 }
 
@@ -198,11 +197,10 @@ void UrlList::AddRowFor(QueueItem* item) {
   if (view_) view_->AddRow(item->path, item->localPath, item->size, static_cast<int>(item->flags & kItemImageMask), item);
 }
 
-void UrlList::Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
-                  UrlScheme scheme, uint16_t port, FilterReason reason) {
-  if (!path || !*path) return;
+QueueItem* UrlList::NewItem(const char* path, const char* localPath, const char* host, uint64_t size,
+                            uint32_t flags, UrlScheme scheme, uint16_t port, FilterReason reason) {
   QueueItem* item = new (std::nothrow) QueueItem;
-  if (!item) return;
+  if (!item) return nullptr;
   CopyField(item->path, path);
   if (localPath) CopyField(item->localPath, localPath);
   if (host) CopyField(item->host, host);
@@ -212,23 +210,57 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
   item->scheme = scheme;
   item->port = port;
   item->reason = reason;
+  return item;
+}
+
+void UrlList::InsertLocked(QueueItem* item, size_t hash) {
+  item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
+  items_.push_back(item);
+  byPath_.Add(item, hash);
+  count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+  AddRowFor(item);
+  totalSize_.fetch_add(item->size, std::memory_order_relaxed);
+  SetDrained(false);
+}
+
+void UrlList::Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                  UrlScheme scheme, uint16_t port, FilterReason reason) {
+  if (!path || !*path) return;
+  QueueItem* item = NewItem(path, localPath, host, size, flags, scheme, port, reason);
+  if (!item) return;
+  const size_t hash = NoCaseHash()(item->path);
   bool first;
   {
     std::lock_guard<std::mutex> g(lock_);
     first = items_.empty();
-    item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
-    items_.push_back(item);
-    byPath_.Add(item);
-    count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
-    AddRowFor(item);
-    totalSize_.fetch_add(size, std::memory_order_relaxed);
-    SetDrained(false);
+    InsertLocked(item, hash);
   }
   // Set after the item is in the list, so a woken thread finds it.  Only
   // the first item needs it: while items remain the event is set, or the
   // thread that took its wake-up sets it again when it takes an item
   // (TakeFront).  Each event call is a trip to the system on Windows.
   if (first) notEmpty_.Set();
+}
+
+bool UrlList::AddNew(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                     UrlScheme scheme, uint16_t port, FilterReason reason) {
+  if (!path || !*path) return false;
+  const std::string_view key = path;
+  const size_t hash = NoCaseHash()(key);
+  bool first;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (byPath_.FindAny(key, hash)) return false;
+    // Made under the lock: a listed path costs no item.  These lists are
+    // the receiver's; the threads do not wait on them.
+    QueueItem* item = NewItem(path, localPath, host, size, flags, scheme, port, reason);
+    if (!item) return false;
+    // A path too long for the item is listed cut, as Add lists it.
+    first = items_.empty();
+    InsertLocked(item, key.size() < sizeof item->path ? hash : NoCaseHash()(item->path));
+  }
+  if (first) notEmpty_.Set();
+  return true;
 }
 
 void UrlList::SetDrained(bool drained) {

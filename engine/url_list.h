@@ -44,6 +44,10 @@ class UrlList {
   // Appends a new item; ignored for a null or empty path.  Sets notEmpty.
   void Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
            UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
+  // Add unless an item of that path (ignoring case) is listed already:
+  // false then, and nothing changes.  One look into the index.
+  bool AddNew(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+              UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
   // Removes and returns the first item; the caller owns it.  Null when empty.
   QueueItem* TakeFirst();
 
@@ -129,7 +133,7 @@ class UrlList {
   // The items by path (see the top of this file); guarded by lock_.
   class PathIndex {
    public:
-    void Add(QueueItem* item);
+    void Add(QueueItem* item, size_t hash);  // hash: NoCaseHash of its path
     void Remove(const QueueItem* item);
     // Some item whose path equals `text` (of hash `hash`) ignoring case; null when none.
     QueueItem* FindAny(std::string_view text, size_t hash) const;
@@ -164,6 +168,10 @@ class UrlList {
   void SetDrained(bool drained);  // with lock_ held: drained_ changed only when it differs
   void MoveTo(const QueueItem* item, int delta, bool toTop);
   void AddRowFor(QueueItem* item);
+  // The item for Add, or null when memory ran out.
+  static QueueItem* NewItem(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                            UrlScheme scheme, uint16_t port, FilterReason reason);
+  void InsertLocked(QueueItem* item, size_t hash);  // at the end, with lock_ held
 
   std::mutex lock_;
   // Guarded by lock_: the order of the items, their orderKeys and the index.

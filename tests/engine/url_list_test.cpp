@@ -151,6 +151,32 @@ TEST(UrlList, PathsMatchIgnoringAsciiCaseOnlyAtEveryLength) {
   EXPECT_EQ(hash(""), hash(std::string_view()));
 }
 
+// AddNew lists a path only when no item has it, ignoring case; a path
+// too long for an item is never found, so it is listed each time, cut.
+TEST(UrlList, AddNewListsAPathOnce) {
+  UrlList list;
+  EXPECT_FALSE(list.AddNew(nullptr, "x", "h", 0, 0));
+  EXPECT_FALSE(list.AddNew("", "x", "h", 0, 0));
+  EXPECT_TRUE(list.AddNew("/Dir/A.htm", "a.htm", "h", 5, 1, UrlScheme::Https, 8443, FilterReason::None));
+  EXPECT_FALSE(list.AddNew("/dir/a.HTM", "other.htm", "h", 7, 0));
+  EXPECT_TRUE(list.AddNew("/b.htm", "b.htm", "h", 2, 0));
+  const std::string longPath = "/" + std::string(300, 'q');
+  EXPECT_TRUE(list.AddNew(longPath.c_str(), "", "h", 0, 0));
+  EXPECT_TRUE(list.AddNew(longPath.c_str(), "", "h", 0, 0));
+  const std::vector<QueueItem> items = list.Snapshot();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_STREQ(items[0].localPath, "a.htm");
+  EXPECT_EQ(items[0].size, 5u);
+  EXPECT_EQ(items[0].scheme, UrlScheme::Https);
+  EXPECT_EQ(items[0].port, 8443);
+  EXPECT_EQ(std::string(items[2].path), longPath.substr(0, sizeof items[2].path - 1));
+  EXPECT_EQ(list.TotalSize(), 7u);
+  EXPECT_TRUE(list.ContainsPath(items[2].path));  // the cut path is indexed as listed
+  delete list.TakeFirst();
+  EXPECT_TRUE(list.AddNew("/DIR/a.htm", "again.htm", "h", 0, 0));
+  EXPECT_EQ(list.FindPath("/dir/A.htm"), 3);
+}
+
 // The index against the list itself: items added (some twice, in other
 // case), taken from the front and from anywhere, while the index grows;
 // FindPath and ContainsPath always answer as a walk of the list does.

@@ -17,11 +17,14 @@ LocalFile::~LocalFile() {
   Close();
 }
 
+// The size and the last-write time are asked for when first needed, in one
+// call that gives both.
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
   HANDLE h = Open(path, GENERIC_WRITE, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
+  position_ = 0;
   return true;
 }
 
@@ -30,6 +33,7 @@ bool LocalFile::OpenForReading(const char* path) {
   HANDLE h = Open(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
+  position_ = 0;
   return true;
 }
 
@@ -42,23 +46,40 @@ void LocalFile::Close() {
     CloseHandle(handle_);
     handle_ = nullptr;
   }
+  Forget();
 }
 
 bool LocalFile::Seek(uint64_t offset) {
   if (!handle_) return false;
+  if (offset == position_) return true;
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+  if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
+    position_ = kUnknown;
+    return false;
+  }
+  position_ = offset;
+  return true;
 }
 
 bool LocalFile::Write(const void* data, uint32_t size) {
   if (!handle_) return false;
+  lastWrite_ = kUnknown;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD written = 0;
-    if (!WriteFile(handle_, p, size, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(handle_, p, size, &written, nullptr) || written == 0) {
+      position_ = size_ = kUnknown;
+      return false;
+    }
     p += written;
     size -= written;
+    if (position_ != kUnknown) position_ += written;
+  }
+  if (position_ == kUnknown) {
+    size_ = kUnknown;
+  } else if (size_ != kUnknown && position_ > size_) {
+    size_ = position_;
   }
   return true;
 }
@@ -67,32 +88,37 @@ bool LocalFile::Read(void* data, uint32_t size, uint32_t* read) {
   *read = 0;
   if (!handle_) return false;
   DWORD n = 0;
-  if (!ReadFile(handle_, data, size, &n, nullptr)) return false;
+  if (!ReadFile(handle_, data, size, &n, nullptr)) {
+    position_ = kUnknown;
+    return false;
+  }
   *read = n;
+  if (position_ != kUnknown) position_ += n;
   return true;
 }
 
 bool LocalFile::TruncateHere() {
-  return handle_ && SetEndOfFile(handle_) != 0;
-}
-
-bool LocalFile::Size(uint64_t* size) const {
-  LARGE_INTEGER s;
-  if (!handle_ || !GetFileSizeEx(handle_, &s)) return false;
-  *size = static_cast<uint64_t>(s.QuadPart);
+  if (!handle_) return false;
+  lastWrite_ = kUnknown;
+  if (!SetEndOfFile(handle_)) {
+    size_ = kUnknown;
+    return false;
+  }
+  size_ = position_;  // unknown with the position
   return true;
 }
 
-bool LocalFile::LastWriteTime(FILETIME* utc) const {
-  ::FILETIME w;
-  if (!handle_ || !GetFileTime(handle_, nullptr, nullptr, &w)) return false;
-  utc->dwLowDateTime = w.dwLowDateTime;
-  utc->dwHighDateTime = w.dwHighDateTime;
+bool LocalFile::Examine() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle_ || !GetFileInformationByHandle(handle_, &info)) return false;
+  size_ = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  lastWrite_ = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 
 bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
   if (!handle_) return false;
+  lastWrite_ = kUnknown;  // as the file system keeps it, which may be coarser
   ::FILETIME w;
   w.dwLowDateTime = utc.dwLowDateTime;
   w.dwHighDateTime = utc.dwHighDateTime;

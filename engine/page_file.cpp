@@ -4,24 +4,23 @@
 #include <new>
 
 #include "platform/files.h"
+#include "platform/random_access_file.h"
 
 namespace ov {
 
+// Read at one offset in one go, with the size the open gave: no seeks.  The
+// file is shared: a page may be read while it is renamed or replaced.
 PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return PageFileResult::NotOpened;
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < 0) return PageFileResult::NotOpened;
-  const auto size = static_cast<uint64_t>(end);
+  RandomAccessFile file;
+  if (!file.Open(path)) return PageFileResult::NotOpened;
+  const uint64_t size = file.Size();
   if (size > limit) return PageFileResult::TooLarge;
-  in.seekg(0, std::ios::beg);
   try {
     out->resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return PageFileResult::OutOfMemory;
   }
-  if (size > 0 && !in.read(out->data(), static_cast<std::streamsize>(size))) return PageFileResult::NotOpened;
+  if (size > 0 && !file.ReadAt(0, out->data(), static_cast<size_t>(size))) return PageFileResult::NotOpened;
   return PageFileResult::Ok;
 }
 

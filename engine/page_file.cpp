@@ -1,6 +1,5 @@
 #include "engine/page_file.h"
 
-#include <fstream>
 #include <new>
 
 #include "platform/files.h"
@@ -29,14 +28,8 @@ bool WritePageFile(const std::string& path, const std::vector<std::string_view>&
   // that fails (a full disk, say) leaves the page as it was.  A name with
   // "{" is never a URL's (local_name.h).
   const std::string beside = path + "{w}";
-  {
-    std::ofstream outFile(beside, std::ios::binary | std::ios::trunc);
-    if (!outFile) return false;
-    for (std::string_view piece : pieces)
-      outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    outFile.close();
-    if (!outFile.fail() && ReplaceLocalFile(beside.c_str(), path.c_str())) return true;
-  }
+  if (WriteNewFile(beside.c_str(), pieces.data(), pieces.size()) && ReplaceLocalFile(beside.c_str(), path.c_str()))
+    return true;
   (void)DeleteLocalFile(beside.c_str());
   return false;
 }

@@ -19,8 +19,10 @@
 // to where the file is already, or a second look at its size, costs nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/time_types.h"
 
@@ -94,6 +96,12 @@ enum class FolderResult { Created, AlreadyExists, Failed };
 // Creates one folder whose parent exists.  A file or folder of that name
 // already there gives AlreadyExists, as the platform reports it.
 FolderResult CreateFolder(const char* path);
+
+// Creates the file anew, replacing one of that name, shared as a stream's
+// file is, and writes the pieces into it in order, in as few calls as the
+// platform allows (each write call is a trip to the file system).  False
+// when it cannot be created or written whole.
+[[nodiscard]] bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count);
 
 // Reads a whole file into *text (which is replaced).  False when the file
 // cannot be opened or read, or is open elsewhere.

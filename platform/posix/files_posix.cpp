@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -179,6 +181,49 @@ bool LocalPathExists(const char* path) {
 bool IsLocalFile(const char* path) {
   struct stat st;
   return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One writev for as many pieces as it takes (IOV_MAX), each one that came
+// short resumed where it stopped.
+bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count) {
+  if (!path || !*path) return false;
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  std::vector<iovec> batch;
+  batch.reserve(count < IOV_MAX ? count : IOV_MAX);
+  bool ok = true;
+  size_t next = 0;
+  while (ok && next < count) {
+    batch.clear();
+    for (; next < count && batch.size() < IOV_MAX; ++next) {
+      if (pieces[next].empty()) continue;
+      batch.push_back({const_cast<char*>(pieces[next].data()), pieces[next].size()});
+    }
+    iovec* at = batch.data();
+    size_t left = batch.size();
+    while (left > 0) {
+      const ssize_t n = ::writev(fd, at, static_cast<int>(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      auto done = static_cast<size_t>(n);
+      while (left > 0 && done >= at->iov_len) {
+        done -= at->iov_len;
+        ++at;
+        --left;
+      }
+      if (left > 0) {
+        at->iov_base = static_cast<char*>(at->iov_base) + done;
+        at->iov_len -= done;
+      }
+    }
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 FolderResult CreateFolder(const char* path) {

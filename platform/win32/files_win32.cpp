@@ -1,6 +1,9 @@
 // Local files on Windows: CreateFileA with share mode 0.
 #include <windows.h>
 
+#include <new>
+#include <string>
+
 #include "platform/files.h"
 
 namespace ov {
@@ -141,6 +144,53 @@ bool IsLocalFile(const char* path) {
   if (!path) return false;
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+bool WriteAll(HANDLE h, const char* p, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Small pieces are gathered into a buffer, so a page cut at every link
+// still goes out in a few large writes.
+bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count) {
+  if (!path || !*path) return false;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  constexpr size_t kGather = 64 * 1024;
+  bool ok = true;
+  try {
+    std::string gathered;
+    gathered.reserve(kGather);
+    for (size_t i = 0; ok && i < count; ++i) {
+      const std::string_view piece = pieces[i];
+      if (gathered.size() + piece.size() > kGather) {
+        ok = WriteAll(h, gathered.data(), gathered.size());
+        gathered.clear();
+      }
+      if (!ok) break;
+      if (piece.size() >= kGather) {
+        ok = WriteAll(h, piece.data(), piece.size());
+      } else {
+        gathered.append(piece);
+      }
+    }
+    if (ok) ok = WriteAll(h, gathered.data(), gathered.size());
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  return CloseHandle(h) != 0 && ok;
 }
 
 FolderResult CreateFolder(const char* path) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -150,6 +152,34 @@ TEST(LocalFile, MissingFilesAndFolders) {
   EXPECT_TRUE(LocalPathExists(missing.c_str()));
   EXPECT_TRUE(DeleteLocalFile(missing.c_str()));
   EXPECT_FALSE(LocalPathExists(missing.c_str()));
+}
+
+TEST(LocalFile, ANewFileHoldsThePiecesInOrder) {
+  TempFolder tmp;
+  const std::string path = tmp.Sub("new.htm");
+  std::vector<std::string> many;  // more pieces than one system call takes
+  for (int i = 0; i < 3000; ++i) many.push_back(i % 7 == 0 ? std::string() : std::to_string(i) + ",");
+  const std::string large(200 * 1024, 'L');  // larger than any buffer on the way
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"nothing", {}},
+      {"one piece", {"<a>x</a>"}},
+      {"empty pieces between", {"", "a", "", "", std::string("b\0c", 3), ""}},
+      {"many small pieces", many},
+      {"small, large, small", {"<p>", large, "</p>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteTextFile(path, std::string(300 * 1024, 'o')));  // longer than any case
+    std::vector<std::string_view> views(c.pieces.begin(), c.pieces.end());
+    std::string whole;
+    for (const std::string& piece : c.pieces) whole += piece;
+    ASSERT_TRUE(WriteNewFile(path.c_str(), views.data(), views.size()));
+    EXPECT_EQ(ReadTextFile(path), whole);
+  }
+  EXPECT_FALSE(WriteNewFile(tmp.Sub("none/new.htm").c_str(), nullptr, 0));  // no such folder
 }
 
 }  // namespace

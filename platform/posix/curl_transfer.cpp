@@ -16,19 +16,24 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-CurlTransfer::CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
-                           std::string verb, std::string url)
-    : multi_(multi), options_(options), endpoint_(endpoint), verb_(std::move(verb)), url_(std::move(url)) {
-  easy_ = curl_easy_init();
-}
+CurlTransfer::CurlTransfer(CURLM* multi, CURL* easy, bool fresh, const HttpSessionOptions& options,
+                           const HttpEndpoint& endpoint, std::string verb, std::string url)
+    : multi_(multi),
+      easy_(easy),
+      fresh_(fresh),
+      options_(options),
+      endpoint_(endpoint),
+      verb_(std::move(verb)),
+      url_(std::move(url)) {}
 
 CurlTransfer::~CurlTransfer() {
-  if (easy_) {
-    // Removing a transfer that has not ended closes its connection.
-    if (added_) curl_multi_remove_handle(multi_, easy_);
-    curl_easy_cleanup(easy_);
+  // Removing a transfer that has not ended closes its connection.
+  if (added_) curl_multi_remove_handle(multi_, easy_);
+  if (headerList_) {
+    // The handle may live on: it must not keep the list.
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_slist_free_all(headerList_);
   }
-  if (headerList_) curl_slist_free_all(headerList_);
 }
 
 // Runs the transfer until `ready` holds or it ends.  The no-data time-out
@@ -60,7 +65,7 @@ void CurlTransfer::Drive(Ready ready) {
 }
 
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
-  if (!easy_ || !Configure(extraHeaders)) return kInternetInternalError;
+  if (!Configure(extraHeaders)) return kInternetInternalError;
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
   added_ = true;
   Touch();
@@ -99,7 +104,7 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
 
 std::string CurlTransfer::EffectiveUrl() const {
   char* url = nullptr;
-  if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
+  if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
   return url;
 }
 
@@ -226,24 +231,12 @@ int CurlTransfer::ConnectedCallback(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-bool CurlTransfer::Configure(std::string_view extraHeaders) {
-  for (size_t start = 0; start < extraHeaders.size();) {
-    size_t end = extraHeaders.find("\r\n", start);
-    if (end == std::string_view::npos) end = extraHeaders.size();
-    const std::string line(extraHeaders.substr(start, end - start));
-    if (!line.empty()) {
-      curl_slist* grown = curl_slist_append(headerList_, line.c_str());
-      if (!grown) return false;
-      headerList_ = grown;
-    }
-    start = end + 2;
-  }
+// What every transfer of a session and endpoint sets alike, once per handle.
+bool CurlTransfer::ConfigureShared() {
   const HttpSessionOptions& o = options_;
   const HttpEndpoint& e = endpoint_;
   bool ok = true;
   auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
-  set(CURLOPT_URL, url_.c_str());
-  set(CURLOPT_ERRORBUFFER, errorText_);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_USERAGENT, o.agent.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -267,20 +260,46 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
     // With more than one method allowed libcurl waits for the server's challenge.
     set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
-  if (verb_ == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else if (verb_ != "GET") {
-    set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
-  }
-  if (headerList_) set(CURLOPT_HTTPHEADER, headerList_);
   set(CURLOPT_HEADERFUNCTION, &HeaderCallback);
-  set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &WriteCallback);
-  set(CURLOPT_WRITEDATA, this);
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-  set(CURLOPT_XFERINFODATA, this);
   set(CURLOPT_PREREQFUNCTION, &ConnectedCallback);
+  return ok;
+}
+
+bool CurlTransfer::Configure(std::string_view extraHeaders) {
+  for (size_t start = 0; start < extraHeaders.size();) {
+    size_t end = extraHeaders.find("\r\n", start);
+    if (end == std::string_view::npos) end = extraHeaders.size();
+    const std::string line(extraHeaders.substr(start, end - start));
+    if (!line.empty()) {
+      curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+      if (!grown) return false;
+      headerList_ = grown;
+    }
+    start = end + 2;
+  }
+  if (fresh_ && !ConfigureShared()) return false;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
+  set(CURLOPT_URL, url_.c_str());
+  // A used handle still carries the verb of its last transfer.
+  const bool head = verb_ == "HEAD";
+  if (head) {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_HTTPGET, 1L);
+  }
+  if (!head && verb_ != "GET") {
+    set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
+  } else if (!fresh_) {
+    set(CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+  }
+  set(CURLOPT_HTTPHEADER, headerList_);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEDATA, this);
+  set(CURLOPT_XFERINFODATA, this);
   set(CURLOPT_PREREQDATA, this);
   return ok;
 }

@@ -37,15 +37,19 @@ class CurlTransfer {
  public:
   using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-  // `multi` serves this transfer alone while it lives; options and endpoint
-  // outlive it.
-  CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
-               std::string verb, std::string url);
+  // `multi` serves this transfer alone while it lives; `easy` is the
+  // caller's, and `fresh` when no transfer has used it yet (then the
+  // options that every transfer shares are set on it; a used handle has
+  // them already).  Options and endpoint outlive the transfer.
+  CurlTransfer(CURLM* multi, CURL* easy, bool fresh, const HttpSessionOptions& options,
+               const HttpEndpoint& endpoint, std::string verb, std::string url);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  bool Created() const { return easy_ != nullptr; }
+  // The transfer ended cleanly, so its easy handle may serve the next one
+  // (a handle left paused or cut short is not trusted again).
+  bool EndedCleanly() const { return done_ && doneResult_ == 0 && !paused_; }
   // Sends the request and waits for the headers of the final answer: 0, or
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
@@ -62,6 +66,7 @@ class CurlTransfer {
   using SteadyClock = std::chrono::steady_clock;
 
   bool Configure(std::string_view extraHeaders);
+  bool ConfigureShared();
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
   size_t OnBody(const char* data, size_t len);
@@ -78,10 +83,11 @@ class CurlTransfer {
   static int ConnectedCallback(void* self, char*, char*, int, int);
 
   CURLM* const multi_;
+  CURL* const easy_;
+  const bool fresh_;
   const HttpSessionOptions& options_;
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
-  CURL* easy_ = nullptr;
   curl_slist* headerList_ = nullptr;
   bool added_ = false;  // easy_ is in multi_
 
@@ -102,7 +108,6 @@ class CurlTransfer {
   std::string piece_;
   size_t piecePos_ = 0;
   bool paused_ = false;
-  char errorText_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace ov

@@ -4,7 +4,11 @@
 // A connection keeps a few multi handles; each owns a connection cache, so
 // requests made one after another on a connection reuse its keep-alive TCP
 // connection, and requests made at once by several threads each take a multi
-// handle of their own.
+// handle of their own.  Each multi handle keeps the easy handle of its last
+// request that ended cleanly, with the options every request shares already
+// set, so a request sets only its own.  Not for an endpoint with a login:
+// a used handle would remember the server's challenge and send the login
+// before it is asked for.
 #include <curl/curl.h>
 
 #include <cstring>
@@ -58,26 +62,39 @@ struct HttpConnection::Impl {
   HttpEndpoint endpoint;
   std::string origin;  // "http://host:port"
 
+  // A multi handle and, when a request left one behind, its easy handle.
+  struct Slot {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+  };
   std::mutex lock;
-  std::vector<CURLM*> idle;  // guarded by lock: multi handles no request uses
+  std::vector<Slot> idle;  // guarded by lock: slots no request uses
 
   ~Impl() {
-    for (CURLM* m : idle) curl_multi_cleanup(m);
+    for (Slot& s : idle) {
+      if (s.easy) curl_easy_cleanup(s.easy);
+      curl_multi_cleanup(s.multi);
+    }
   }
-  CURLM* TakeMulti() {
+  Slot Take() {
     {
       std::lock_guard<std::mutex> g(lock);
       if (!idle.empty()) {
-        CURLM* m = idle.back();
+        Slot s = idle.back();
         idle.pop_back();
-        return m;
+        return s;
       }
     }
-    return curl_multi_init();
+    return Slot{curl_multi_init(), nullptr};
   }
-  void GiveBack(CURLM* m) {
+  // `easy` (may be null) is kept only when `reusable`.
+  void GiveBack(Slot s, bool reusable) {
+    if (s.easy && (!reusable || !endpoint.login.empty())) {
+      curl_easy_cleanup(s.easy);
+      s.easy = nullptr;
+    }
     std::lock_guard<std::mutex> g(lock);
-    idle.push_back(m);
+    idle.push_back(s);
   }
 };
 
@@ -104,13 +121,15 @@ const HttpEndpoint& HttpConnection::endpoint() const {
 
 struct HttpRequest::Impl {
   HttpConnection::Impl* connection = nullptr;
-  CURLM* multi = nullptr;
+  HttpConnection::Impl::Slot slot;
   std::unique_ptr<CurlTransfer> transfer;
   bool sent = false;
 
   ~Impl() {
+    if (!slot.multi) return;
+    const bool reusable = transfer && transfer->EndedCleanly();
     transfer.reset();  // leaves the multi handle before it goes back
-    if (multi) connection->GiveBack(multi);
+    connection->GiveBack(slot, reusable);
   }
 };
 
@@ -121,11 +140,12 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   if (!verb || !*verb) return nullptr;
   auto r = std::make_unique<HttpRequest::Impl>();
   r->connection = impl_.get();
-  r->multi = impl_->TakeMulti();
-  if (!r->multi) return nullptr;
-  r->transfer = std::make_unique<CurlTransfer>(r->multi, *impl_->options, impl_->endpoint, verb,
-                                               impl_->origin + RequestTarget(path));
-  if (!r->transfer->Created()) return nullptr;
+  r->slot = impl_->Take();
+  if (!r->slot.multi) return nullptr;
+  const bool fresh = r->slot.easy == nullptr;
+  if (fresh && !(r->slot.easy = curl_easy_init())) return nullptr;
+  r->transfer = std::make_unique<CurlTransfer>(r->slot.multi, r->slot.easy, fresh, *impl_->options,
+                                               impl_->endpoint, verb, impl_->origin + RequestTarget(path));
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 

@@ -33,6 +33,11 @@ inline bool SameHeaderName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// An HTTP date as seconds since 1970 (UTC), as curl_getdate reads it; -1
+// when it is no date.  The form servers send ("Sun, 06 Nov 1994 08:49:37
+// GMT") is read here directly, every other one by libcurl.
+time_t ReadHttpDate(const char* text);
+
 class CurlTransfer {
  public:
   using HeaderList = std::vector<std::pair<std::string, std::string>>;

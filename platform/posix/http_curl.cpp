@@ -182,7 +182,7 @@ bool HttpRequest::ContentLength(uint64_t* value) const {
 bool HttpRequest::LastModified(SYSTEMTIME* value) const {
   std::string text;
   if (!Header("Last-Modified", &text)) return false;
-  const time_t t = curl_getdate(text.c_str(), nullptr);
+  const time_t t = ReadHttpDate(text.c_str());
   if (t == static_cast<time_t>(-1)) return false;
   return FileTimeToSystemTime(UnixSecondsToFileTime(t), value);
 }

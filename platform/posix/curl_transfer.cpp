@@ -1,5 +1,8 @@
 #include "platform/posix/curl_transfer.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/curl_codes.h"
@@ -67,9 +70,40 @@ time_t ReadHttpDate(const char* text) {
   return curl_getdate(text, nullptr);
 }
 
-CurlTransfer::CurlTransfer(CURLM* multi, CURL* easy, bool fresh, const HttpSessionOptions& options,
-                           const HttpEndpoint& endpoint, std::string verb, std::string url)
+bool CurlWaits::Attach(CURLM* multi) {
+  return curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &OnSocket) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &OnTimer) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this) == CURLM_OK;
+}
+
+int CurlWaits::OnSocket(CURL*, curl_socket_t s, int what, void* self, void*) {
+  auto& list = static_cast<CurlWaits*>(self)->sockets;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].first != s) continue;
+    if (what == CURL_POLL_REMOVE) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      list[i].second = what;
+    }
+    return 0;
+  }
+  if (what != CURL_POLL_REMOVE) list.emplace_back(s, what);
+  return 0;
+}
+
+int CurlWaits::OnTimer(CURLM*, long ms, void* self) {
+  CurlWaits* w = static_cast<CurlWaits*>(self);
+  w->timerSet = ms >= 0;
+  if (w->timerSet) w->timerDue = SteadyClock::now() + std::chrono::milliseconds(ms);
+  return 0;
+}
+
+CurlTransfer::CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fresh,
+                           const HttpSessionOptions& options, const HttpEndpoint& endpoint, std::string verb,
+                           std::string url)
     : multi_(multi),
+      waits_(waits),
       easy_(easy),
       fresh_(fresh),
       options_(options),
@@ -87,38 +121,88 @@ CurlTransfer::~CurlTransfer() {
   }
 }
 
+// Hands libcurl what happened on socket `s` (CURL_SOCKET_TIMEOUT: its
+// timer ran out); false when it failed, which ends the transfer.
+bool CurlTransfer::Act(curl_socket_t s, int events) {
+  int running = 0;
+  const CURLMcode rc = curl_multi_socket_action(multi_, s, events, &running);
+  // A socket that an earlier call let go of is no failure.
+  if (rc != CURLM_OK && rc != CURLM_BAD_SOCKET) {
+    Finish(kInternetInternalError);
+    return false;
+  }
+  CollectDone();
+  return true;
+}
+
 // Runs the transfer until `ready` holds or it ends.  The no-data time-out
 // counts only while the caller waits here, and only once connected
 // (connecting has its own time-out inside libcurl).
 template <typename Ready>
 void CurlTransfer::Drive(Ready ready) {
-  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto receive = milliseconds(options_.timeouts.receiveMs);
+  std::vector<pollfd> fds;
   while (!ready() && !done_) {
-    int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+    auto now = SteadyClock::now();
+    if (waits_.timerSet && now >= waits_.timerDue) {
+      waits_.timerSet = false;
+      if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
+      continue;
+    }
+    // Waits at most a second, and no longer than libcurl's timer or the
+    // no-data time-out allow; data that came while the caller was away is
+    // seen at once.
+    long long waitMs = 1000;
+    if (waits_.timerSet) waitMs = std::min<long long>(waitMs, duration_cast<milliseconds>(waits_.timerDue - now).count() + 1);
+    if (connected_) {
+      const auto left = duration_cast<milliseconds>(receive - (now - lastActivity_)).count() + 1;
+      waitMs = std::min<long long>(waitMs, std::max<long long>(left, 0));
+    }
+    fds.clear();
+    for (const auto& [socket, what] : waits_.sockets) {
+      const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+      fds.push_back(pollfd{socket, events, 0});
+    }
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(waitMs));
+    if (n < 0 && errno != EINTR) {
       Finish(kInternetInternalError);
       break;
     }
-    CollectDone();
-    if (ready() || done_) break;
-    int waitMs = 1000;
-    if (connected_) {
-      const auto idle = SteadyClock::now() - lastActivity_;
-      if (idle >= receive) {
-        Finish(kInternetTimeout);
-        break;
+    if (n > 0) {
+      bool ok = true;
+      for (const pollfd& p : fds) {
+        if (!p.revents) continue;
+        int bits = 0;
+        if (p.revents & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
+        if (p.revents & POLLOUT) bits |= CURL_CSELECT_OUT;
+        if (p.revents & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
+        if (!(ok = Act(p.fd, bits)) || done_) break;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
-      if (left < waitMs) waitMs = static_cast<int>(left);
+      if (!ok) break;
+      continue;
     }
-    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+    if (n < 0) continue;
+    now = SteadyClock::now();
+    if (connected_ && now - lastActivity_ >= receive) {
+      Finish(kInternetTimeout);
+      break;
+    }
+    // Nothing happened: libcurl's timer, or a look every second when it set none.
+    waits_.timerSet = false;
+    if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
   }
 }
 
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
   if (!Configure(extraHeaders)) return kInternetInternalError;
+  // No transfer is in the multi handle, so libcurl watches none of its sockets.
+  waits_.sockets.clear();
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
   added_ = true;
+  waits_.timerSet = true;  // run it at once
+  waits_.timerDue = SteadyClock::now();
   Touch();
   Drive([this] { return finalHeaders_; });
   if (finalHeaders_) return 0;
@@ -144,6 +228,9 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
       if (PieceLeft()) continue;
+      // The rest may wait in libcurl's buffer rather than on the socket.
+      waits_.timerSet = true;
+      waits_.timerDue = SteadyClock::now();
     }
     Drive([this] { return PieceLeft(); });
   }

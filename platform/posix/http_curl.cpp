@@ -62,39 +62,43 @@ struct HttpConnection::Impl {
   HttpEndpoint endpoint;
   std::string origin;  // "http://host:port"
 
-  // A multi handle and, when a request left one behind, its easy handle.
+  // A multi handle with what it waits for and, when a request left one
+  // behind, its easy handle.
   struct Slot {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
+    CurlWaits waits;  // libcurl calls into it until multi is cleaned up
+
+    ~Slot() {
+      if (easy) curl_easy_cleanup(easy);
+      if (multi) curl_multi_cleanup(multi);
+    }
   };
   std::mutex lock;
-  std::vector<Slot> idle;  // guarded by lock: slots no request uses
+  std::vector<std::unique_ptr<Slot>> idle;  // guarded by lock: slots no request uses
 
-  ~Impl() {
-    for (Slot& s : idle) {
-      if (s.easy) curl_easy_cleanup(s.easy);
-      curl_multi_cleanup(s.multi);
-    }
-  }
-  Slot Take() {
+  std::unique_ptr<Slot> Take() {
     {
       std::lock_guard<std::mutex> g(lock);
       if (!idle.empty()) {
-        Slot s = idle.back();
+        std::unique_ptr<Slot> s = std::move(idle.back());
         idle.pop_back();
         return s;
       }
     }
-    return Slot{curl_multi_init(), nullptr};
+    auto s = std::make_unique<Slot>();
+    s->multi = curl_multi_init();
+    if (!s->multi || !s->waits.Attach(s->multi)) return nullptr;
+    return s;
   }
-  // `easy` (may be null) is kept only when `reusable`.
-  void GiveBack(Slot s, bool reusable) {
-    if (s.easy && (!reusable || !endpoint.login.empty())) {
-      curl_easy_cleanup(s.easy);
-      s.easy = nullptr;
+  // The easy handle is kept only when `reusable`.
+  void GiveBack(std::unique_ptr<Slot> s, bool reusable) {
+    if (s->easy && (!reusable || !endpoint.login.empty())) {
+      curl_easy_cleanup(s->easy);
+      s->easy = nullptr;
     }
     std::lock_guard<std::mutex> g(lock);
-    idle.push_back(s);
+    idle.push_back(std::move(s));
   }
 };
 
@@ -121,15 +125,15 @@ const HttpEndpoint& HttpConnection::endpoint() const {
 
 struct HttpRequest::Impl {
   HttpConnection::Impl* connection = nullptr;
-  HttpConnection::Impl::Slot slot;
+  std::unique_ptr<HttpConnection::Impl::Slot> slot;
   std::unique_ptr<CurlTransfer> transfer;
   bool sent = false;
 
   ~Impl() {
-    if (!slot.multi) return;
+    if (!slot) return;
     const bool reusable = transfer && transfer->EndedCleanly();
     transfer.reset();  // leaves the multi handle before it goes back
-    connection->GiveBack(slot, reusable);
+    connection->GiveBack(std::move(slot), reusable);
   }
 };
 
@@ -141,10 +145,11 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   auto r = std::make_unique<HttpRequest::Impl>();
   r->connection = impl_.get();
   r->slot = impl_->Take();
-  if (!r->slot.multi) return nullptr;
-  const bool fresh = r->slot.easy == nullptr;
-  if (fresh && !(r->slot.easy = curl_easy_init())) return nullptr;
-  r->transfer = std::make_unique<CurlTransfer>(r->slot.multi, r->slot.easy, fresh, *impl_->options,
+  if (!r->slot) return nullptr;
+  HttpConnection::Impl::Slot& slot = *r->slot;
+  const bool fresh = slot.easy == nullptr;
+  if (fresh && !(slot.easy = curl_easy_init())) return nullptr;
+  r->transfer = std::make_unique<CurlTransfer>(slot.multi, slot.waits, slot.easy, fresh, *impl_->options,
                                                impl_->endpoint, verb, impl_->origin + RequestTarget(path));
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }

@@ -19,9 +19,6 @@ namespace {
 
 std::atomic<uint64_t> programScanLimit{kDefaultScanLimit};
 
-// Pages up to this size are written back from one copy of the whole text.
-constexpr size_t kWholeWriteLimit = 4u << 20;
-
 }  // namespace
 
 uint64_t ScanLimit() {
@@ -115,13 +112,8 @@ std::string PageScanner::Text() const {
 bool PageScanner::WriteBack(std::string_view path) {
   if (!read_) return false;
   try {
-    const std::string file = path.empty() ? context_.pageLocalPath : std::string(path);
-    // A page made whole first goes in one write call; written piece by
-    // piece, a page of many links costs a call for every few of them.  A
-    // large page is written from its pieces, without a second copy.
-    if (page_.size() > kWholeWriteLimit) return WritePageFile(file, edits_.Pieces(page_));
-    const std::string text = Text();
-    return WritePageFile(file, {text});
+    // The pieces go out gathered (WritePageFile): no copy of the page.
+    return WritePageFile(path.empty() ? context_.pageLocalPath : std::string(path), edits_.Pieces(page_));
   } catch (const std::bad_alloc&) {
     return false;
   }

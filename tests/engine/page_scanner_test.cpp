@@ -240,8 +240,7 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   EXPECT_EQ(PageFolder::Read(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
   EXPECT_FALSE(r.WriteBack(dir.path() + "no" + Sep("/") + "such.htm"));
 
-  // Small pages are written from one copy, large ones from their pieces:
-  // the file holds the same bytes either way.
+  // Pages of any size come out whole, each link in its place.
   for (const size_t filler : {size_t{0}, size_t{1000}, size_t{5} << 20}) {
     const std::string body(filler, 'f');
     const std::string page = "<a href=x.htm>" + body + "<img src='p.png'>" + body + "<a href=\"q.htm\">";

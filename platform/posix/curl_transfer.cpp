@@ -212,14 +212,16 @@ uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
 uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
   *read = 0;
   if (!finalHeaders_) return kInternetInternalError;
-  char* out = static_cast<char*>(buffer);
-  uint32_t got = 0;
-  while (got < size) {
+  // While we wait here the write callback copies into the caller's buffer.
+  readTo_ = static_cast<char*>(buffer);
+  readSize_ = size;
+  readGot_ = 0;
+  while (readGot_ < readSize_) {
     if (PieceLeft()) {
-      const size_t n = std::min<size_t>(size - got, piece_.size() - piecePos_);
-      std::memcpy(out + got, piece_.data() + piecePos_, n);
+      const size_t n = std::min<size_t>(readSize_ - readGot_, piece_.size() - piecePos_);
+      std::memcpy(readTo_ + readGot_, piece_.data() + piecePos_, n);
       piecePos_ += n;
-      got += static_cast<uint32_t>(n);
+      readGot_ += n;
       continue;
     }
     if (done_) break;
@@ -227,13 +229,16 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
       // The piece is used up: take the one libcurl held back.
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
-      if (PieceLeft()) continue;
+      if (PieceLeft() || readGot_ == readSize_) continue;
       // The rest may wait in libcurl's buffer rather than on the socket.
       waits_.timerSet = true;
       waits_.timerDue = SteadyClock::now();
     }
-    Drive([this] { return PieceLeft(); });
+    Drive([this] { return PieceLeft() || readGot_ == readSize_; });
   }
+  const uint32_t got = static_cast<uint32_t>(readGot_);
+  readTo_ = nullptr;
+  readSize_ = readGot_ = 0;
   *read = got;
   // A failure is reported once the data before it has been read.
   if (got == 0 && done_) return doneResult_;
@@ -272,6 +277,7 @@ void CurlTransfer::OnHeaderLine(std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {
     sawAnswer_ = true;
     blockHeaders_.clear();
+    blockHeaders_.reserve(16);  // an answer's usual count, in one allocation
     blockStatus_ = 0;
     const size_t sp = line.find(' ');
     if (sp != std::string_view::npos) {
@@ -307,7 +313,14 @@ size_t CurlTransfer::OnBody(const char* data, size_t len) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  piece_.assign(data, len);
+  // What the waiting reader has room for goes straight to it; the rest is
+  // the piece the next reads take.
+  const size_t direct = std::min(len, readSize_ - readGot_);
+  if (direct) {
+    std::memcpy(readTo_ + readGot_, data, direct);
+    readGot_ += direct;
+  }
+  piece_.assign(data + direct, len - direct);
   piecePos_ = 0;
   return len;
 }

@@ -5,9 +5,10 @@
 // wait on the sockets libcurl names and hand it what they saw
 // (curl_multi_socket_action), so libcurl need not look at a socket again
 // before it reads.  The body comes through a buffer of one libcurl
-// write (at most CURLOPT_BUFFERSIZE bytes): while that buffer still holds
-// data the write callback pauses the transfer, and Read resumes it once the
-// buffer is empty, so no more than one piece of a body is ever held.
+// write (at most CURLOPT_BUFFERSIZE bytes), less what a waiting Read took
+// straight into its own buffer: while that buffer still holds data the
+// write callback pauses the transfer, and Read resumes it once the buffer
+// is empty, so no more than one piece of a body is ever held.
 #pragma once
 
 #include <curl/curl.h>
@@ -135,6 +136,9 @@ class CurlTransfer {
   // The body piece libcurl gave last, and how much of it was read.
   std::string piece_;
   size_t piecePos_ = 0;
+  // The buffer of the Read that waits, its size and what it holds so far.
+  char* readTo_ = nullptr;
+  size_t readSize_ = 0, readGot_ = 0;
   bool paused_ = false;
 };
 

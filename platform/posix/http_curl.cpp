@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/http.h"
@@ -126,7 +127,7 @@ const HttpEndpoint& HttpConnection::endpoint() const {
 struct HttpRequest::Impl {
   HttpConnection::Impl* connection = nullptr;
   std::unique_ptr<HttpConnection::Impl::Slot> slot;
-  std::unique_ptr<CurlTransfer> transfer;
+  std::optional<CurlTransfer> transfer;
   bool sent = false;
 
   ~Impl() {
@@ -149,8 +150,8 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   HttpConnection::Impl::Slot& slot = *r->slot;
   const bool fresh = slot.easy == nullptr;
   if (fresh && !(slot.easy = curl_easy_init())) return nullptr;
-  r->transfer = std::make_unique<CurlTransfer>(slot.multi, slot.waits, slot.easy, fresh, *impl_->options,
-                                               impl_->endpoint, verb, impl_->origin + RequestTarget(path));
+  r->transfer.emplace(slot.multi, slot.waits, slot.easy, fresh, *impl_->options, impl_->endpoint, verb,
+                      impl_->origin + RequestTarget(path));
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 

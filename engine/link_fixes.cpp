@@ -203,7 +203,7 @@ LinkFixes::Map& LinkFixes::Writable() {
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
-  pages_.push_back(Page{std::move(localPath), syntax, false, Targets(false)});
+  pages_.push_back(Page{std::move(localPath), syntax, false, false, {}});
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets targets) {
@@ -211,10 +211,8 @@ void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets ta
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
   hashes.shrink_to_fit();
-  // What served the page's links is not kept with the page.
-  targets.prefixKnown_ = false;
-  targets.prefixStore_ = targets.prefixPage_ = targets.prefix_ = targets.scratch_ = std::string();
-  pages_.push_back(Page{std::move(localPath), syntax, true, std::move(targets)});
+  // Only the hashes stay with the page, not what served to make them.
+  pages_.push_back(Page{std::move(localPath), syntax, true, targets.browserLinks_, std::move(hashes)});
 }
 
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
@@ -228,9 +226,8 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
     fixedNames.insert(LastPart(name));
   }
   const auto mayNeedMending = [&](const Page& page) {
-    if (!page.targetsKnown || page.targets.browserLinks_ != browserLinks) return true;
-    return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
-                       [&](size_t h) { return fixed.count(h) != 0; });
+    if (!page.targetsKnown || page.browserLinks != browserLinks) return true;
+    return std::any_of(page.hashes.begin(), page.hashes.end(), [&](size_t h) { return fixed.count(h) != 0; });
   };
   std::unordered_set<std::string_view> done;
   std::vector<const Page*> todo;

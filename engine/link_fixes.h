@@ -97,7 +97,8 @@ class LinkFixes {
     std::string local;
     PageSyntax syntax;
     bool targetsKnown;
-    Targets targets;
+    bool browserLinks;            // how its targets were read
+    std::vector<size_t> hashes;   // of its targets, sorted, when targetsKnown
   };
   // The map to change, copied first when a snapshot still shares it.
   // Called under snapshotLock_.

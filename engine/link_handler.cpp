@@ -1,5 +1,6 @@
 #include "engine/link_handler.h"
 
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/url_combine.h"
+#include "platform/path.h"
 
 namespace ov {
 
@@ -18,16 +20,15 @@ namespace {
 
 constexpr size_t kMaxUrl = 255;
 
-// The folder of a resource outside the range (on the start host or
-// another): its host name, with a port that is not the scheme's default
+// Appends the folder of a resource outside the range (on the start host
+// or another): its host name, with a port that is not the scheme's default
 // behind "_" (a ":" is no file name character).
-std::string HostFolder(const UrlParts& url) {
-  std::string folder = url.host;
+void AppendHostFolder(std::string* out, const UrlView& url) {
+  out->append(url.host);
   if (url.explicitPort && url.port != DefaultPort(url.kind)) {
-    folder += '_';
-    folder += std::to_string(url.port);
+    *out += '_';
+    *out += std::to_string(url.port);
   }
-  return folder;
 }
 
 // A link without scheme, host or root: a path relative to the page.
@@ -37,9 +38,6 @@ bool IsRelativePath(std::string_view link) {
   static constexpr ByteSet kPathEnd("/\\?#");
   return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
-
-LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
-                         const LinkSpot& spot);
 
 struct ViewHash {
   using is_transparent = void;
@@ -52,6 +50,11 @@ constexpr size_t kMemoVerdicts = 4096;
 
 }  // namespace
 
+// What the link handler keeps of a page while its links are read: what
+// depends on the page's URL and the settings alone (the base split once,
+// the host the start URL redirected to), the rooms its texts are made in,
+// reused from link to link, and the verdicts so far.
+//
 // A page links the same targets again and again: every "#name" of it is the
 // page itself, and its menus and cross references repeat.  ReadLink's
 // verdict depends on the link's text without its fragment, its role, the
@@ -67,6 +70,14 @@ struct LinkMemo {
   int32_t filterFlags = 0;
   int32_t maxDepth = 0;
   std::string alwaysDownloadExts, alwaysSkipExts;
+
+  // Made from those.
+  std::unique_ptr<UrlBase> base;  // the page's URL
+  bool redirected = false;        // redirectedTop cracks
+  std::string redirectedHost;     // its host, then
+
+  // Rooms for one link's texts.
+  std::string decoded, absolute, outside;
 
   size_t count = 0;
   // By role, by the link's text without its fragment; the verdicts have no
@@ -91,6 +102,10 @@ struct LinkMemo {
     maxDepth = s.maxDepth;
     alwaysDownloadExts = s.alwaysDownloadExts;
     alwaysSkipExts = s.alwaysSkipExts;
+    base = std::make_unique<UrlBase>(pageUrl);
+    UrlView cracked;
+    redirected = !redirectedTop.empty() && CrackUrlView(redirectedTop, &cracked);
+    redirectedHost.assign(redirected ? cracked.host : std::string_view{});
     count = 0;
     for (auto& byText : verdicts) byText.clear();
   }
@@ -98,16 +113,25 @@ struct LinkMemo {
 
 void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
+namespace {
+
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
+                         std::string_view redirectedTop, const LinkSpot& spot);
+
+}  // namespace
+
 LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
                      const LinkSpot& spot) {
-  // A cut link is ignored at once; a base moves the page's URL.
-  if (spot.cut || spot.role == LinkRole::Base) return ReadLinkAnew(page, settings, redirectedTop, spot);
-  const size_t hash = spot.value.find('#');
-  const std::string_view value = spot.value.substr(0, hash);
-  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+  // A cut link is ignored at once.
+  if (spot.cut) return LinkVerdict();
   if (!page.memo) page.memo.reset(new LinkMemo);
   LinkMemo& memo = *page.memo;
   if (!memo.MadeWith(page, settings, redirectedTop)) memo.Restart(page, settings, redirectedTop);
+  // A base moves the page's URL.
+  if (spot.role == LinkRole::Base) return ReadLinkAnew(page, memo, settings, redirectedTop, spot);
+  const size_t hash = spot.value.find('#');
+  const std::string_view value = spot.value.substr(0, hash);
+  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
   auto& byText = memo.verdicts[static_cast<size_t>(spot.role)];
   if (const auto known = byText.find(value); known != byText.end()) {
     LinkVerdict verdict = known->second;
@@ -115,7 +139,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
     if (verdict.outcome == LinkOutcome::Refused && verdict.rewrite) verdict.rewrite->append(fragment);
     return verdict;
   }
-  LinkVerdict verdict = ReadLinkAnew(page, settings, redirectedTop, spot);
+  LinkVerdict verdict = ReadLinkAnew(page, memo, settings, redirectedTop, spot);
   if (memo.count < kMemoVerdicts) {
     LinkVerdict kept = verdict;
     kept.fragment.clear();
@@ -128,10 +152,9 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
 
 namespace {
 
-LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
-                         const LinkSpot& spot) {
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
+                         std::string_view redirectedTop, const LinkSpot& spot) {
   LinkVerdict verdict;
-  if (spot.cut) return verdict;
 
   // 1. The "#" part is no part of the link; a rewrite keeps it behind.
   const size_t hash = spot.value.find('#');
@@ -143,11 +166,14 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
   // Such a link names a browser-ready local name, not the URL itself.
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const bool fromLocalName = page.keptLinks && browserNames && IsRelativePath(value);
-  std::string decoded;
-  if (fromLocalName) decoded = BrowserLinkDecoded(value);
-  std::string absolute;
-  if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl)
-    return verdict;
+  std::string_view link = value;
+  if (fromLocalName) {
+    memo.decoded.clear();
+    AppendBrowserLinkDecoded(&memo.decoded, value);
+    link = memo.decoded;
+  }
+  std::string& absolute = memo.absolute;
+  if (!CombineUrl(*memo.base, link, &absolute) || absolute.size() > kMaxUrl) return verdict;
   if (spot.role == LinkRole::Base) {
     // Only the first base counts; every one is emptied.
     if (!page.baseSet) page.pageUrl = absolute;
@@ -156,8 +182,8 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
     verdict.rewrite = std::string();
     return verdict;
   }
-  UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return verdict;
+  UrlView url;
+  if (!CrackUrlView(absolute, &url, CrackMode::AllowOpaque)) return verdict;
 
   const std::string_view fromHost = FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
@@ -165,9 +191,7 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
   // 4-5. Scheme and range.  The host the start URL redirected to is the
   // top URL's as well.
   bool sameHost = EqualsNoCase(url.host, page.topHost);
-  UrlParts redirected;
-  if (!sameHost && !redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) &&
-      EqualsNoCase(url.host, redirected.host)) {
+  if (!sameHost && memo.redirected && EqualsNoCase(url.host, memo.redirectedHost)) {
     sameHost = true;
     topFromHost = FromHostOn(redirectedTop);
   }
@@ -182,13 +206,14 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
   // 9. The local name.  Outside the top URL, the start host's files go
   // under its host folder like another host's, so none can take the name of
   // a file in the range.
-  std::string outside;
   std::string_view text;
   if (inScope) {
     text = fromHost.substr(topFromHost.size());
   } else {
-    outside = HostFolder(url) + url.path;
-    text = outside;
+    memo.outside.clear();
+    AppendHostFolder(&memo.outside, url);
+    memo.outside.append(url.path);
+    text = memo.outside;
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
@@ -206,7 +231,9 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
 
   // 10. The key path leads a rewritten link back to its URL.
-  verdict.hostAndPath = url.host + KeyPath(url.path, fromLocalName);
+  verdict.hostAndPath.reserve(url.host.size() + url.path.size());
+  verdict.hostAndPath.append(url.host);
+  AppendKeyPath(&verdict.hostAndPath, url.path, fromLocalName);
   verdict.hostSize = url.host.size();
   verdict.scheme = url.kind;
   verdict.port = url.explicitPort ? url.port : 0;
@@ -218,7 +245,11 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
     // 13. A refused web link leads to the web, not to a local file that
     // the run does not write; any other keeps its text.
     verdict.outcome = LinkOutcome::Refused;
-    if (web && !value.empty() && value != absolute) verdict.rewrite = std::move(absolute.append(fragment));
+    if (web && !value.empty() && value != absolute) {
+      verdict.rewrite.emplace();
+      verdict.rewrite->reserve(absolute.size() + fragment.size());
+      verdict.rewrite->append(absolute).append(fragment);
+    }
   } else {
     verdict.outcome = LinkOutcome::Queued;
   }
@@ -231,21 +262,56 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
               std::optional<std::string>* rewrite) {
   // 11. The link from this page to the local file, or to where the run has
   // since put it.
-  std::string rel;
   if (fix && !fix->local) {
-    rel = fix->target;
-  } else {
-    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : verdict.local);
-    if (rel.size() > kMaxLocalName) return false;
-    if (browserNames) rel = BrowserLink(rel);
+    if (verdict.outcome == LinkOutcome::Refused) {
+      *rewrite = verdict.rewrite;
+    } else if (!verdict.value.empty() && verdict.value != fix->target) {
+      *rewrite = fix->target + verdict.fragment;
+    }
+    return true;
   }
+  // The relative link is one "..<separator>" per folder of the page below
+  // the store folder, then the target below the store folder
+  // (RelativeLink), percent-encoded for the browser.  It is judged and
+  // compared before it is made: most links of a page an earlier run wrote
+  // are that link already.
+  const std::string_view store = page.storeFolder;
+  const std::string_view pageLocal = page.pageLocalPath;
+  size_t ups = 0;
+  if (pageLocal.size() > store.size())
+    for (char c : pageLocal.substr(store.size()))
+      if (c == kPathSeparator) ++ups;
+  const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local);
+  const std::string_view below = target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
+  if (ups * 3 + below.size() > kMaxLocalName) return false;
   if (verdict.outcome == LinkOutcome::Refused) {
     *rewrite = verdict.rewrite;
     return true;
   }
   // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
   // as it is.
-  if (!verdict.value.empty() && verdict.value != rel) *rewrite = std::move(rel.append(verdict.fragment));
+  const std::string_view value = verdict.value;
+  if (value.empty()) return true;
+  if (value.size() >= ups * 3) {
+    bool same = true;
+    for (size_t i = 0; same && i < ups; ++i)
+      same = value[i * 3] == '.' && value[i * 3 + 1] == '.' && value[i * 3 + 2] == kPathSeparator;
+    const std::string_view rest = value.substr(ups * 3);
+    if (same && (browserNames ? IsBrowserLinkOf(rest, below) : rest == below)) return true;
+  }
+  std::string rel;
+  rel.reserve(ups * 3 + below.size() + verdict.fragment.size() + (browserNames ? 16 : 0));
+  for (size_t i = 0; i < ups; ++i) {
+    rel += "..";
+    rel += kPathSeparator;
+  }
+  if (browserNames) {
+    AppendBrowserLink(&rel, below);
+  } else {
+    rel.append(below);
+  }
+  rel.append(verdict.fragment);
+  *rewrite = std::move(rel);
   return true;
 }
 

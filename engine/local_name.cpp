@@ -141,12 +141,14 @@ void AppendLocalText(std::string* out, std::string_view urlText) {
   }
 }
 
-// KeyPath's last step: ".../default0.htm" is the folder ".../".
-void FolderPageToFolder(std::string* path) {
+// KeyPath's last step on the path from `begin` of *path: ".../default0.htm"
+// is the folder ".../".
+void FolderPageToFolder(std::string* path, size_t begin) {
   constexpr std::string_view kPage = kFolderPageName;
-  if (path->size() <= kPage.size() || path->find(kQueryMark) != std::string::npos) return;
-  const size_t at = path->size() - kPage.size();
-  if ((*path)[at - 1] == '/' && EqualsNoCase(std::string_view(*path).substr(at), kPage)) path->resize(at);
+  const std::string_view own = std::string_view(*path).substr(begin);
+  if (own.size() <= kPage.size() || own.find(kQueryMark) != std::string_view::npos) return;
+  const size_t at = own.size() - kPage.size();
+  if (own[at - 1] == '/' && EqualsNoCase(own.substr(at), kPage)) path->resize(begin + at);
 }
 
 }  // namespace
@@ -214,10 +216,17 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
   return rel;
 }
 
-std::string KeyPath(std::string_view urlPathText, bool browserNames) {
-  const std::string_view urlPath = browserNames ? WithoutBrowserExtensionView(urlPathText) : urlPathText;
+std::string KeyPath(std::string_view urlPath, bool browserNames) {
   std::string out;
-  out.reserve(urlPath.size());
+  AppendKeyPath(&out, urlPath, browserNames);
+  return out;
+}
+
+void AppendKeyPath(std::string* to, std::string_view urlPathText, bool browserNames) {
+  const std::string_view urlPath = browserNames ? WithoutBrowserExtensionView(urlPathText) : urlPathText;
+  std::string& out = *to;
+  const size_t begin = out.size();
+  out.reserve(begin + urlPath.size());
   size_t start = 0;
   while (true) {
     const size_t slash = urlPath.find('/', start);
@@ -235,10 +244,9 @@ std::string KeyPath(std::string_view urlPathText, bool browserNames) {
     out += '/';
     start = slash + 1;
   }
-  FolderPageToFolder(&out);
-  const size_t mark = out.find(kQueryMark);
+  FolderPageToFolder(&out, begin);
+  const size_t mark = out.find(kQueryMark, begin);
   if (mark != std::string::npos) out.replace(mark, kQueryMark.size(), 1, '?');
-  return out;
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,

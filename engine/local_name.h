@@ -125,6 +125,8 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 // (the path is a link to a browser-ready name), the extension that name got
 // goes too (see above).
 std::string KeyPath(std::string_view urlPath, bool browserNames = false);
+// The same appended to *out.
+void AppendKeyPath(std::string* out, std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start
 // path after the top URL's folder (the top path cut after its last "/"),

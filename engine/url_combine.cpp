@@ -95,61 +95,61 @@ bool HasDotSegment(std::string_view path) {
   return false;
 }
 
-// RFC 3986, section 5.2.4.
-std::string RemoveDotSegments(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  while (!in.empty()) {
-    if (in.substr(0, 3) == "../") {
-      in.remove_prefix(3);
-    } else if (in.substr(0, 2) == "./") {
-      in.remove_prefix(2);
-    } else if (in.substr(0, 3) == "/./") {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.substr(0, 4) == "/../" || in == "/..") {
-      const bool last = in.size() == 3;
-      in.remove_prefix(3);
-      const size_t slash = out.rfind('/');
-      out.erase(slash == std::string::npos ? 0 : slash);
+// RFC 3986, section 5.2.4, on *path in place: the output never outruns
+// the input, so it is written over the bytes already read.  A path
+// without dot segments stays as it is.
+void RemoveDotSegmentsIn(std::string* path) {
+  if (!HasDotSegment(*path)) return;
+  std::string& s = *path;
+  const size_t end = s.size();
+  size_t r = 0;  // the input is s[r, end)
+  size_t w = 0;  // the output is s[0, w)
+  const auto in = [&] { return std::string_view(s).substr(r); };
+  while (r < end) {
+    const std::string_view rest = in();
+    if (rest.substr(0, 3) == "../") {
+      r += 3;
+    } else if (rest.substr(0, 2) == "./") {
+      r += 2;
+    } else if (rest.substr(0, 3) == "/./") {
+      r += 2;
+    } else if (rest == "/.") {
+      // The input becomes "/".
+      s[end - 1] = '/';
+      r = end - 1;
+    } else if (rest.substr(0, 4) == "/../" || rest == "/..") {
+      const bool last = rest.size() == 3;
+      r += 3;
+      const size_t slash = std::string_view(s.data(), w).rfind('/');
+      w = slash == std::string_view::npos ? 0 : slash;
       if (last) {
-        out += '/';
+        s[w++] = '/';
         break;
       }
-    } else if (in == "." || in == "..") {
-      in = {};
+    } else if (rest == "." || rest == "..") {
+      r = end;
     } else {
       // Move the first segment, with its leading "/", to the output.
-      const size_t next = in.find('/', in[0] == '/' ? 1 : 0);
-      const std::string_view segment = in.substr(0, next);
-      out.append(segment);
-      in.remove_prefix(segment.size());
+      const size_t next = rest.find('/', rest[0] == '/' ? 1 : 0);
+      const size_t n = next == std::string_view::npos ? rest.size() : next;
+      if (w != r) std::char_traits<char>::move(&s[w], &s[r], n);
+      w += n;
+      r += n;
     }
   }
-  return out;
+  s.resize(w);
 }
 
-// The same on *path in place; a path without dot segments stays as it is.
-void RemoveDotSegmentsIn(std::string* path) {
-  if (HasDotSegment(*path)) *path = RemoveDotSegments(*path);
-}
-
-// RFC 3986, section 5.2.3.
-std::string Merge(const Reference& base, std::string_view path) {
-  std::string merged;
-  if (base.hasAuthority && base.path.empty()) {
-    merged.reserve(path.size() + 1);
-    merged += '/';
+// RFC 3986, section 5.2.3, into *merged.
+void MergeInto(std::string* merged, bool baseHasAuthority, std::string_view basePath, std::string_view path) {
+  merged->clear();
+  if (baseHasAuthority && basePath.empty()) {
+    *merged += '/';
   } else {
-    const size_t slash = base.path.rfind('/');
-    if (slash != std::string_view::npos) {
-      merged.reserve(slash + 1 + path.size());
-      merged.append(base.path.substr(0, slash + 1));
-    }
+    const size_t slash = basePath.rfind('/');
+    if (slash != std::string_view::npos) merged->append(basePath.substr(0, slash + 1));
   }
-  merged.append(path);
-  return merged;
+  merged->append(path);
 }
 
 // The link as a browser reads it: no surrounding blanks, no tabs or line
@@ -212,102 +212,146 @@ std::string_view WebSlashes(std::string_view s, std::string_view baseScheme, std
   return *scratch;
 }
 
+
+// Appends the path, query and fragment of a result: for a web URL as
+// browsers write them, else as they are.
+void AppendRest(std::string* s, bool web, std::string_view path, bool hasQuery, std::string_view query,
+                bool hasFragment, std::string_view fragment) {
+  if (web) {
+    if (path.empty()) {
+      *s += '/';
+    } else {
+      AppendPercentEncoded(s, path, PercentSet::Path);
+    }
+    if (hasQuery) {
+      *s += '?';
+      AppendPercentEncoded(s, query, PercentSet::Query);
+    }
+    if (hasFragment) {
+      *s += '#';
+      AppendPercentEncoded(s, fragment, PercentSet::Fragment);
+    }
+  } else {
+    s->append(path);
+    if (hasQuery) {
+      *s += '?';
+      s->append(query);
+    }
+    if (hasFragment) {
+      *s += '#';
+      s->append(fragment);
+    }
+  }
+}
+
 }  // namespace
 
-bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::string* out) {
-  Reference base = Split(baseText);
-  if (!base.hasScheme) return false;
-  const bool webBase = IsWebScheme(base.scheme);
-  std::string basePath;
-  if (webBase && base.path.find('\\') != std::string_view::npos) {
+UrlBase::UrlBase(std::string_view base) : text_(base) {
+  const Reference r = Split(text_);
+  hasScheme_ = r.hasScheme;
+  if (!hasScheme_) return;
+  scheme_ = r.scheme;
+  webBase_ = IsWebScheme(scheme_);
+  hasAuthority_ = r.hasAuthority;
+  authority_ = r.authority;
+  hasQuery_ = r.hasQuery;
+  query_ = r.query;
+  path_.assign(r.path);
+  if (webBase_) {
     // The base is read the same way as the links.
-    basePath.assign(base.path);
-    for (char& c : basePath)
+    for (char& c : path_)
       if (c == '\\') c = '/';
-    base.path = basePath;
   }
+  for (char c : scheme_) origin_ += FoldAscii(c);
+  origin_ += ':';
+  if (webBase_) {
+    if (!hasAuthority_) return;
+    origin_ += "//";
+    originValid_ = AppendWebAuthority(authority_, EqualsNoCase(scheme_, "https") ? 443 : 80, &origin_);
+  } else {
+    if (hasAuthority_) {
+      origin_ += "//";
+      origin_.append(authority_);
+    }
+    originValid_ = true;
+  }
+}
+
+bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::string* out) {
+  UrlBase base(baseText);
+  std::string s;
+  if (!CombineUrl(base, referenceText, &s)) return false;
+  *out = std::move(s);
+  return true;
+}
+
+bool CombineUrl(UrlBase& base, std::string_view referenceText, std::string* out) {
+  if (!base.hasScheme_) return false;
+  const bool webBase = base.webBase_;
   std::string cleanScratch, slashScratch;
   std::string_view cleaned = Clean(referenceText, webBase, &cleanScratch);
-  if (webBase || IsWebScheme(SchemeOf(referenceText))) cleaned = WebSlashes(cleaned, base.scheme, &slashScratch);
+  if (webBase || IsWebScheme(SchemeOf(referenceText))) cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
   Reference r = Split(cleaned);
   // "http:x.htm" on an http page is a relative link, as browsers read it.
-  if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme) && !r.hasAuthority) r.hasScheme = false;
+  if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme_) && !r.hasAuthority) r.hasScheme = false;
+
+  std::string& path = base.scratch_;
+  out->clear();
+  if (!r.hasScheme && !r.hasAuthority) {
+    // The base's scheme and authority, written once for the page.
+    if (!base.originValid_) return false;
+    bool hasQuery;
+    std::string_view query;
+    if (r.path.empty()) {
+      path.assign(base.path_);
+      hasQuery = r.hasQuery || base.hasQuery_;
+      query = r.hasQuery ? r.query : base.query_;
+    } else {
+      if (r.path[0] == '/') {
+        path.assign(r.path);
+      } else {
+        MergeInto(&path, base.hasAuthority_, base.path_, r.path);
+      }
+      RemoveDotSegmentsIn(&path);
+      hasQuery = r.hasQuery;
+      query = r.query;
+    }
+    out->reserve(base.origin_.size() + path.size() + query.size() + r.fragment.size() + 16);
+    out->append(base.origin_);
+    AppendRest(out, webBase, path, hasQuery, query, r.hasFragment, r.fragment);
+    return true;
+  }
 
   Reference t;
-  std::string path;
   if (r.hasScheme) {
     t = r;
-    path.assign(r.path);
-    RemoveDotSegmentsIn(&path);
   } else {
-    if (r.hasAuthority) {
-      t.hasAuthority = true;
-      t.authority = r.authority;
-      path.assign(r.path);
-      RemoveDotSegmentsIn(&path);
-      t.hasQuery = r.hasQuery;
-      t.query = r.query;
-    } else {
-      if (r.path.empty()) {
-        path.assign(base.path);
-        t.hasQuery = r.hasQuery || base.hasQuery;
-        t.query = r.hasQuery ? r.query : base.query;
-      } else {
-        if (r.path[0] == '/') {
-          path.assign(r.path);
-        } else {
-          path = Merge(base, r.path);
-        }
-        RemoveDotSegmentsIn(&path);
-        t.hasQuery = r.hasQuery;
-        t.query = r.query;
-      }
-      t.hasAuthority = base.hasAuthority;
-      t.authority = base.authority;
-    }
-    t.scheme = base.scheme;
+    t.hasAuthority = true;
+    t.authority = r.authority;
+    t.hasQuery = r.hasQuery;
+    t.query = r.query;
+    t.scheme = base.scheme_;
     t.hasFragment = r.hasFragment;
     t.fragment = r.fragment;
   }
+  path.assign(r.path);
+  RemoveDotSegmentsIn(&path);
 
-  std::string s;
+  std::string& s = *out;
   s.reserve(t.scheme.size() + t.authority.size() + path.size() + t.query.size() + t.fragment.size() + 16);
   for (char c : t.scheme) s += FoldAscii(c);
   s += ':';
-  if (IsWebScheme(t.scheme)) {
-    // The authority, path, query and fragment as browsers write them.
+  const bool web = IsWebScheme(t.scheme);
+  if (web) {
+    // The authority as browsers write it.
     if (!t.hasAuthority) return false;
     s += "//";
     if (!AppendWebAuthority(t.authority, EqualsNoCase(t.scheme, "https") ? 443 : 80, &s)) return false;
-    if (path.empty()) {
-      s += '/';
-    } else {
-      AppendPercentEncoded(&s, path, PercentSet::Path);
-    }
-    if (t.hasQuery) {
-      s += '?';
-      AppendPercentEncoded(&s, t.query, PercentSet::Query);
-    }
-    if (t.hasFragment) {
-      s += '#';
-      AppendPercentEncoded(&s, t.fragment, PercentSet::Fragment);
-    }
-  } else {
-    if (t.hasAuthority) {
-      s += "//";
-      s += t.authority;
-    }
-    s += path;
-    if (t.hasQuery) {
-      s += '?';
-      s += t.query;
-    }
-    if (t.hasFragment) {
-      s += '#';
-      s += t.fragment;
-    }
+  } else if (t.hasAuthority) {
+    s += "//";
+    s += t.authority;
   }
-  *out = std::move(s);
+  AppendRest(&s, web, path, t.hasQuery, t.query, t.hasFragment, t.fragment);
   return true;
 }
 

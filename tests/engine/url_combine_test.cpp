@@ -10,11 +10,17 @@ struct Case {
   const char* expected;
 };
 
+// Each case against the base, and all of them in a row against one base
+// read once, as the links of a page are.
 void ExpectCombined(const char* base, const Case* begin, const Case* end) {
+  UrlBase once(base);
+  std::string reused;
   for (const Case* c = begin; c != end; ++c) {
     std::string out;
     ASSERT_TRUE(CombineUrl(base, c->reference, &out)) << c->reference;
     EXPECT_EQ(out, c->expected) << "reference \"" << c->reference << "\"";
+    ASSERT_TRUE(CombineUrl(once, c->reference, &reused)) << c->reference;
+    EXPECT_EQ(reused, c->expected) << "reference \"" << c->reference << "\" against a base read once";
   }
 }
 

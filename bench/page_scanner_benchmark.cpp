@@ -298,12 +298,17 @@ void BM_ScanKeptDocSite(benchmark::State& state) {
 // the lists: judged and named (ReadLink), then written (LinkText).
 class LinkReader : public PageScanner {
  public:
-  LinkReader(std::string_view top, const TaskSettings& settings)
+  LinkReader(std::string_view top, const TaskSettings& settings, bool read)
       : PageScanner(top, kStore, false),
         settings_(settings),
-        browserNames_((settings.filterFlags & kFilterBrowserNames) != 0) {}
+        browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
+        read_(read) {}
   bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
     ++links;
+    if (!read_) {
+      benchmark::DoNotOptimize(spot.value.data());
+      return false;
+    }
     const LinkVerdict verdict = ReadLink(context(), settings_, {}, spot);
     if (verdict.outcome == LinkOutcome::Ignored) return false;
     std::optional<std::string> text = verdict.rewrite;
@@ -318,18 +323,19 @@ class LinkReader : public PageScanner {
  private:
   const TaskSettings& settings_;
   const bool browserNames_;
+  const bool read_;
 };
 
-// Reads the links of every page of `site` with LinkReader; returns the
-// number of links.
+// Reads the links of every page of `site` with LinkReader (or, without
+// `read`, only finds them); returns the number of links.
 int64_t ReadSiteLinks(const TaskSettings& settings, std::string_view top, const std::vector<SitePage>& site,
-                      const std::vector<std::string>& texts, bool keptLinks) {
+                      const std::vector<std::string>& texts, bool keptLinks, bool read) {
   int64_t links = 0;
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   for (size_t i = 0; i < site.size(); ++i) {
     std::string local;
     if (!StartPageLocalName(kStore, site[i].path, "/", &local, browserNames)) continue;
-    LinkReader reader(top, settings);
+    LinkReader reader(top, settings, read);
     reader.context().keptLinks = keptLinks;
     reader.ParseText(site[i].path, local, texts[i]);
     reader.WalkLinks(nullptr);
@@ -339,9 +345,10 @@ int64_t ReadSiteLinks(const TaskSettings& settings, std::string_view top, const 
   return links;
 }
 
-// The link reading alone, per link, over the documentation site as a
-// first run (arg 0) and as an update run meets it (arg 1: the pages as the
-// first run wrote them).
+// The link reading, per link, over the documentation site as a first run
+// (first arg 0) and as an update run meets it (1: the pages as the first run
+// wrote them); with the second arg 0 the links are only found, so the time
+// the reading takes is the difference.
 void BM_ReadDocSiteLinks(benchmark::State& state) {
   const std::vector<SitePage>& site = DocSite();
   const std::unique_ptr<Task> task = FreshTask();
@@ -350,7 +357,7 @@ void BM_ReadDocSiteLinks(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
   int64_t links = 0;
-  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept);
+  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
   state.SetItemsProcessed(links);
 }
 
@@ -389,7 +396,7 @@ void BM_ReadGenSiteLinks(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
   int64_t links = 0;
-  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept);
+  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
   state.SetItemsProcessed(links);
 }
 
@@ -399,8 +406,8 @@ BENCHMARK(BM_ScanPageFile)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitAndWalkDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanKeptDocSite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadDocSiteLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadGenSiteLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocSiteLinks)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGenSiteLinks)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ov

@@ -113,6 +113,11 @@ struct LinkMemo {
 
 void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
+const std::string& LinkVerdict::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
 namespace {
 
 LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
@@ -141,9 +146,11 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   }
   LinkVerdict verdict = ReadLinkAnew(page, memo, settings, redirectedTop, spot);
   if (memo.count < kMemoVerdicts) {
-    LinkVerdict kept = verdict;
-    kept.fragment.clear();
-    if (kept.outcome == LinkOutcome::Refused && kept.rewrite) kept.rewrite->resize(kept.rewrite->size() - fragment.size());
+    // The target is shared; only a Refused link's rewrite is its own.
+    LinkVerdict kept;
+    kept.outcome = verdict.outcome;
+    kept.target = verdict.target;
+    if (verdict.rewrite) kept.rewrite.emplace(verdict.rewrite->data(), verdict.rewrite->size() - fragment.size());
     byText.emplace(std::string(value), std::move(kept));
     ++memo.count;
   }
@@ -227,21 +234,22 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
   // render comes from anywhere.
   const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
   const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
-  verdict.refused =
+  auto target = std::make_shared<LinkTarget>();
+  target->refused =
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
 
   // 10. The key path leads a rewritten link back to its URL.
-  verdict.hostAndPath.reserve(url.host.size() + url.path.size());
-  verdict.hostAndPath.append(url.host);
-  AppendKeyPath(&verdict.hostAndPath, url.path, fromLocalName);
-  verdict.hostSize = url.host.size();
-  verdict.scheme = url.kind;
-  verdict.port = url.explicitPort ? url.port : 0;
-  verdict.fromLocalName = fromLocalName;
-  verdict.local = std::move(local);
-  verdict.value = std::string(value);
+  target->hostAndPath.reserve(url.host.size() + url.path.size());
+  target->hostAndPath.append(url.host);
+  AppendKeyPath(&target->hostAndPath, url.path, fromLocalName);
+  target->hostSize = url.host.size();
+  target->scheme = url.kind;
+  target->port = url.explicitPort ? url.port : 0;
+  target->fromLocalName = fromLocalName;
+  target->local = std::move(local);
+  target->value = std::string(value);
   verdict.fragment = std::string(fragment);
-  if (verdict.refused != FilterReason::None) {
+  if (target->refused != FilterReason::None) {
     // 13. A refused web link leads to the web, not to a local file that
     // the run does not write; any other keeps its text.
     verdict.outcome = LinkOutcome::Refused;
@@ -253,6 +261,7 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
   } else {
     verdict.outcome = LinkOutcome::Queued;
   }
+  verdict.target = std::move(target);
   return verdict;
 }
 
@@ -265,7 +274,7 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
   if (fix && !fix->local) {
     if (verdict.outcome == LinkOutcome::Refused) {
       *rewrite = verdict.rewrite;
-    } else if (!verdict.value.empty() && verdict.value != fix->target) {
+    } else if (!verdict.value().empty() && verdict.value() != fix->target) {
       *rewrite = fix->target + verdict.fragment;
     }
     return true;
@@ -281,7 +290,7 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
   if (pageLocal.size() > store.size())
     for (char c : pageLocal.substr(store.size()))
       if (c == kPathSeparator) ++ups;
-  const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local);
+  const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local());
   const std::string_view below = target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
   if (ups * 3 + below.size() > kMaxLocalName) return false;
   if (verdict.outcome == LinkOutcome::Refused) {
@@ -290,7 +299,7 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
   }
   // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
   // as it is.
-  const std::string_view value = verdict.value;
+  const std::string_view value = verdict.value();
   if (value.empty()) return true;
   if (value.size() >= ups * 3) {
     bool same = true;
@@ -317,26 +326,27 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
 
 LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   UrlList& filtered = *task->filteredList;
+  const LinkTarget& target = *verdict.target;
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
-    if (!filtered.ContainsPath(verdict.hostAndPath))
-      filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, 0,
-                   verdict.scheme, verdict.port, verdict.refused);
+    if (!filtered.ContainsPath(target.hostAndPath))
+      filtered.Add(target.hostAndPath.c_str(), target.local.c_str(), std::string(verdict.host()).c_str(), 0, 0,
+                   target.scheme, target.port, target.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
-  if (verdict.fromLocalName) flags |= kItemFromLocalName;
+  if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
   if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                  filtered.ContainsPath(verdict.hostAndPath)))
+                  filtered.ContainsPath(target.hostAndPath)))
     return LinkOutcome::Known;
-  task->fileQueue->Add(verdict.path(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, flags,
-                       verdict.scheme, verdict.port);
+  task->fileQueue->Add(verdict.path(), target.local.c_str(), std::string(verdict.host()).c_str(), 0, flags,
+                       target.scheme, target.port);
   const TaskSettings& settings = task->settings();
-  if (settings.queueTopEnabled && ExtensionListed(verdict.local, settings.queueTopExts)) {
+  if (settings.queueTopEnabled && ExtensionListed(target.local, settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(verdict.local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(target.local, settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;
@@ -353,7 +363,7 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
     return verdict.outcome;
   }
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
-  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local), rewrite)) return LinkOutcome::Ignored;
+  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local()), rewrite)) return LinkOutcome::Ignored;
   return ListLink(verdict, task, page.forced);
 }
 

@@ -77,7 +77,7 @@ struct LinkMemo {
   std::string redirectedHost;     // its host, then
 
   // Rooms for one link's texts.
-  std::string decoded, absolute, outside;
+  std::string decoded, absolute, outside, local;
 
   size_t count = 0;
   // By role, by the link's text without its fragment; the verdicts have no
@@ -113,10 +113,6 @@ struct LinkMemo {
 
 void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
-const std::string& LinkVerdict::Empty() {
-  static const std::string empty;
-  return empty;
-}
 
 namespace {
 
@@ -225,9 +221,9 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
   if (fromLocalName) text = WithoutBrowserExtensionView(text);
-  std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local,
-                     browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
+  std::string& local = memo.local;
+  if (!MakeLocalNameIn(page.storeFolder, text, &local,
+                       browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
     return verdict;
 
   // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
@@ -239,15 +235,21 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
 
   // 10. The key path leads a rewritten link back to its URL.
-  target->hostAndPath.reserve(url.host.size() + url.path.size());
-  target->hostAndPath.append(url.host);
-  AppendKeyPath(&target->hostAndPath, url.path, fromLocalName);
+  std::string& t = target->text;
+  t.reserve(value.size() + local.size() + url.host.size() + url.path.size() + 3);
+  t.append(value);
+  t += '\0';
+  target->localAt = t.size();
+  t.append(local);
+  t += '\0';
+  target->hostAndPathAt = t.size();
+  t.append(url.host);
+  AppendKeyPath(&t, url.path, fromLocalName);
+  t += '\0';
   target->hostSize = url.host.size();
   target->scheme = url.kind;
   target->port = url.explicitPort ? url.port : 0;
   target->fromLocalName = fromLocalName;
-  target->local = std::move(local);
-  target->value = std::string(value);
   verdict.fragment = std::string(fragment);
   if (target->refused != FilterReason::None) {
     // 13. A refused web link leads to the web, not to a local file that
@@ -327,11 +329,13 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
 LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   UrlList& filtered = *task->filteredList;
   const LinkTarget& target = *verdict.target;
+  const std::string_view hostAndPath = target.hostAndPath();
+  const char* const local = target.text.c_str() + target.localAt;
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
-    if (!filtered.ContainsPath(target.hostAndPath))
-      filtered.Add(target.hostAndPath.c_str(), target.local.c_str(), std::string(verdict.host()).c_str(), 0, 0,
-                   target.scheme, target.port, target.refused);
+    if (!filtered.ContainsPath(hostAndPath))
+      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, 0, target.scheme, target.port,
+                   target.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run.
@@ -339,14 +343,14 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
   if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                  filtered.ContainsPath(target.hostAndPath)))
+                  filtered.ContainsPath(hostAndPath)))
     return LinkOutcome::Known;
-  task->fileQueue->Add(verdict.path(), target.local.c_str(), std::string(verdict.host()).c_str(), 0, flags,
-                       target.scheme, target.port);
+  task->fileQueue->Add(verdict.path(), local, std::string(verdict.host()).c_str(), 0, flags, target.scheme,
+                       target.port);
   const TaskSettings& settings = task->settings();
-  if (settings.queueTopEnabled && ExtensionListed(target.local, settings.queueTopExts)) {
+  if (settings.queueTopEnabled && ExtensionListed(target.local(), settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(target.local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(target.local(), settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;

@@ -73,14 +73,22 @@ LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::opt
 // text and role name the same, so one LinkTarget is shared by all of them
 // (and by the verdicts a scanner keeps); it never changes once made.
 struct LinkTarget {
-  std::string value;        // the link without its fragment
-  std::string local;        // the local file the link names
-  std::string hostAndPath;  // its key in the filtered list: host, then key path
-  size_t hostSize = 0;      // where the key path begins in hostAndPath
+  // The link without its fragment, the local file it names, and its key in
+  // the filtered list (host, then key path), each NUL-terminated, in one
+  // text: one allocation for the three.
+  std::string text;
+  size_t localAt = 0, hostAndPathAt = 0;
+  size_t hostSize = 0;  // where the key path begins in the key
   UrlScheme scheme = UrlScheme::Http;
-  uint16_t port = 0;        // 0 unless the link gave one
+  uint16_t port = 0;    // 0 unless the link gave one
   FilterReason refused = FilterReason::None;
   bool fromLocalName = false;  // a link an earlier run wrote for the browser
+
+  std::string_view value() const { return std::string_view(text.data(), localAt - 1); }
+  std::string_view local() const { return std::string_view(text.data() + localAt, hostAndPathAt - localAt - 1); }
+  std::string_view hostAndPath() const {
+    return std::string_view(text.data() + hostAndPathAt, text.size() - hostAndPathAt - 1);
+  }
 };
 
 // One link as ReadLink judged it, before any list or fix was consulted.
@@ -93,15 +101,12 @@ struct LinkVerdict {
   std::shared_ptr<const LinkTarget> target;  // Refused or accepted: what the link names
 
   // Of the target; empty when there is none.
-  std::string_view value() const { return target ? std::string_view(target->value) : std::string_view{}; }
-  const std::string& local() const { return target ? target->local : Empty(); }
-  const std::string& hostAndPath() const { return target ? target->hostAndPath : Empty(); }
-  std::string_view host() const { return std::string_view(hostAndPath()).substr(0, target ? target->hostSize : 0); }
+  std::string_view value() const { return target ? target->value() : std::string_view{}; }
+  std::string_view local() const { return target ? target->local() : std::string_view{}; }
+  std::string_view hostAndPath() const { return target ? target->hostAndPath() : std::string_view{}; }
+  std::string_view host() const { return hostAndPath().substr(0, target ? target->hostSize : 0); }
   // The key path in the queue and the downloaded list, NUL-terminated.
-  const char* path() const { return hostAndPath().c_str() + (target ? target->hostSize : 0); }
-
- private:
-  static const std::string& Empty();
+  const char* path() const { return target ? target->text.c_str() + target->hostAndPathAt + target->hostSize : ""; }
 };
 
 // Judges and names one link of `page` by `settings`; `redirectedTop` is the

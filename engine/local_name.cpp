@@ -185,8 +185,17 @@ std::string EncodeLocalText(std::string_view urlText) {
 
 bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
                    std::optional<LinkRole> browserRole) {
-  if (storeFolder.empty()) return false;
   std::string local;
+  if (!MakeLocalNameIn(storeFolder, urlText, &local, browserRole)) return false;
+  *out = std::move(local);
+  return true;
+}
+
+bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std::string* room,
+                     std::optional<LinkRole> browserRole) {
+  if (storeFolder.empty()) return false;
+  std::string& local = *room;
+  local.clear();
   local.reserve(storeFolder.size() + urlText.size() + 24);
   local.append(storeFolder);
   if (local.back() != kPathSeparator) local += kPathSeparator;
@@ -196,9 +205,7 @@ bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::
     const std::string_view name = std::string_view(local).substr(local.rfind(kPathSeparator) + 1);
     AppendBrowserExtension(&local, PredictKind(name, *browserRole));
   }
-  if (local.size() > kMaxLocalName) return false;
-  *out = std::move(local);
-  return true;
+  return local.size() <= kMaxLocalName;
 }
 
 std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,

@@ -82,15 +82,15 @@ Reference Split(std::string_view s) {
 }
 
 // Whether a path has a "." or ".." segment, the only ones that removing
-// dot segments changes.
+// dot segments changes; one look at every byte.
 bool HasDotSegment(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view segment = path.substr(start, end - start);
-    if (segment == "." || segment == "..") return true;
-    start = end + 1;
+  const size_t n = path.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (path[i] != '.' || (i > 0 && path[i - 1] != '/')) continue;
+    // A "." that starts a segment: "." or ".." up to the segment's end.
+    size_t end = i + 1;
+    if (end < n && path[end] == '.') ++end;
+    if (end == n || path[end] == '/') return true;
   }
   return false;
 }
@@ -120,8 +120,8 @@ void RemoveDotSegmentsIn(std::string* path) {
     } else if (rest.substr(0, 4) == "/../" || rest == "/..") {
       const bool last = rest.size() == 3;
       r += 3;
-      const size_t slash = std::string_view(s.data(), w).rfind('/');
-      w = slash == std::string_view::npos ? 0 : slash;
+      while (w > 0 && s[w - 1] != '/') --w;
+      if (w > 0) --w;  // the "/" before the segment goes with it
       if (last) {
         s[w++] = '/';
         break;
@@ -130,8 +130,8 @@ void RemoveDotSegmentsIn(std::string* path) {
       r = end;
     } else {
       // Move the first segment, with its leading "/", to the output.
-      const size_t next = rest.find('/', rest[0] == '/' ? 1 : 0);
-      const size_t n = next == std::string_view::npos ? rest.size() : next;
+      size_t n = rest[0] == '/' ? 1 : 0;
+      while (n < rest.size() && rest[n] != '/') ++n;
       if (w != r) std::char_traits<char>::move(&s[w], &s[r], n);
       w += n;
       r += n;

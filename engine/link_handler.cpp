@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
@@ -38,11 +38,6 @@ bool IsRelativePath(std::string_view link) {
   static constexpr ByteSet kPathEnd("/\\?#");
   return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
-
-struct ViewHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
 
 // Most verdicts a memo holds: a page with more distinct links (a long index,
 // a generated list) reads the rest anew rather than keep a verdict of each.
@@ -79,10 +74,55 @@ struct LinkMemo {
   // Rooms for one link's texts.
   std::string decoded, absolute, outside, local;
 
-  size_t count = 0;
-  // By role, by the link's text without its fragment; the verdicts have no
-  // fragment, nor one behind a Refused link's rewrite.
-  std::unordered_map<std::string, LinkVerdict, ViewHash, std::equal_to<>> verdicts[7];
+  // The verdicts by role and by the link's text without its fragment; they
+  // have no fragment, nor one behind a Refused link's rewrite.  An open
+  // table of indexes into the entries: a page's verdicts live no longer
+  // than the page, so they are kept without a node or a key of their own
+  // (the text is the target's, or the entry's for an ignored link).
+  struct Entry {
+    size_t hash = 0;
+    LinkRole role = LinkRole::Navigation;
+    LinkVerdict verdict;
+    std::string ignoredText;
+    std::string_view Text() const { return verdict.target ? verdict.target->value() : std::string_view(ignoredText); }
+  };
+  std::vector<Entry> entries;
+  std::vector<uint32_t> slots;  // entry index + 1, or 0; a power of two, at most half full
+
+  static size_t HashOf(std::string_view text, LinkRole role) {
+    return std::hash<std::string_view>()(text) ^ (static_cast<size_t>(role) * 0x9E3779B97F4A7C15ull);
+  }
+  const LinkVerdict* Find(std::string_view text, LinkRole role, size_t hash) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+      const Entry& e = entries[slots[i] - 1];
+      if (e.hash == hash && e.role == role && e.Text() == text) return &e.verdict;
+    }
+    return nullptr;
+  }
+  void Add(std::string_view text, LinkRole role, size_t hash, LinkVerdict verdict) {
+    if ((entries.size() + 1) * 2 > slots.size()) {
+      // Grown, and every entry placed again.
+      slots.assign(slots.empty() ? 32 : slots.size() * 2, 0);
+      const size_t mask = slots.size() - 1;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        size_t i = entries[k].hash & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = static_cast<uint32_t>(k + 1);
+      }
+      entries.reserve(slots.size() / 2);
+    }
+    Entry& e = entries.emplace_back();
+    e.hash = hash;
+    e.role = role;
+    e.verdict = std::move(verdict);
+    if (!e.verdict.target) e.ignoredText.assign(text);
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = static_cast<uint32_t>(entries.size());
+  }
 
   bool MadeWith(const PageContext& page, const TaskSettings& s, std::string_view top) const {
     return settings == &s && keptLinks == page.keptLinks && pageUrl == page.pageUrl && redirectedTop == top &&
@@ -106,8 +146,8 @@ struct LinkMemo {
     UrlView cracked;
     redirected = !redirectedTop.empty() && CrackUrlView(redirectedTop, &cracked);
     redirectedHost.assign(redirected ? cracked.host : std::string_view{});
-    count = 0;
-    for (auto& byText : verdicts) byText.clear();
+    entries.clear();
+    slots.clear();
   }
 };
 
@@ -133,22 +173,21 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   const size_t hash = spot.value.find('#');
   const std::string_view value = spot.value.substr(0, hash);
   const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
-  auto& byText = memo.verdicts[static_cast<size_t>(spot.role)];
-  if (const auto known = byText.find(value); known != byText.end()) {
-    LinkVerdict verdict = known->second;
+  const size_t textHash = LinkMemo::HashOf(value, spot.role);
+  if (const LinkVerdict* known = memo.Find(value, spot.role, textHash)) {
+    LinkVerdict verdict = *known;
     verdict.fragment = std::string(fragment);
     if (verdict.outcome == LinkOutcome::Refused && verdict.rewrite) verdict.rewrite->append(fragment);
     return verdict;
   }
   LinkVerdict verdict = ReadLinkAnew(page, memo, settings, redirectedTop, spot);
-  if (memo.count < kMemoVerdicts) {
+  if (memo.entries.size() < kMemoVerdicts) {
     // The target is shared; only a Refused link's rewrite is its own.
     LinkVerdict kept;
     kept.outcome = verdict.outcome;
     kept.target = verdict.target;
     if (verdict.rewrite) kept.rewrite.emplace(verdict.rewrite->data(), verdict.rewrite->size() - fragment.size());
-    byText.emplace(std::string(value), std::move(kept));
-    ++memo.count;
+    memo.Add(value, spot.role, textHash, std::move(kept));
   }
   return verdict;
 }

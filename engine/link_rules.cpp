@@ -17,8 +17,11 @@ std::string_view ExtensionTail(std::string_view text) {
 
 bool TailStartsWithAny(std::string_view tail, std::initializer_list<std::string_view> patterns) {
   if (tail.empty()) return false;
-  for (std::string_view p : patterns)
+  for (std::string_view p : patterns) {
+    // The byte after the "." tells most patterns apart at once.
+    if (tail.size() < p.size() || FoldAscii(tail[1]) != FoldAscii(p[1])) continue;
     if (HasPrefixNoCase(tail, p)) return true;
+  }
   return false;
 }
 

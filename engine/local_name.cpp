@@ -25,6 +25,14 @@ constexpr EscapedBytes kEscaped;
 
 bool Escaped(unsigned char c) { return kEscaped.has[c]; }
 
+// The next "/" of URL text at or after `from`, or npos: segments are short,
+// and a byte loop costs less than a call to memchr for each.
+size_t NextSlash(std::string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i)
+    if (text[i] == '/') return i;
+  return std::string_view::npos;
+}
+
 void AppendHex(std::string* out, unsigned char c) {
   static const char kHex[] = "0123456789ABCDEF";
   *out += '%';
@@ -127,7 +135,7 @@ void AppendLocalText(std::string* out, std::string_view urlText) {
   bool leading = true;
   size_t start = 0;
   while (true) {
-    const size_t slash = urlText.find('/', start);
+    const size_t slash = NextSlash(urlText, start);
     const std::string_view segment =
         urlText.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const bool last = slash == std::string_view::npos;
@@ -236,7 +244,7 @@ void AppendKeyPath(std::string* to, std::string_view urlPathText, bool browserNa
   out.reserve(begin + urlPath.size());
   size_t start = 0;
   while (true) {
-    const size_t slash = urlPath.find('/', start);
+    const size_t slash = NextSlash(urlPath, start);
     std::string_view segment =
         urlPath.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const size_t device = DeviceNameAtStart(segment);

@@ -104,38 +104,51 @@ void RemoveDotSegmentsIn(std::string* path) {
   const size_t end = s.size();
   size_t r = 0;  // the input is s[r, end)
   size_t w = 0;  // the output is s[0, w)
-  const auto in = [&] { return std::string_view(s).substr(r); };
+  // Only a "." or a "/." can start what the rules change; anything else is
+  // a segment that moves to the output as it is.
   while (r < end) {
-    const std::string_view rest = in();
-    if (rest.substr(0, 3) == "../") {
-      r += 3;
-    } else if (rest.substr(0, 2) == "./") {
-      r += 2;
-    } else if (rest.substr(0, 3) == "/./") {
-      r += 2;
-    } else if (rest == "/.") {
-      // The input becomes "/".
-      s[end - 1] = '/';
-      r = end - 1;
-    } else if (rest.substr(0, 4) == "/../" || rest == "/..") {
-      const bool last = rest.size() == 3;
-      r += 3;
-      while (w > 0 && s[w - 1] != '/') --w;
-      if (w > 0) --w;  // the "/" before the segment goes with it
-      if (last) {
-        s[w++] = '/';
-        break;
+    const size_t left = end - r;
+    if (s[r] == '.') {
+      if (left == 1 || (left == 2 && s[r + 1] == '.')) {  // "." or ".."
+        r = end;
+        continue;
       }
-    } else if (rest == "." || rest == "..") {
-      r = end;
-    } else {
-      // Move the first segment, with its leading "/", to the output.
-      size_t n = rest[0] == '/' ? 1 : 0;
-      while (n < rest.size() && rest[n] != '/') ++n;
-      if (w != r) std::char_traits<char>::move(&s[w], &s[r], n);
-      w += n;
-      r += n;
+      if (s[r + 1] == '/') {  // "./"
+        r += 2;
+        continue;
+      }
+      if (s[r + 1] == '.' && s[r + 2] == '/') {  // "../"
+        r += 3;
+        continue;
+      }
+    } else if (s[r] == '/' && left >= 2 && s[r + 1] == '.') {
+      if (left == 2) {  // "/." becomes "/"
+        s[end - 1] = '/';
+        r = end - 1;
+        continue;
+      }
+      if (s[r + 2] == '/') {  // "/./" becomes "/"
+        r += 2;
+        continue;
+      }
+      if (s[r + 2] == '.' && (left == 3 || s[r + 3] == '/')) {  // "/.." or "/../": up one
+        const bool last = left == 3;
+        r += 3;
+        while (w > 0 && s[w - 1] != '/') --w;
+        if (w > 0) --w;  // the "/" before the segment goes with it
+        if (last) {
+          s[w++] = '/';
+          break;
+        }
+        continue;
+      }
     }
+    // Move the first segment, with its leading "/", to the output.
+    size_t n = s[r] == '/' ? 1 : 0;
+    while (r + n < end && s[r + n] != '/') ++n;
+    if (w != r) std::char_traits<char>::move(&s[w], &s[r], n);
+    w += n;
+    r += n;
   }
   s.resize(w);
 }

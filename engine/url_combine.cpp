@@ -226,6 +226,31 @@ std::string_view WebSlashes(std::string_view s, std::string_view baseScheme, std
 }
 
 
+// The merge and the removal of dot segments at once, for the commonest
+// relative path: a run of "../" and "./" and then no dot segment, against
+// a folder that starts at "/" and has none.  Each ".." takes off the last
+// folder, never the root, as removing them from the merged path does.
+// False when the path is not of that shape.
+bool MergeUp(std::string* merged, std::string_view folder, bool plainFolder, std::string_view path) {
+  if (!plainFolder) return false;
+  std::string_view rest = path;
+  while (!rest.empty() && rest[0] == '.') {
+    if (rest == "." || rest.substr(0, 2) == "./") {
+      rest.remove_prefix(rest.size() == 1 ? 1 : 2);
+    } else if (rest == ".." || rest.substr(0, 3) == "../") {
+      rest.remove_prefix(rest.size() == 2 ? 2 : 3);
+      // "/a/b/" goes up to "/a/"; "/" stays.
+      if (folder.size() > 1) folder = folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+    } else {
+      break;  // a name that starts with "."
+    }
+  }
+  if (HasDotSegment(rest)) return false;
+  merged->assign(folder);
+  merged->append(rest);
+  return true;
+}
+
 // Appends the path, query and fragment of a result: for a web URL as
 // browsers write them, else as they are.
 void AppendRest(std::string* s, bool web, std::string_view path, bool hasQuery, std::string_view query,
@@ -275,6 +300,13 @@ UrlBase::UrlBase(std::string_view base) : text_(base) {
     for (char& c : path_)
       if (c == '\\') c = '/';
   }
+  if (hasAuthority_ && path_.empty()) {
+    folder_ = "/";
+  } else {
+    const size_t slash = std::string_view(path_).rfind('/');
+    if (slash != std::string_view::npos) folder_ = std::string_view(path_).substr(0, slash + 1);
+  }
+  plainFolder_ = !folder_.empty() && folder_[0] == '/' && !HasDotSegment(folder_);
   for (char c : scheme_) origin_ += FoldAscii(c);
   origin_ += ':';
   if (webBase_) {
@@ -322,10 +354,11 @@ bool CombineUrl(UrlBase& base, std::string_view referenceText, std::string* out)
     } else {
       if (r.path[0] == '/') {
         path.assign(r.path);
-      } else {
+        RemoveDotSegmentsIn(&path);
+      } else if (!MergeUp(&path, base.folder_, base.plainFolder_, r.path)) {
         MergeInto(&path, base.hasAuthority_, base.path_, r.path);
+        RemoveDotSegmentsIn(&path);
       }
-      RemoveDotSegmentsIn(&path);
       hasQuery = r.hasQuery;
       query = r.query;
     }

@@ -53,6 +53,8 @@ class UrlBase {
   bool hasScheme_ = false, webBase_ = false, hasAuthority_ = false, hasQuery_ = false;
   std::string_view scheme_, authority_, query_;  // in text_
   std::string path_;                             // "\" read as "/" for a web base
+  std::string_view folder_;                      // in path_: what a relative path is merged with
+  bool plainFolder_ = false;                     // folder_ starts at "/" and has no dot segment
   bool originValid_ = false;                     // the authority is one a browser accepts
   std::string origin_;                           // "scheme:" and, with an authority, "//" and it as written out
   std::string scratch_;                          // the merged path of a link

@@ -107,6 +107,28 @@ TEST(CombineUrl, LinksAsBrowsersReadThem) {
   ExpectCombined("http://h/dir/sub/a.htm", std::begin(cases), std::end(cases));
 }
 
+// Climbing out of a base folder with empty segments, or with dot segments
+// of its own, ends where removing the dot segments of the merged path does.
+TEST(CombineUrl, ClimbsOutOfOddBaseFolders) {
+  const Case emptySegments[] = {
+      {"../g", "http://h/a//g"},
+      {"../../g", "http://h/a/g"},
+      {"../../../g", "http://h/g"},
+      {"./../.././g", "http://h/a/g"},
+      {"..", "http://h/a//"},
+      {"../..", "http://h/a/"},
+      {"...", "http://h/a//b/..."},
+      {"../.g/../h", "http://h/a//h"},
+  };
+  ExpectCombined("http://h/a//b/c", std::begin(emptySegments), std::end(emptySegments));
+  const Case dotSegments[] = {
+      {"g", "http://h/a/c/g"},
+      {"../g", "http://h/a/g"},
+      {"../../../g", "http://h/g"},
+  };
+  ExpectCombined("http://h/a/./b/../c/d", std::begin(dotSegments), std::end(dotSegments));
+}
+
 TEST(CombineUrl, OnlyWebBasesReadBackslashesAsSlashes) {
   std::string out;
   ASSERT_TRUE(CombineUrl("ftp://f/a/b", "c\\d", &out));

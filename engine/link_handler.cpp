@@ -227,7 +227,10 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
   UrlView url;
   if (!CrackUrlView(absolute, &url, CrackMode::AllowOpaque)) return verdict;
 
-  const std::string_view fromHost = FromHostOn(absolute);
+  // The scheme's "://" is the first one, when the URL has it.
+  const std::string_view fromHost = absolute.compare(url.scheme.size(), 3, "://") == 0
+                                        ? std::string_view(absolute).substr(url.scheme.size() + 3)
+                                        : FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
 
   // 4-5. Scheme and range.  The host the start URL redirected to is the

@@ -86,10 +86,12 @@ bool ExtensionFits(std::string_view ext, NameKind kind) {
 
 }  // namespace
 
-NameKind PredictKind(std::string_view name, LinkRole role) {
+namespace {
+
+NameKind PredictKindOf(const Split& split, LinkRole role) {
   if (role == LinkRole::Stylesheet) return NameKind::Stylesheet;
   if (role == LinkRole::Script) return NameKind::Script;
-  const std::string_view ext = NameExtension(SplitName(name).base);
+  const std::string_view ext = NameExtension(split.base);
   if (EqualsNoCase(ext, "css")) return NameKind::Stylesheet;
   if (OneOf(ext, {"js", "mjs"})) return NameKind::Script;
   if (IsPageExt(ext)) return NameKind::Page;
@@ -99,6 +101,10 @@ NameKind PredictKind(std::string_view name, LinkRole role) {
     return NameKind::Page;
   return NameKind::Unknown;
 }
+
+}  // namespace
+
+NameKind PredictKind(std::string_view name, LinkRole role) { return PredictKindOf(SplitName(name), role); }
 
 NameKind KindOfContentType(std::string_view contentType, std::string* extension) {
   std::string_view type = contentType.substr(0, contentType.find(';'));
@@ -130,16 +136,23 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
   return NameKind::Unknown;
 }
 
+namespace {
+
 // The extension that makes the name browser-ready, without the dot; empty
 // when the name is ready as it is.
-std::string_view BrowserExtension(std::string_view localName, NameKind kind, std::string_view extension) {
-  const Split s = SplitName(localName);
+std::string_view BrowserExtensionOf(const Split& s, NameKind kind, std::string_view extension) {
   const std::string_view own = NameExtension(s.base);
   const std::string_view target = ExtensionOfKind(kind, extension.empty() ? own : extension);
   if (target.empty()) return {};
   if (!s.query && (kind == NameKind::Unknown || ExtensionFits(own, kind))) return {};
   return target;
 }
+
+std::string_view BrowserExtension(std::string_view localName, NameKind kind, std::string_view extension) {
+  return BrowserExtensionOf(SplitName(localName), kind, extension);
+}
+
+}  // namespace
 
 std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension) {
   std::string out(localName);
@@ -150,6 +163,15 @@ std::string BrowserReadyName(std::string_view localName, NameKind kind, std::str
 void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension) {
   // A copy: the extension may be the name's own, which the append may move.
   const std::string target(BrowserExtension(*localName, kind, extension));
+  if (target.empty()) return;
+  *localName += '.';
+  *localName += target;
+}
+
+void AppendBrowserExtensionFor(std::string* localName, LinkRole role) {
+  const Split s = SplitName(*localName);
+  // A copy: the extension may be the name's own, which the append may move.
+  const std::string target(BrowserExtensionOf(s, PredictKindOf(s, role), {}));
   if (target.empty()) return;
   *localName += '.';
   *localName += target;

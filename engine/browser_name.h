@@ -49,6 +49,9 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
 std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension = {});
 // The same made in place.
 void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension = {});
+// In place for the kind PredictKind gives the name's last segment and the
+// role of the link to it, the name read once for both.
+void AppendBrowserExtensionFor(std::string* localName, LinkRole role);
 
 // Whether the name already says `kind` by its extension (for a picture or
 // font: any picture or font extension).

@@ -209,10 +209,9 @@ bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std
   if (local.back() != kPathSeparator) local += kPathSeparator;
   AppendLocalText(&local, urlText);
   AppendFolderPage(urlText, &local);
-  if (browserRole) {
-    const std::string_view name = std::string_view(local).substr(local.rfind(kPathSeparator) + 1);
-    AppendBrowserExtension(&local, PredictKind(name, *browserRole));
-  }
+  // The last segment of the name is the one after the last separator,
+  // as AppendBrowserExtension reads it: no segment holds a separator.
+  if (browserRole) AppendBrowserExtensionFor(&local, *browserRole);
   return local.size() <= kMaxLocalName;
 }
 

@@ -1,5 +1,8 @@
 #include "platform/posix/curl_transfer.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/curl_codes.h"
@@ -14,21 +17,122 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-}  // namespace
-
-CurlTransfer::CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
-                           std::string verb, std::string url)
-    : multi_(multi), options_(options), endpoint_(endpoint), verb_(std::move(verb)), url_(std::move(url)) {
-  easy_ = curl_easy_init();
+// Two decimal digits at `at`, or -1.
+int TwoDigits(std::string_view s, size_t at) {
+  const char a = s[at], b = s[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
 }
 
-CurlTransfer::~CurlTransfer() {
-  if (easy_) {
-    // Removing a transfer that has not ended closes its connection.
-    if (added_) curl_multi_remove_handle(multi_, easy_);
-    curl_easy_cleanup(easy_);
+// Days from 1970-01-01 to the given date of the Gregorian calendar.
+int64_t DaysSinceEpoch(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = year / 400;  // years from 1970 on: never negative
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// The fixed form "Www, DD Mon YYYY HH:MM:SS GMT", years 1970 to 9999, with
+// a day the month has; false for anything else.
+bool ReadFixedDate(std::string_view s, time_t* seconds) {
+  if (s.size() != 29 || s.substr(3, 2) != ", " || s[7] != ' ' || s[11] != ' ' || s[16] != ' ' || s[19] != ':' ||
+      s[22] != ':' || s.substr(25) != " GMT") {
+    return false;
   }
-  if (headerList_) curl_slist_free_all(headerList_);
+  static constexpr std::string_view kDays = "MonTueWedThuFriSatSun";
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t weekday = kDays.find(s.substr(0, 3));
+  const size_t month = kMonths.find(s.substr(8, 3));
+  if (weekday == std::string_view::npos || weekday % 3 != 0 || month == std::string_view::npos || month % 3 != 0)
+    return false;
+  const int day = TwoDigits(s, 5), century = TwoDigits(s, 12), yy = TwoDigits(s, 14);
+  const int hour = TwoDigits(s, 17), minute = TwoDigits(s, 20), second = TwoDigits(s, 23);
+  if (day < 1 || century < 0 || yy < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59) {
+    return false;
+  }
+  const int year = century * 100 + yy;
+  const int m = static_cast<int>(month / 3) + 1;
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1970 || day > kMonthDays[m - 1] + (m == 2 && leap)) return false;
+  *seconds = static_cast<time_t>(((DaysSinceEpoch(year, m, day) * 24 + hour) * 60 + minute) * 60 + second);
+  return true;
+}
+
+}  // namespace
+
+time_t ReadHttpDate(const char* text) {
+  time_t seconds = 0;
+  if (ReadFixedDate(text, &seconds)) return seconds;
+  return curl_getdate(text, nullptr);
+}
+
+bool CurlWaits::Attach(CURLM* multi) {
+  return curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &OnSocket) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &OnTimer) == CURLM_OK &&
+         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this) == CURLM_OK;
+}
+
+int CurlWaits::OnSocket(CURL*, curl_socket_t s, int what, void* self, void*) {
+  auto& list = static_cast<CurlWaits*>(self)->sockets;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].first != s) continue;
+    if (what == CURL_POLL_REMOVE) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      list[i].second = what;
+    }
+    return 0;
+  }
+  if (what != CURL_POLL_REMOVE) list.emplace_back(s, what);
+  return 0;
+}
+
+int CurlWaits::OnTimer(CURLM*, long ms, void* self) {
+  CurlWaits* w = static_cast<CurlWaits*>(self);
+  w->timerSet = ms >= 0;
+  if (w->timerSet) w->timerDue = SteadyClock::now() + std::chrono::milliseconds(ms);
+  return 0;
+}
+
+CurlTransfer::CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fresh,
+                           const HttpSessionOptions& options, const HttpEndpoint& endpoint, std::string verb,
+                           std::string url)
+    : multi_(multi),
+      waits_(waits),
+      easy_(easy),
+      fresh_(fresh),
+      options_(options),
+      endpoint_(endpoint),
+      verb_(std::move(verb)),
+      url_(std::move(url)) {}
+
+CurlTransfer::~CurlTransfer() {
+  // Removing a transfer that has not ended closes its connection.
+  if (added_) curl_multi_remove_handle(multi_, easy_);
+  if (headerList_) {
+    // The handle may live on: it must not keep the list.
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_slist_free_all(headerList_);
+  }
+}
+
+// Hands libcurl what happened on socket `s` (CURL_SOCKET_TIMEOUT: its
+// timer ran out); false when it failed, which ends the transfer.
+bool CurlTransfer::Act(curl_socket_t s, int events) {
+  int running = 0;
+  const CURLMcode rc = curl_multi_socket_action(multi_, s, events, &running);
+  // A socket that an earlier call let go of is no failure.
+  if (rc != CURLM_OK && rc != CURLM_BAD_SOCKET) {
+    Finish(kInternetInternalError);
+    return false;
+  }
+  CollectDone();
+  return true;
 }
 
 // Runs the transfer until `ready` holds or it ends.  The no-data time-out
@@ -36,33 +140,69 @@ CurlTransfer::~CurlTransfer() {
 // (connecting has its own time-out inside libcurl).
 template <typename Ready>
 void CurlTransfer::Drive(Ready ready) {
-  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
+  using std::chrono::duration_cast;
+  using std::chrono::milliseconds;
+  const auto receive = milliseconds(options_.timeouts.receiveMs);
+  std::vector<pollfd> fds;
   while (!ready() && !done_) {
-    int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+    auto now = SteadyClock::now();
+    if (waits_.timerSet && now >= waits_.timerDue) {
+      waits_.timerSet = false;
+      if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
+      continue;
+    }
+    // Waits at most a second, and no longer than libcurl's timer or the
+    // no-data time-out allow; data that came while the caller was away is
+    // seen at once.
+    long long waitMs = 1000;
+    if (waits_.timerSet) waitMs = std::min<long long>(waitMs, duration_cast<milliseconds>(waits_.timerDue - now).count() + 1);
+    if (connected_) {
+      const auto left = duration_cast<milliseconds>(receive - (now - lastActivity_)).count() + 1;
+      waitMs = std::min<long long>(waitMs, std::max<long long>(left, 0));
+    }
+    fds.clear();
+    for (const auto& [socket, what] : waits_.sockets) {
+      const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+      fds.push_back(pollfd{socket, events, 0});
+    }
+    const int n = poll(fds.data(), fds.size(), static_cast<int>(waitMs));
+    if (n < 0 && errno != EINTR) {
       Finish(kInternetInternalError);
       break;
     }
-    CollectDone();
-    if (ready() || done_) break;
-    int waitMs = 1000;
-    if (connected_) {
-      const auto idle = SteadyClock::now() - lastActivity_;
-      if (idle >= receive) {
-        Finish(kInternetTimeout);
-        break;
+    if (n > 0) {
+      bool ok = true;
+      for (const pollfd& p : fds) {
+        if (!p.revents) continue;
+        int bits = 0;
+        if (p.revents & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
+        if (p.revents & POLLOUT) bits |= CURL_CSELECT_OUT;
+        if (p.revents & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
+        if (!(ok = Act(p.fd, bits)) || done_) break;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
-      if (left < waitMs) waitMs = static_cast<int>(left);
+      if (!ok) break;
+      continue;
     }
-    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+    if (n < 0) continue;
+    now = SteadyClock::now();
+    if (connected_ && now - lastActivity_ >= receive) {
+      Finish(kInternetTimeout);
+      break;
+    }
+    // Nothing happened: libcurl's timer, or a look every second when it set none.
+    waits_.timerSet = false;
+    if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
   }
 }
 
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
-  if (!easy_ || !Configure(extraHeaders)) return kInternetInternalError;
+  if (!Configure(extraHeaders)) return kInternetInternalError;
+  // No transfer is in the multi handle, so libcurl watches none of its sockets.
+  waits_.sockets.clear();
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
   added_ = true;
+  waits_.timerSet = true;  // run it at once
+  waits_.timerDue = SteadyClock::now();
   Touch();
   Drive([this] { return finalHeaders_; });
   if (finalHeaders_) return 0;
@@ -72,14 +212,16 @@ uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
 uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
   *read = 0;
   if (!finalHeaders_) return kInternetInternalError;
-  char* out = static_cast<char*>(buffer);
-  uint32_t got = 0;
-  while (got < size) {
+  // While we wait here the write callback copies into the caller's buffer.
+  readTo_ = static_cast<char*>(buffer);
+  readSize_ = size;
+  readGot_ = 0;
+  while (readGot_ < readSize_) {
     if (PieceLeft()) {
-      const size_t n = std::min<size_t>(size - got, piece_.size() - piecePos_);
-      std::memcpy(out + got, piece_.data() + piecePos_, n);
+      const size_t n = std::min<size_t>(readSize_ - readGot_, piece_.size() - piecePos_);
+      std::memcpy(readTo_ + readGot_, piece_.data() + piecePos_, n);
       piecePos_ += n;
-      got += static_cast<uint32_t>(n);
+      readGot_ += n;
       continue;
     }
     if (done_) break;
@@ -87,10 +229,16 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
       // The piece is used up: take the one libcurl held back.
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);
-      if (PieceLeft()) continue;
+      if (PieceLeft() || readGot_ == readSize_) continue;
+      // The rest may wait in libcurl's buffer rather than on the socket.
+      waits_.timerSet = true;
+      waits_.timerDue = SteadyClock::now();
     }
-    Drive([this] { return PieceLeft(); });
+    Drive([this] { return PieceLeft() || readGot_ == readSize_; });
   }
+  const uint32_t got = static_cast<uint32_t>(readGot_);
+  readTo_ = nullptr;
+  readSize_ = readGot_ = 0;
   *read = got;
   // A failure is reported once the data before it has been read.
   if (got == 0 && done_) return doneResult_;
@@ -99,7 +247,7 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
 
 std::string CurlTransfer::EffectiveUrl() const {
   char* url = nullptr;
-  if (!easy_ || curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
+  if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
   return url;
 }
 
@@ -129,6 +277,7 @@ void CurlTransfer::OnHeaderLine(std::string_view line) {
   if (line.substr(0, 5) == "HTTP/") {
     sawAnswer_ = true;
     blockHeaders_.clear();
+    blockHeaders_.reserve(16);  // an answer's usual count, in one allocation
     blockStatus_ = 0;
     const size_t sp = line.find(' ');
     if (sp != std::string_view::npos) {
@@ -164,7 +313,14 @@ size_t CurlTransfer::OnBody(const char* data, size_t len) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  piece_.assign(data, len);
+  // What the waiting reader has room for goes straight to it; the rest is
+  // the piece the next reads take.
+  const size_t direct = std::min(len, readSize_ - readGot_);
+  if (direct) {
+    std::memcpy(readTo_ + readGot_, data, direct);
+    readGot_ += direct;
+  }
+  piece_.assign(data + direct, len - direct);
   piecePos_ = 0;
   return len;
 }
@@ -226,24 +382,12 @@ int CurlTransfer::ConnectedCallback(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-bool CurlTransfer::Configure(std::string_view extraHeaders) {
-  for (size_t start = 0; start < extraHeaders.size();) {
-    size_t end = extraHeaders.find("\r\n", start);
-    if (end == std::string_view::npos) end = extraHeaders.size();
-    const std::string line(extraHeaders.substr(start, end - start));
-    if (!line.empty()) {
-      curl_slist* grown = curl_slist_append(headerList_, line.c_str());
-      if (!grown) return false;
-      headerList_ = grown;
-    }
-    start = end + 2;
-  }
+// What every transfer of a session and endpoint sets alike, once per handle.
+bool CurlTransfer::ConfigureShared() {
   const HttpSessionOptions& o = options_;
   const HttpEndpoint& e = endpoint_;
   bool ok = true;
   auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
-  set(CURLOPT_URL, url_.c_str());
-  set(CURLOPT_ERRORBUFFER, errorText_);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_USERAGENT, o.agent.c_str());
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -267,20 +411,46 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
     // With more than one method allowed libcurl waits for the server's challenge.
     set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
-  if (verb_ == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else if (verb_ != "GET") {
-    set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
-  }
-  if (headerList_) set(CURLOPT_HTTPHEADER, headerList_);
   set(CURLOPT_HEADERFUNCTION, &HeaderCallback);
-  set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &WriteCallback);
-  set(CURLOPT_WRITEDATA, this);
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, &ProgressCallback);
-  set(CURLOPT_XFERINFODATA, this);
   set(CURLOPT_PREREQFUNCTION, &ConnectedCallback);
+  return ok;
+}
+
+bool CurlTransfer::Configure(std::string_view extraHeaders) {
+  for (size_t start = 0; start < extraHeaders.size();) {
+    size_t end = extraHeaders.find("\r\n", start);
+    if (end == std::string_view::npos) end = extraHeaders.size();
+    const std::string line(extraHeaders.substr(start, end - start));
+    if (!line.empty()) {
+      curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+      if (!grown) return false;
+      headerList_ = grown;
+    }
+    start = end + 2;
+  }
+  if (fresh_ && !ConfigureShared()) return false;
+  bool ok = true;
+  auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
+  set(CURLOPT_URL, url_.c_str());
+  // A used handle still carries the verb of its last transfer.
+  const bool head = verb_ == "HEAD";
+  if (head) {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_HTTPGET, 1L);
+  }
+  if (!head && verb_ != "GET") {
+    set(CURLOPT_CUSTOMREQUEST, verb_.c_str());
+  } else if (!fresh_) {
+    set(CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+  }
+  set(CURLOPT_HTTPHEADER, headerList_);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEDATA, this);
+  set(CURLOPT_XFERINFODATA, this);
   set(CURLOPT_PREREQDATA, this);
   return ok;
 }

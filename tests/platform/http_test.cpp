@@ -483,6 +483,68 @@ TEST_F(HttpSeam, AProxySessionSendsEverythingThroughItsProxy) {
 }
 
 #ifndef _WIN32
+// Requests one after another on one connection: each carries its own verb
+// and lines, none of the one before (libcurl's handles serve one request
+// after another).
+TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
+  site_->Put("/a", TestPage(Pattern(3000)));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const std::string ranged = std::string(kBasicHeaders) + "\r\nRange: bytes=1000-";
+  const struct {
+    const char* verb;
+    std::string headers;
+    uint32_t status;
+    size_t body;
+  } steps[] = {
+      {"GET", ranged, 206, 2000}, {"HEAD", kBasicHeaders, 200, 0}, {"GET", kBasicHeaders, 200, 3000},
+      {"HEAD", ranged, 206, 0},   {"GET", kBasicHeaders, 200, 3000},
+  };
+  for (const auto& step : steps) {
+    const Outcome o = Exchange(*c, step.verb, "/a", step.headers.c_str());
+    ASSERT_EQ(o.sent, 0u) << step.verb;
+    EXPECT_EQ(o.status, step.status) << step.verb;
+    EXPECT_EQ(o.body.size(), step.body) << step.verb;
+  }
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), std::size(steps));
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].requestLine, std::string(steps[i].verb) + " /a HTTP/1.1") << i;
+    const bool withRange = steps[i].headers == ranged;
+    EXPECT_EQ(log[i].Lines("Range"),
+              withRange ? std::vector<std::string>{"Range: bytes=1000-"} : std::vector<std::string>{})
+        << i;
+    EXPECT_EQ(log[i].connection, log[0].connection) << i;
+  }
+}
+
+// Every request of a connection with a login waits for the challenge,
+// however many went before (libcurl's handles would remember it).
+TEST_F(HttpSeam, EachRequestWithALoginWaitsForItsChallenge) {
+  TestResource secret = TestPage("secret");
+  secret.login = "user";
+  secret.password = "pw";
+  site_->Put("/secret", secret);
+  session_ = HttpSession::Open(site_->SessionOptions());
+  ASSERT_TRUE(session_);
+  HttpEndpoint e = site_->Endpoint(TestPort::Http);
+  e.login = "user";
+  e.password = "pw";
+  auto c = session_->Connect(e);
+  ASSERT_TRUE(c);
+  for (int round = 0; round < 3; ++round) {
+    site_->ClearLog();
+    const Outcome o = Exchange(*c, "GET", "/secret");
+    ASSERT_EQ(o.sent, 0u);
+    EXPECT_EQ(o.status, 200u);
+    const std::vector<LoggedRequest> log = site_->Requests();
+    ASSERT_EQ(log.size(), 2u) << round;
+    EXPECT_TRUE(log[0].Lines("Authorization").empty()) << round;
+    EXPECT_EQ(log[1].Lines("Authorization"), (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw=="}))
+        << round;
+  }
+}
+
 TEST_F(HttpSeam, TheSharedSessionFollowsTheProxyOfTheEnvironment) {
   site_->Put("/via", TestPage("proxied"));
   const std::string proxy = "http://127.0.0.1:" + std::to_string(site_->Port(TestPort::Http));

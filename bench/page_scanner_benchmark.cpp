@@ -357,7 +357,8 @@ void BM_ReadDocSiteLinks(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
   int64_t links = 0;
-  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
+  for (auto _ : state)
+    links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
   state.SetItemsProcessed(links);
 }
 
@@ -381,7 +382,8 @@ std::vector<SitePage> GenSite() {
     for (int k = 0; k < 2; ++k)
       text += "<p><img src=\"../../img/g0" + std::to_string(k) + "/pic" + std::to_string((i + k * 97) % 400) +
               ".png\"></p>\n";
-    text += "<p><a href=\"../../s000/b0/p" + std::to_string(i) + ".html?view=wide\">wide</a></p></body></html>\n";
+    text +=
+        "<p><a href=\"../../s000/b0/p" + std::to_string(i) + ".html?view=wide\">wide</a></p></body></html>\n";
     pages.push_back({path, std::move(text)});
   }
   return pages;
@@ -396,7 +398,8 @@ void BM_ReadGenSiteLinks(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
   int64_t links = 0;
-  for (auto _ : state) links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
+  for (auto _ : state)
+    links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
   state.SetItemsProcessed(links);
 }
 

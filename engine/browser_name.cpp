@@ -104,7 +104,9 @@ NameKind PredictKindOf(const Split& split, LinkRole role) {
 
 }  // namespace
 
-NameKind PredictKind(std::string_view name, LinkRole role) { return PredictKindOf(SplitName(name), role); }
+NameKind PredictKind(std::string_view name, LinkRole role) {
+  return PredictKindOf(SplitName(name), role);
+}
 
 NameKind KindOfContentType(std::string_view contentType, std::string* extension) {
   std::string_view type = contentType.substr(0, contentType.find(';'));

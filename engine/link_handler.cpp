@@ -58,7 +58,7 @@ constexpr size_t kMemoVerdicts = 4096;
 // come per link.
 struct LinkMemo {
   // What the verdicts were made with.
-  std::string pageUrl, topUrl, topHost, storeFolder;
+  std::string topUrl, topHost, storeFolder;  // and the page's URL: base's text
   bool keptLinks = false;
   std::string redirectedTop;
   const TaskSettings* settings = nullptr;
@@ -84,7 +84,9 @@ struct LinkMemo {
     LinkRole role = LinkRole::Navigation;
     LinkVerdict verdict;
     std::string ignoredText;
-    std::string_view Text() const { return verdict.target ? verdict.target->value() : std::string_view(ignoredText); }
+    std::string_view Text() const {
+      return verdict.target ? verdict.target->value() : std::string_view(ignoredText);
+    }
   };
   std::vector<Entry> entries;
   std::vector<uint32_t> slots;  // entry index + 1, or 0; a power of two, at most half full
@@ -125,13 +127,12 @@ struct LinkMemo {
   }
 
   bool MadeWith(const PageContext& page, const TaskSettings& s, std::string_view top) const {
-    return settings == &s && keptLinks == page.keptLinks && pageUrl == page.pageUrl && redirectedTop == top &&
-           topUrl == page.topUrl && topHost == page.topHost && storeFolder == page.storeFolder &&
-           filterFlags == s.filterFlags && maxDepth == s.maxDepth && alwaysDownloadExts == s.alwaysDownloadExts &&
-           alwaysSkipExts == s.alwaysSkipExts;
+    return settings == &s && keptLinks == page.keptLinks && base && base->text() == page.pageUrl &&
+           redirectedTop == top && topUrl == page.topUrl && topHost == page.topHost &&
+           storeFolder == page.storeFolder && filterFlags == s.filterFlags && maxDepth == s.maxDepth &&
+           alwaysDownloadExts == s.alwaysDownloadExts && alwaysSkipExts == s.alwaysSkipExts;
   }
   void Restart(const PageContext& page, const TaskSettings& s, std::string_view top) {
-    pageUrl = page.pageUrl;
     topUrl = page.topUrl;
     topHost = page.topHost;
     storeFolder = page.storeFolder;
@@ -142,7 +143,7 @@ struct LinkMemo {
     maxDepth = s.maxDepth;
     alwaysDownloadExts = s.alwaysDownloadExts;
     alwaysSkipExts = s.alwaysSkipExts;
-    base = std::make_unique<UrlBase>(pageUrl);
+    base = std::make_unique<UrlBase>(page.pageUrl);
     UrlView cracked;
     redirected = !redirectedTop.empty() && CrackUrlView(redirectedTop, &cracked);
     redirectedHost.assign(redirected ? cracked.host : std::string_view{});
@@ -152,7 +153,6 @@ struct LinkMemo {
 };
 
 void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
-
 
 namespace {
 
@@ -172,7 +172,8 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   if (spot.role == LinkRole::Base) return ReadLinkAnew(page, memo, settings, redirectedTop, spot);
   const size_t hash = spot.value.find('#');
   const std::string_view value = spot.value.substr(0, hash);
-  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+  const std::string_view fragment =
+      hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
   const size_t textHash = LinkMemo::HashOf(value, spot.role);
   if (const LinkVerdict* known = memo.Find(value, spot.role, textHash)) {
     LinkVerdict verdict = *known;
@@ -186,7 +187,8 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
     LinkVerdict kept;
     kept.outcome = verdict.outcome;
     kept.target = verdict.target;
-    if (verdict.rewrite) kept.rewrite.emplace(verdict.rewrite->data(), verdict.rewrite->size() - fragment.size());
+    if (verdict.rewrite)
+      kept.rewrite.emplace(verdict.rewrite->data(), verdict.rewrite->size() - fragment.size());
     memo.Add(value, spot.role, textHash, std::move(kept));
   }
   return verdict;
@@ -335,7 +337,8 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
     for (char c : pageLocal.substr(store.size()))
       if (c == kPathSeparator) ++ups;
   const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local());
-  const std::string_view below = target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
+  const std::string_view below =
+      target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
   if (ups * 3 + below.size() > kMaxLocalName) return false;
   if (verdict.outcome == LinkOutcome::Refused) {
     *rewrite = verdict.rewrite;
@@ -376,8 +379,8 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
     if (!filtered.ContainsPath(hostAndPath))
-      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, 0, target.scheme, target.port,
-                   target.refused);
+      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, 0, target.scheme,
+                   target.port, target.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run.
@@ -409,7 +412,8 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
     return verdict.outcome;
   }
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
-  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local()), rewrite)) return LinkOutcome::Ignored;
+  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local()), rewrite))
+    return LinkOutcome::Ignored;
   return ListLink(verdict, task, page.forced);
 }
 

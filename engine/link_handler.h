@@ -80,12 +80,14 @@ struct LinkTarget {
   size_t localAt = 0, hostAndPathAt = 0;
   size_t hostSize = 0;  // where the key path begins in the key
   UrlScheme scheme = UrlScheme::Http;
-  uint16_t port = 0;    // 0 unless the link gave one
+  uint16_t port = 0;  // 0 unless the link gave one
   FilterReason refused = FilterReason::None;
   bool fromLocalName = false;  // a link an earlier run wrote for the browser
 
   std::string_view value() const { return std::string_view(text.data(), localAt - 1); }
-  std::string_view local() const { return std::string_view(text.data() + localAt, hostAndPathAt - localAt - 1); }
+  std::string_view local() const {
+    return std::string_view(text.data() + localAt, hostAndPathAt - localAt - 1);
+  }
   std::string_view hostAndPath() const {
     return std::string_view(text.data() + hostAndPathAt, text.size() - hostAndPathAt - 1);
   }
@@ -96,8 +98,9 @@ struct LinkVerdict {
   // Ignored or Based: done (a Based link's rewrite is the empty text).
   // Refused or Queued (accepted): LinkText and ListLink decide the rest.
   LinkOutcome outcome = LinkOutcome::Ignored;
-  std::optional<std::string> rewrite;  // Based: ""; Refused: the absolute URL, when the link is not that already
-  std::string fragment;                // "#..." or empty
+  // Based: ""; Refused: the absolute URL, when the link is not that already.
+  std::optional<std::string> rewrite;
+  std::string fragment;                      // "#..." or empty
   std::shared_ptr<const LinkTarget> target;  // Refused or accepted: what the link names
 
   // Of the target; empty when there is none.
@@ -106,7 +109,9 @@ struct LinkVerdict {
   std::string_view hostAndPath() const { return target ? target->hostAndPath() : std::string_view{}; }
   std::string_view host() const { return hostAndPath().substr(0, target ? target->hostSize : 0); }
   // The key path in the queue and the downloaded list, NUL-terminated.
-  const char* path() const { return target ? target->text.c_str() + target->hostAndPathAt + target->hostSize : ""; }
+  const char* path() const {
+    return target ? target->text.c_str() + target->hostAndPathAt + target->hostSize : "";
+  }
 };
 
 // Judges and names one link of `page` by `settings`; `redirectedTop` is the

@@ -49,9 +49,15 @@ constexpr TailClass kExecutables{".EXE", ".COM"};
 constexpr TailClass kMedia{".GIF", ".PNG", ".JPG", ".WMF", ".WAV", ".MID", ".AIF", ".SND"};
 constexpr TailClass kPageNames{".HTM", ".SHTM", ".ASP", ".CGI", ".PHP", ".PL", ".EXE?", ".DLL?", ".PM"};
 
-bool TailIsArchive(std::string_view tail) { return kArchives.Holds(tail); }
-bool TailIsExecutable(std::string_view tail) { return kExecutables.Holds(tail); }
-bool TailIsMedia(std::string_view tail) { return kMedia.Holds(tail); }
+bool TailIsArchive(std::string_view tail) {
+  return kArchives.Holds(tail);
+}
+bool TailIsExecutable(std::string_view tail) {
+  return kExecutables.Holds(tail);
+}
+bool TailIsMedia(std::string_view tail) {
+  return kMedia.Holds(tail);
+}
 
 }  // namespace
 
@@ -61,7 +67,9 @@ bool IsExecutable(std::string_view text) { return TailIsExecutable(ExtensionTail
 
 bool IsMedia(std::string_view text) { return TailIsMedia(ExtensionTail(text)); }
 
-bool IsPageName(std::string_view text) { return kPageNames.Holds(ExtensionTail(text)); }
+bool IsPageName(std::string_view text) {
+  return kPageNames.Holds(ExtensionTail(text));
+}
 
 FilterReason JudgeLink(const TaskSettings& s, const LinkFacts& link) {
   const int32_t filter = s.filterFlags;

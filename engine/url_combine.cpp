@@ -225,7 +225,6 @@ std::string_view WebSlashes(std::string_view s, std::string_view baseScheme, std
   return *scratch;
 }
 
-
 // The merge and the removal of dot segments at once, for the commonest
 // relative path: a run of "../" and "./" and then no dot segment, against
 // a folder that starts at "/" and has none.  Each ".." takes off the last
@@ -335,7 +334,8 @@ bool CombineUrl(UrlBase& base, std::string_view referenceText, std::string* out)
   const bool webBase = base.webBase_;
   std::string cleanScratch, slashScratch;
   std::string_view cleaned = Clean(referenceText, webBase, &cleanScratch);
-  if (webBase || IsWebScheme(SchemeOf(referenceText))) cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
+  if (webBase || IsWebScheme(SchemeOf(referenceText)))
+    cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
   Reference r = Split(cleaned);
   // "http:x.htm" on an http page is a relative link, as browsers read it.
   if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme_) && !r.hasAuthority) r.hasScheme = false;

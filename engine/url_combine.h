@@ -56,8 +56,8 @@ class UrlBase {
   std::string_view folder_;                      // in path_: what a relative path is merged with
   bool plainFolder_ = false;                     // folder_ starts at "/" and has no dot segment
   bool originValid_ = false;                     // the authority is one a browser accepts
-  std::string origin_;                           // "scheme:" and, with an authority, "//" and it as written out
-  std::string scratch_;                          // the merged path of a link
+  std::string origin_;   // "scheme:" and, with an authority, "//" and it as written out
+  std::string scratch_;  // the merged path of a link
 };
 
 // The same against a base read once.  *out is overwritten (its room is

@@ -124,11 +124,11 @@ TEST(BrowserName, KeyPathsLeadBackAndLinksAreEncoded) {
   }
   // Near misses: what BrowserLink would not have written.
   const Link others[] = {
-      {"a%20b.htm", "a%2520b.ht"},          // cut
-      {"a%20b.htm", "a%2520b.htmx"},        // longer
-      {"a%20b.htm", "a%20b.htm"},           // the "%" not encoded
+      {"a%20b.htm", "a%2520b.ht"},           // cut
+      {"a%20b.htm", "a%2520b.htmx"},         // longer
+      {"a%20b.htm", "a%20b.htm"},            // the "%" not encoded
       {"caf\xC3\xA9.htm", "caf%c3%a9.htm"},  // lower-case hex
-      {"caf\xC3\xA9", "caf%C3%A"},          // a cut escape
+      {"caf\xC3\xA9", "caf%C3%A"},           // a cut escape
       {"a b", "a%20c"},
   };
   for (const Link& l : others) EXPECT_FALSE(IsBrowserLinkOf(l.link, l.rel)) << l.link;

@@ -111,14 +111,9 @@ TEST(CombineUrl, LinksAsBrowsersReadThem) {
 // of its own, ends where removing the dot segments of the merged path does.
 TEST(CombineUrl, ClimbsOutOfOddBaseFolders) {
   const Case emptySegments[] = {
-      {"../g", "http://h/a//g"},
-      {"../../g", "http://h/a/g"},
-      {"../../../g", "http://h/g"},
-      {"./../.././g", "http://h/a/g"},
-      {"..", "http://h/a//"},
-      {"../..", "http://h/a/"},
-      {"...", "http://h/a//b/..."},
-      {"../.g/../h", "http://h/a//h"},
+      {"../g", "http://h/a//g"},       {"../../g", "http://h/a/g"},     {"../../../g", "http://h/g"},
+      {"./../.././g", "http://h/a/g"}, {"..", "http://h/a//"},          {"../..", "http://h/a/"},
+      {"...", "http://h/a//b/..."},    {"../.g/../h", "http://h/a//h"},
   };
   ExpectCombined("http://h/a//b/c", std::begin(emptySegments), std::end(emptySegments));
   const Case dotSegments[] = {
@@ -188,7 +183,10 @@ TEST(CombineUrl, WebUrlsAgreeWithTheUrlStandard) {
       {"http://h/", "http://a%20b/", nullptr},
       {"http://h/", "http:///", nullptr},
       // Domain to ASCII.
-      {"http://h/", "http://B\xC3\xBC" "cher.example/", "http://xn--bcher-kva.example/"},
+      {"http://h/",
+       "http://B\xC3\xBC"
+       "cher.example/",
+       "http://xn--bcher-kva.example/"},
       {"http://h/", "http://\xE6\x97\xA5\xE6\x9C\xAC.jp/", "http://xn--wgv71a.jp/"},
       // Percent-encode sets: user part, path, special query, fragment.
       {"http://h/", "http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},

@@ -1,5 +1,6 @@
 #include "engine/stored_page_scan.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <utility>
@@ -21,6 +22,11 @@ namespace ov {
 // made of every link in page order.  Replay walks the page again with the
 // texts the receiver settled.
 class RecordingScanner final : public PageScanner {
+  // The pages of a documentation site hold a link in about every 300
+  // bytes; generated site pages one in every 100.
+  static constexpr size_t kPageBytesPerLink = 256;
+  static constexpr size_t kMostLinksReserved = 4096;
+
  public:
   // A link's text is made again from its verdict when it is needed: the
   // few links that have a fix, and a replay.
@@ -75,6 +81,9 @@ class RecordingScanner final : public PageScanner {
     context().keptLinks = keptLinks;
     result_ = Parse(pageUrl, localPath);
     if (result_ == ScanResult::Ok) {
+      // Room for about as many links as pages hold for their size, so a
+      // page of hundreds of links does not move them all a few times over.
+      links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
       WalkLinks(nullptr);
       if (failed_) return false;
       // A page whose links all lead where they should already keeps its

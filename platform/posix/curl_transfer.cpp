@@ -1,8 +1,10 @@
 #include "platform/posix/curl_transfer.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/curl_codes.h"
@@ -196,6 +198,18 @@ void CurlTransfer::Drive(Ready ready) {
 }
 
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
+  if (QuickHeadAllowed(extraHeaders)) {
+    switch (QuickHead(extraHeaders)) {
+      case Quick::Answered:
+        return 0;
+      case Quick::Failed:
+        return doneResult_;
+      case Quick::ToLibcurl:
+        break;
+    }
+  }
+  // libcurl may close or replace any connection while it works.
+  waits_.idle = CURL_SOCKET_BAD;
   if (!Configure(extraHeaders)) return kInternetInternalError;
   // No transfer is in the multi handle, so libcurl watches none of its sockets.
   waits_.sockets.clear();
@@ -246,6 +260,7 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
 }
 
 std::string CurlTransfer::EffectiveUrl() const {
+  if (quickAnswer_) return url_;
   char* url = nullptr;
   if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return url_;
   return url;
@@ -347,6 +362,14 @@ void CurlTransfer::CollectDone() {
         status_ = static_cast<uint32_t>(httpCode);
         headers_ = blockHeaders_;
       }
+      // The connection stays in libcurl's cache: the next HEAD may use it
+      // directly, when this transfer went to the endpoint itself.
+      long redirects = 1;
+      curl_socket_t socket = CURL_SOCKET_BAD;
+      if (curlUrl_.empty() && curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK &&
+          redirects == 0 && curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK) {
+        waits_.idle = socket;
+      }
       Finish(0);
     } else {
       long verify = 0;
@@ -382,6 +405,276 @@ int CurlTransfer::ConnectedCallback(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+// --- HEAD over the idle connection --------------------------------------------
+//
+// A HEAD to a plain HTTP server, with no login and no proxy, goes straight
+// over the kept-alive connection that libcurl's last transfer left idle: the
+// same bytes libcurl would send, the answer read and given to OnHeaderLine
+// line by line, as libcurl would give it.  Anything this does not settle
+// itself is libcurl's again before a byte of it is sent, or after a redirect
+// (libcurl follows it on) or a connection that the server closed before
+// answering (libcurl sends the request on a new one, as it does itself).
+
+namespace {
+
+// A target libcurl sends as it is given: no dot segments to remove and only
+// bytes its URL parser leaves alone.
+bool PlainTarget(std::string_view target) {
+  if (target.empty() || target[0] != '/' || target.find("/.") != std::string_view::npos) return false;
+  for (const char c : target) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::strchr("-._~/%!$&'()*+,;=:@?", c) != nullptr;
+    if (!plain) return false;
+  }
+  return true;
+}
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// "HTTP/1.0 200" or "HTTP/1.1 200" and whatever follows a space.
+bool PlainStatusLine(std::string_view line) {
+  if (line.size() < 12 || line.substr(0, 7) != "HTTP/1." || (line[7] != '0' && line[7] != '1') || line[8] != ' ')
+    return false;
+  for (size_t i = 9; i < 12; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return line.size() == 12 || line[12] == ' ' || line[12] == '\r' || line[12] == '\n';
+}
+
+}  // namespace
+
+bool CurlTransfer::QuickHeadAllowed(std::string_view extraHeaders) const {
+  if (waits_.idle == CURL_SOCKET_BAD || verb_ != "HEAD" || endpoint_.secure || !endpoint_.login.empty() ||
+      !options_.proxy.empty() || options_.agent.empty()) {
+    return false;
+  }
+  // libcurl's proxies of the environment for http.
+  if (Set("http_proxy") || Set("HTTP_PROXY") || Set("all_proxy") || Set("ALL_PROXY")) return false;
+  const size_t scheme = url_.find("://");
+  const size_t slash = scheme == std::string::npos ? scheme : url_.find('/', scheme + 3);
+  if (slash == std::string::npos || !PlainTarget(std::string_view(url_).substr(slash))) return false;
+  // Lines of the caller: "Name: value" each, with a Host line, and none
+  // that libcurl would treat as its own.
+  bool host = false;
+  for (size_t start = 0; start < extraHeaders.size();) {
+    size_t end = extraHeaders.find("\r\n", start);
+    if (end == std::string_view::npos) end = extraHeaders.size();
+    const std::string_view line = extraHeaders.substr(start, end - start);
+    start = end + 2;
+    if (line.empty()) continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0 || Trim(line.substr(colon + 1)).empty() ||
+        line.find_first_of("\r\n") != std::string_view::npos) {
+      return false;
+    }
+    const std::string_view name = line.substr(0, colon);
+    if (SameHeaderName(name, "Host")) {
+      if (host) return false;
+      host = true;
+    } else if (!SameHeaderName(name, "Accept") && !SameHeaderName(name, "Range")) {
+      return false;
+    }
+  }
+  return host;
+}
+
+CurlTransfer::Quick CurlTransfer::QuickFail(curl_socket_t s, uint32_t result) {
+  // libcurl finds the connection dead the next time and closes it.
+  shutdown(s, SHUT_RDWR);
+  done_ = true;
+  doneResult_ = result;
+  return Quick::Failed;
+}
+
+CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
+  const curl_socket_t s = waits_.idle;
+  waits_.idle = CURL_SOCKET_BAD;  // given back once the answer is read whole
+  // libcurl's test before it uses a kept connection: anything to read on an
+  // idle one (the server's close, or bytes no request asked for) makes it
+  // dead, and libcurl sends the request on a new one.
+  pollfd idle{s, POLLIN | POLLPRI, 0};
+  if (poll(&idle, 1, 0) != 0) {
+    shutdown(s, SHUT_RDWR);
+    return Quick::ToLibcurl;
+  }
+
+  // libcurl's order: the request line, Host, User-Agent, its Accept unless
+  // the caller gives one, then the caller's other lines as given.
+  std::string request = "HEAD ";
+  request += url_.substr(url_.find('/', url_.find("://") + 3));
+  request += " HTTP/1.1\r\n";
+  std::string others;
+  bool accept = false;
+  for (size_t start = 0; start < extraHeaders.size();) {
+    size_t end = extraHeaders.find("\r\n", start);
+    if (end == std::string_view::npos) end = extraHeaders.size();
+    const std::string_view line = extraHeaders.substr(start, end - start);
+    start = end + 2;
+    if (line.empty()) continue;
+    const std::string_view name = line.substr(0, line.find(':'));
+    if (SameHeaderName(name, "Host")) {
+      request.append(line).append("\r\n");
+      continue;
+    }
+    if (SameHeaderName(name, "Accept")) accept = true;
+    others.append(line).append("\r\n");
+  }
+  request += "User-Agent: ";
+  request += options_.agent;
+  request += "\r\n";
+  if (!accept) request += "Accept: */*\r\n";
+  request += others;
+  request += "\r\n";
+
+  connected_ = true;
+  Touch();
+  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
+  // Waits until `s` is ready for `events`; false on the no-data time-out.
+  auto wait = [&](short events) {
+    for (;;) {
+      const auto idle = SteadyClock::now() - lastActivity_;
+      if (idle >= receive) return false;
+      pollfd p{s, events, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
+      const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+      if (n > 0) return true;
+      if (n < 0 && errno != EINTR) return true;  // the next call tells what is wrong
+    }
+  };
+
+  for (size_t sent = 0; sent < request.size();) {
+    const ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!wait(POLLOUT)) return QuickFail(s, kInternetTimeout);
+      continue;
+    }
+    // The server closed the idle connection: libcurl sends it on a new one.
+    shutdown(s, SHUT_RDWR);
+    return Quick::ToLibcurl;
+  }
+
+  std::string in;
+  size_t lineStart = 0;
+  bool blockStart = true;
+  bool http10 = false;   // the header block being read is of HTTP/1.0
+  std::string location;  // and its Location
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = recv(s, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!wait(POLLIN)) return QuickFail(s, kInternetTimeout);
+      continue;
+    }
+    if (n <= 0) {
+      if (in.empty()) {
+        // Closed or reset before any answer: libcurl sends it again on a new connection.
+        shutdown(s, SHUT_RDWR);
+        return Quick::ToLibcurl;
+      }
+      return QuickFail(s, n == 0 ? kInternetInvalidServerResponse : kInternetConnectionReset);
+    }
+    Touch();
+    in.append(buffer, static_cast<size_t>(n));
+    if (in.size() > 100 * 1024) return QuickFail(s, kInternetInvalidServerResponse);
+    for (size_t eol; (eol = in.find('\n', lineStart)) != std::string::npos;) {
+      const std::string_view line(in.data() + lineStart, eol + 1 - lineStart);
+      lineStart = eol + 1;
+      if (blockStart) {
+        if (!PlainStatusLine(line)) return QuickFail(s, kInternetInvalidServerResponse);
+        blockStart = false;
+        http10 = line[7] == '0';
+        location.clear();
+      }
+      const bool blank = line == "\r\n" || line == "\n";
+      if (!blank) {
+        const std::string_view t = Trim(line);
+        if (t.size() > 9 && SameHeaderName(t.substr(0, 9), "Location:")) location = Trim(t.substr(9));
+        OnHeaderLine(line);
+        continue;
+      }
+      const uint32_t status = blockStatus_;
+      OnHeaderLine(line);
+      if (finalHeaders_) {
+        done_ = true;
+        quickAnswer_ = true;
+        // Kept alive as libcurl would keep it, unless more came than the answer.
+        bool keep = lineStart == in.size();
+        bool closeLine = false, keepLine = false;
+        for (const auto& h : headers_) {
+          if (!SameHeaderName(h.first, "Connection")) continue;
+          for (size_t at = 0; at < h.second.size();) {
+            size_t comma = h.second.find(',', at);
+            if (comma == std::string::npos) comma = h.second.size();
+            const std::string_view token = Trim(std::string_view(h.second).substr(at, comma - at));
+            if (SameHeaderName(token, "close")) closeLine = true;
+            if (SameHeaderName(token, "keep-alive")) keepLine = true;
+            at = comma + 1;
+          }
+        }
+        if (closeLine || (http10 && !keepLine)) keep = false;
+        if (keep) {
+          waits_.idle = s;
+        } else {
+          shutdown(s, SHUT_RDWR);
+        }
+        return Quick::Answered;
+      }
+      if (status >= 200 && location.empty()) {
+        // libcurl ignores an empty Location and ends with this answer, its
+        // lines already given up.
+        finalHeaders_ = true;
+        status_ = status;
+        headers_.clear();
+        done_ = true;
+        quickAnswer_ = true;
+        shutdown(s, SHUT_RDWR);
+        return Quick::Answered;
+      }
+      if (status >= 200) {
+        // A redirect: libcurl follows it from here, with one follow used.
+        CURLU* u = curl_url();
+        char* target = nullptr;
+        char* newHost = nullptr;
+        char* oldHost = nullptr;
+        CURLU* first = curl_url();
+        const bool ok = u && first && curl_url_set(u, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK &&
+                        curl_url_set(first, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK &&
+                        curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) ==
+                            CURLUE_OK &&
+                        curl_url_get(u, CURLUPART_URL, &target, 0) == CURLUE_OK &&
+                        curl_url_get(u, CURLUPART_HOST, &newHost, 0) == CURLUE_OK &&
+                        curl_url_get(first, CURLUPART_HOST, &oldHost, 0) == CURLUE_OK;
+        if (ok) {
+          curlUrl_ = target;
+          dropHost_ = !curl_strequal(newHost, oldHost);
+        }
+        curl_free(target);
+        curl_free(newHost);
+        curl_free(oldHost);
+        curl_url_cleanup(u);
+        curl_url_cleanup(first);
+        // libcurl may go on over the connection, unless more came than the
+        // redirect's answer.
+        if (lineStart != in.size()) shutdown(s, SHUT_RDWR);
+        if (!ok) {
+          done_ = true;
+          doneResult_ = kInternetInvalidUrl;
+          return Quick::Failed;
+        }
+        redirectsLeft_ = 9;
+        return Quick::ToLibcurl;
+      }
+      blockStart = true;  // an interim answer: the next block follows
+    }
+  }
+}
+
 // What every transfer of a session and endpoint sets alike, once per handle.
 bool CurlTransfer::ConfigureShared() {
   const HttpSessionOptions& o = options_;
@@ -393,7 +686,6 @@ bool CurlTransfer::ConfigureShared() {
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, 10L);
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_UNRESTRICTED_AUTH, 0L);  // the login goes to this host only
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeouts.connectMs));
@@ -424,7 +716,10 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
     size_t end = extraHeaders.find("\r\n", start);
     if (end == std::string_view::npos) end = extraHeaders.size();
     const std::string line(extraHeaders.substr(start, end - start));
-    if (!line.empty()) {
+    // A redirect to another host name goes without the caller's Host line,
+    // as libcurl's own follow would.
+    const bool hostLine = line.size() >= 5 && SameHeaderName(std::string_view(line).substr(0, 5), "Host:");
+    if (!line.empty() && !(dropHost_ && hostLine)) {
       curl_slist* grown = curl_slist_append(headerList_, line.c_str());
       if (!grown) return false;
       headerList_ = grown;
@@ -434,7 +729,8 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
   if (fresh_ && !ConfigureShared()) return false;
   bool ok = true;
   auto set = [&](CURLoption opt, auto value) { ok = ok && curl_easy_setopt(easy_, opt, value) == CURLE_OK; };
-  set(CURLOPT_URL, url_.c_str());
+  set(CURLOPT_URL, curlUrl_.empty() ? url_.c_str() : curlUrl_.c_str());
+  set(CURLOPT_MAXREDIRS, redirectsLeft_);
   // A used handle still carries the verb of its last transfer.
   const bool head = verb_ == "HEAD";
   if (head) {

@@ -48,6 +48,11 @@ struct CurlWaits {
   std::vector<std::pair<curl_socket_t, int>> sockets;  // with CURL_POLL_IN, _OUT or _INOUT
   bool timerSet = false;
   SteadyClock::time_point timerDue;
+  // The socket of the kept-alive connection to the endpoint that libcurl
+  // holds idle in this multi handle's cache, as the last request left it
+  // (a whole answer read, nothing pending); CURL_SOCKET_BAD when unknown.
+  // Valid only between transfers: libcurl may close it during one.
+  curl_socket_t idle = CURL_SOCKET_BAD;
 
  private:
   static int OnSocket(CURL*, curl_socket_t s, int what, void* self, void*);
@@ -94,6 +99,10 @@ class CurlTransfer {
 
   bool Configure(std::string_view extraHeaders);
   bool ConfigureShared();
+  enum class Quick { Answered, Failed, ToLibcurl };
+  bool QuickHeadAllowed(std::string_view extraHeaders) const;
+  Quick QuickHead(std::string_view extraHeaders);
+  Quick QuickFail(curl_socket_t s, uint32_t result);
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
   size_t OnBody(const char* data, size_t len);
@@ -117,6 +126,12 @@ class CurlTransfer {
   const HttpSessionOptions& options_;
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
+  // What libcurl is given: url_ and every line, or where a redirect that
+  // QuickHead read leads, with the follows left and the lines that go there.
+  std::string curlUrl_;
+  long redirectsLeft_ = 10;
+  bool dropHost_ = false;
+  bool quickAnswer_ = false;  // QuickHead read the final answer itself
   curl_slist* headerList_ = nullptr;
   bool added_ = false;  // easy_ is in multi_
 

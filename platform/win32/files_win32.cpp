@@ -21,10 +21,11 @@ LocalFile::~LocalFile() {
 }
 
 // The size and the last-write time are asked for when first needed, in one
-// call that gives both.
+// call that gives both; that call needs the right to read the attributes,
+// which writing alone does not give.
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
-  HANDLE h = Open(path, GENERIC_WRITE, OPEN_ALWAYS);
+  HANDLE h = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
   position_ = 0;

@@ -518,6 +518,108 @@ TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
   }
 }
 
+// A HEAD as the first request of a connection and the same HEAD over a
+// connection kept from a request before are answered and logged alike.
+// (A connection the server closes unanswered is tried once more on a new
+// one when it was a kept one, as libcurl does.)
+TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
+  const std::string port = std::to_string(site_->Port(TestPort::Http));
+  TestResource page = TestPage("page", "text/plain");
+  page.lastModified = 784111777;
+  page.extraHeaders = {"X-Note: kept as sent"};
+  site_->Put("/warm", TestPage("w"));
+  site_->Put("/page", page);
+  site_->Put("/here", TestRedirect(301, "/page"));
+  site_->Put("/there", TestRedirect(302, "http://localhost:" + port + "/page"));
+  site_->Put("/loop", TestRedirect(302, "/loop"));
+  TestResource closing = TestPage("c");
+  closing.closeAfter = true;
+  site_->Put("/closing", closing);
+  TestResource refused = TestPage("r");
+  refused.headStatus = 405;
+  site_->Put("/refused", refused);
+  TestResource nothing = TestPage("n");
+  nothing.fault = TestFault::CloseWithoutAnswer;
+  site_->Put("/nothing", nothing);
+  TestResource stall = TestPage("s");
+  stall.fault = TestFault::StallBeforeAnswer;
+  site_->Put("/stall", stall);
+  TestResource garbage = TestPage("g");
+  garbage.fault = TestFault::Garbage;
+  site_->Put("/garbage", garbage);
+  const struct {
+    const char* path;
+    uint32_t sent, status;
+    std::string finalUrl, host;  // host: of the request for /page, if any
+    size_t sends, warmSends;     // requests for `path` from a new and from a kept connection
+  } cases[] = {
+      {"/page", 0, 200, "http://127.0.0.1:" + port + "/page", "Host: 127.0.0.1", 1, 1},
+      {"/here", 0, 200, "http://127.0.0.1:" + port + "/page", "Host: 127.0.0.1", 1, 1},
+      {"/there", 0, 200, "http://localhost:" + port + "/page", "Host: localhost:" + port, 1, 1},
+      {"/loop", kInternetRedirectFailed, 0, "", "", 11, 11},
+      {"/closing", 0, 200, "http://127.0.0.1:" + port + "/closing", "", 1, 1},
+      {"/refused", 0, 405, "http://127.0.0.1:" + port + "/refused", "", 1, 1},
+      {"/nothing", kInternetInvalidServerResponse, 0, "", "", 1, 2},
+      {"/stall", kInternetTimeout, 0, "", "", 1, 1},
+      {"/garbage", kInternetInvalidServerResponse, 0, "", "", 1, 1},
+  };
+  for (const bool warm : {false, true}) {
+    for (const auto& k : cases) {
+      const std::string what = std::string(warm ? "kept " : "new ") + k.path;
+      auto c = Connect(TestPort::Http, 300);
+      ASSERT_TRUE(c);
+      uint32_t kept = 0;
+      if (warm) {
+        ASSERT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
+        kept = site_->Requests().back().connection;
+      }
+      site_->ClearLog();
+      std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", k.path);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->Send(kBasicHeaders), k.sent) << what;
+      EXPECT_EQ(r->Status(), k.status) << what;
+      EXPECT_EQ(r->FinalUrl(), k.finalUrl) << what;
+      if (k.status == 200 && std::string(k.path) != "/closing") {
+        SYSTEMTIME st;
+        ASSERT_TRUE(r->LastModified(&st)) << what;
+        EXPECT_EQ(st.wYear, 1994);
+        char type[32];
+        ASSERT_TRUE(r->ContentType(type, sizeof type)) << what;
+        EXPECT_STREQ(type, "text/plain");
+        std::string note;
+        ASSERT_TRUE(r->Header("x-note", &note)) << what;
+        EXPECT_EQ(note, "kept as sent");
+        uint64_t length = 0;
+        EXPECT_TRUE(r->ContentLength(&length)) << what;
+        EXPECT_EQ(length, 4u);
+      }
+      uint32_t n = 1;
+      char buf[64];
+      if (k.sent == 0) {
+        EXPECT_EQ(r->Read(buf, sizeof buf, &n), 0u) << what;
+        EXPECT_EQ(n, 0u) << what;
+      }
+      r.reset();
+      const std::vector<LoggedRequest> log = site_->Requests();
+      ASSERT_FALSE(log.empty()) << what;
+      EXPECT_EQ(RequestsFor(k.path).size(), warm ? k.warmSends : k.sends) << what;
+      EXPECT_EQ(log[0].requestLine, std::string("HEAD ") + k.path + " HTTP/1.1") << what;
+      EXPECT_EQ(log[0].Lines("Host"), (std::vector<std::string>{"Host: 127.0.0.1"})) << what;
+      EXPECT_EQ(log[0].Lines("Accept"), (std::vector<std::string>{"Accept: */*"})) << what;
+      EXPECT_EQ(log[0].Lines("User-Agent"),
+                (std::vector<std::string>{"User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95/NT)"}))
+          << what;
+      if (warm) {
+        EXPECT_EQ(log[0].connection, kept) << what;
+      }
+      for (const LoggedRequest& l : RequestsFor("/page"))
+        EXPECT_EQ(l.Lines("Host"), (std::vector<std::string>{k.host})) << what;
+      // The connection serves on, whatever this answer was.
+      EXPECT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
+    }
+  }
+}
+
 // Every request of a connection with a login waits for the challenge,
 // however many went before (libcurl's handles would remember it).
 TEST_F(HttpSeam, EachRequestWithALoginWaitsForItsChallenge) {

@@ -253,13 +253,13 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
 }
 
 bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept {
-  if (!work || !work->scan) return false;
+  if (!work || !work->scan || work->listed) return false;
+  work->listed = true;
   try {
     work->scan->List(task);
   } catch (const std::bad_alloc&) {
     // Out of memory: the links not listed yet are lost to this run.
   }
-  work->scan.reset();
   return true;
 }
 

@@ -53,11 +53,11 @@ class RecordingScanner final : public PageScanner {
         // The texts as the receiver's fixes make them now.
         if (next_ >= links_.size()) return false;
         const Link& link = links_[next_++];
-        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local) : nullptr, &text)) return false;
+        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local()) : nullptr, &text)) return false;
       } else {
         Link& link = links_.emplace_back();
         link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
-        const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr;
+        const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local()) : nullptr;
         link.fixed = fix != nullptr;
         link.ignored = !TextOf(link, fix, &text) && link.verdict.outcome != LinkOutcome::Ignored;
         // Where the link leads as the page is written, for the run's last
@@ -108,13 +108,13 @@ class RecordingScanner final : public PageScanner {
       const LinkOutcome outcome = link.verdict.outcome;
       if (outcome == LinkOutcome::Ignored || outcome == LinkOutcome::Based) continue;
       // The fixes may have changed since the thread's snapshot.
-      const LinkFixes::Fix* fix = fixes.Find(link.verdict.local);
+      const LinkFixes::Fix* fix = fixes.Find(link.verdict.local());
       if (fix || link.fixed) {
         std::optional<std::string> now, then;
         const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &now);
         if (!link.ignored)
           (void)LinkText(link.verdict, context(), browserNames_,
-                         link.fixed ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr, &then);
+                         link.fixed ? LinkFixes::Find(*fixes_, link.verdict.local()) : nullptr, &then);
         if (ignored != link.ignored || now != then) changed = true;
         link.ignored = ignored;
       }

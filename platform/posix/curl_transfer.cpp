@@ -515,7 +515,8 @@ CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
     if (line.empty()) continue;
     const std::string_view name = line.substr(0, line.find(':'));
     if (SameHeaderName(name, "Host")) {
-      request.append(line).append("\r\n");
+      // libcurl writes the name its own way and the caller's value after it.
+      request.append("Host:").append(line.substr(5)).append("\r\n");
       continue;
     }
     if (SameHeaderName(name, "Accept")) accept = true;

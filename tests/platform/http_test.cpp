@@ -491,6 +491,8 @@ TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
   auto c = Connect();
   ASSERT_TRUE(c);
   const std::string ranged = std::string(kBasicHeaders) + "\r\nRange: bytes=1000-";
+  // libcurl writes a Host line of the caller's with its own spelling of the name.
+  const std::string lower = "host: 127.0.0.1\r\nAccept: */*";
   const struct {
     const char* verb;
     std::string headers;
@@ -498,7 +500,8 @@ TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
     size_t body;
   } steps[] = {
       {"GET", ranged, 206, 2000}, {"HEAD", kBasicHeaders, 200, 0}, {"GET", kBasicHeaders, 200, 3000},
-      {"HEAD", ranged, 206, 0},   {"GET", kBasicHeaders, 200, 3000},
+      {"HEAD", ranged, 206, 0},   {"GET", kBasicHeaders, 200, 3000}, {"HEAD", lower, 200, 0},
+      {"GET", lower, 200, 3000},
   };
   for (const auto& step : steps) {
     const Outcome o = Exchange(*c, step.verb, "/a", step.headers.c_str());
@@ -514,6 +517,7 @@ TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
     EXPECT_EQ(log[i].Lines("Range"),
               withRange ? std::vector<std::string>{"Range: bytes=1000-"} : std::vector<std::string>{})
         << i;
+    EXPECT_EQ(log[i].Lines("Host"), (std::vector<std::string>{"Host: 127.0.0.1"})) << i;
     EXPECT_EQ(log[i].connection, log[0].connection) << i;
   }
 }

@@ -471,8 +471,7 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   }
   if (message == WM_TASK_FILTERED) {
     const std::string key = std::string(rec.host) + rec.path;
-    if (task->filteredList->FindPath(key) < 0)
-      task->filteredList->Add(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
+    (void)task->filteredList->AddNew(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
     // The line says which rule refused the URL.
     std::string line = Format(log_text::kFiltered, rec.path);
     if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
@@ -488,8 +487,8 @@ void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   if (stored) MendName(task, &named);
   uint32_t flags = stored ? 1u : 0u;
   if (rec.contentClass == kContentPage) flags |= kItemPage;
-  if (task->downloadedList->FindPath(rec.path) < 0)
-    task->downloadedList->Add(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme, rec.port);
+  (void)task->downloadedList->AddNew(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme,
+                                     rec.port);
   if (stored) {
     // A file that went on from its local copy says from where.
     if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));

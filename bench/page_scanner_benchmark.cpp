@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/link_handler.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "platform/path.h"
@@ -291,12 +294,123 @@ void BM_ScanKeptDocSite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// A scanner that reads every link as the download thread does, without
+// the lists: judged and named (ReadLink), then written (LinkText).
+class LinkReader : public PageScanner {
+ public:
+  LinkReader(std::string_view top, const TaskSettings& settings, bool read)
+      : PageScanner(top, kStore, false),
+        settings_(settings),
+        browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
+        read_(read) {}
+  bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
+    ++links;
+    if (!read_) {
+      benchmark::DoNotOptimize(spot.value.data());
+      return false;
+    }
+    const LinkVerdict verdict = ReadLink(context(), settings_, {}, spot);
+    if (verdict.outcome == LinkOutcome::Ignored) return false;
+    std::optional<std::string> text = verdict.rewrite;
+    if (verdict.outcome != LinkOutcome::Based && !LinkText(verdict, context(), browserNames_, nullptr, &text))
+      return false;
+    if (!text) return false;
+    replacement->swap(*text);
+    return true;
+  }
+  int64_t links = 0;
+
+ private:
+  const TaskSettings& settings_;
+  const bool browserNames_;
+  const bool read_;
+};
+
+// Reads the links of every page of `site` with LinkReader (or, without
+// `read`, only finds them); returns the number of links.
+int64_t ReadSiteLinks(const TaskSettings& settings, std::string_view top, const std::vector<SitePage>& site,
+                      const std::vector<std::string>& texts, bool keptLinks, bool read) {
+  int64_t links = 0;
+  const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
+  for (size_t i = 0; i < site.size(); ++i) {
+    std::string local;
+    if (!StartPageLocalName(kStore, site[i].path, "/", &local, browserNames)) continue;
+    LinkReader reader(top, settings, read);
+    reader.context().keptLinks = keptLinks;
+    reader.ParseText(site[i].path, local, texts[i]);
+    reader.WalkLinks(nullptr);
+    benchmark::DoNotOptimize(reader.Rewritten());
+    links += reader.links;
+  }
+  return links;
+}
+
+// The link reading, per link, over the documentation site as a first run
+// (first arg 0) and as an update run meets it (1: the pages as the first run
+// wrote them); with the second arg 0 the links are only found, so the time
+// the reading takes is the difference.
+void BM_ReadDocSiteLinks(benchmark::State& state) {
+  const std::vector<SitePage>& site = DocSite();
+  const std::unique_ptr<Task> task = FreshTask();
+  const TaskSettings& settings = task->settings();
+  std::vector<std::string> texts = TextsOf(site);
+  const bool kept = state.range(0) != 0;
+  if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
+  int64_t links = 0;
+  for (auto _ : state)
+    links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
+  state.SetItemsProcessed(links);
+}
+
+// Pages shaped like a generated site's: a few links each, nearly all of
+// them to other pages two folders up and over, none repeated in a page.
+std::vector<SitePage> GenSite() {
+  std::vector<SitePage> pages;
+  constexpr int kPages = 2000, kSections = 20;
+  char path[64], link[192];
+  for (int i = 0; i < kPages; ++i) {
+    std::snprintf(path, sizeof path, "/s%03d/b%d/p%05d.html", i % kSections, (i / kSections) % 4, i);
+    std::string text = "<!DOCTYPE html>\n<html><head><link rel=\"stylesheet\" href=\"../../css/style" +
+                       std::to_string(i % kSections) + ".css\"></head><body><ul>\n";
+    for (int k = 1; k <= 8; ++k) {
+      const int j = (i * 7 + k * 131) % kPages;
+      std::snprintf(link, sizeof link, "<li><a href=\"../../s%03d/b%d/p%05d.html\">p</a></li>\n",
+                    j % kSections, (j / kSections) % 4, j);
+      text += link;
+    }
+    text += "<li><a href=\"../../index.html\">home</a></li></ul>\n";
+    for (int k = 0; k < 2; ++k)
+      text += "<p><img src=\"../../img/g0" + std::to_string(k) + "/pic" + std::to_string((i + k * 97) % 400) +
+              ".png\"></p>\n";
+    text +=
+        "<p><a href=\"../../s000/b0/p" + std::to_string(i) + ".html?view=wide\">wide</a></p></body></html>\n";
+    pages.push_back({path, std::move(text)});
+  }
+  return pages;
+}
+
+// The same over the generated site, first run and update run.
+void BM_ReadGenSiteLinks(benchmark::State& state) {
+  const std::vector<SitePage> site = GenSite();
+  const std::unique_ptr<Task> task = FreshTask();
+  const TaskSettings& settings = task->settings();
+  std::vector<std::string> texts = TextsOf(site);
+  const bool kept = state.range(0) != 0;
+  if (kept) texts = ScanSite(FreshTask().get(), site, std::move(texts), false);
+  int64_t links = 0;
+  for (auto _ : state)
+    links += ReadSiteLinks(settings, "http://docs.example/", site, texts, kept, state.range(1) != 0);
+  state.SetItemsProcessed(links);
+}
+
 BENCHMARK(BM_SplitAndWalk)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWithLinkHandler)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPageFile)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitAndWalkDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanDocSite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanKeptDocSite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocSiteLinks)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGenSiteLinks)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ov

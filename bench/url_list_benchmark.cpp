@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/url_list.h"
@@ -71,9 +73,32 @@ void BM_FindPath(benchmark::State& state) {
   }
 }
 
+// The list step of a page's links: ContainsPath for paths spread over the
+// whole list (one in two listed), each looked up once in turn, as links of
+// a site's pages are against the downloaded list of a run.
+void BM_ContainsPathSpread(benchmark::State& state) {
+  UrlList list;
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::string> asked;
+  char path[64];
+  for (int i = 0; i < 2 * n; ++i) {
+    std::snprintf(path, sizeof path, "/s%03d/b%d/p%05d.html", (i * 7) % 100, i % 4, i);
+    if (i % 2 == 0) list.Add(path, path, "host", 0, 0);
+    asked.emplace_back(path);
+  }
+  // A fixed shuffle, so that neighbours in the list are not neighbours in time.
+  for (size_t i = asked.size() - 1; i > 0; --i) std::swap(asked[i], asked[(i * 2654435761u) % (i + 1)]);
+  size_t at = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(list.ContainsPath(asked[at]));
+    if (++at == asked.size()) at = 0;
+  }
+}
+
 BENCHMARK(BM_Add)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_TakeFirst)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_FindPath)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ContainsPathSpread)->Arg(1000)->Arg(14000)->Arg(100000);
 
 }  // namespace
 }  // namespace ov

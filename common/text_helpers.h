@@ -27,6 +27,9 @@ void AppendUtf8(std::string* out, uint32_t cp);
 size_t FindNoCase(std::string_view text, std::string_view pattern);
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // Texts compared this way are mostly equal as they stand (hosts, top
+  // URLs): one memcmp tells that before any byte is folded.
+  if (a == b) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
   return true;

@@ -24,7 +24,7 @@ std::string_view FromHostOn(std::string_view url) {
   return mark == std::string_view::npos ? url : url.substr(mark + 3);
 }
 
-bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
+bool CrackUrlView(std::string_view url, UrlView* out, CrackMode mode) {
   const size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   for (size_t i = 0; i < colon; ++i) {
@@ -33,8 +33,6 @@ bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
                     (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
     if (!ok) return false;
   }
-  // The parts are found as views and copied into *out once the URL is
-  // known to crack: this runs for every link of every page.
   const std::string_view scheme = url.substr(0, colon);
   std::string_view user, password, host, path, fragment;
   bool hierarchical = url.substr(colon + 1, 2) == "//";
@@ -102,25 +100,41 @@ bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
       explicitPort = true;
     }
   }
-  out->scheme.assign(scheme);
-  for (char& c : out->scheme) c = FoldAscii(c);
-  out->kind = SchemeKind(out->scheme);
-  out->user.assign(user);
-  out->password.assign(password);
-  out->host.assign(host);
+  out->scheme = scheme;
+  out->kind = SchemeKind(scheme);
+  out->user = user;
+  out->password = password;
+  out->host = host;
   out->port = port;
   out->explicitPort = explicitPort;
   if (!hierarchical) {
-    out->path.assign(path);
+    out->path = path;
   } else if (path.empty()) {
     out->path = "/";
   } else if (path[0] == '?') {
-    out->path = "/";
-    out->path.append(path);
+    out->pathStore = "/";
+    out->pathStore.append(path);
+    out->path = out->pathStore;
   } else {
-    out->path.assign(path);
+    out->path = path;
   }
-  out->fragment.assign(fragment);
+  out->fragment = fragment;
+  return true;
+}
+
+bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode) {
+  UrlView view;
+  if (!CrackUrlView(url, &view, mode)) return false;
+  out->scheme.assign(view.scheme);
+  for (char& c : out->scheme) c = FoldAscii(c);
+  out->kind = view.kind;
+  out->user.assign(view.user);
+  out->password.assign(view.password);
+  out->host.assign(view.host);
+  out->port = view.port;
+  out->explicitPort = view.explicitPort;
+  out->path.assign(view.path);
+  out->fragment.assign(view.fragment);
   return true;
 }
 

@@ -38,6 +38,24 @@ enum class CrackMode : uint8_t {
 // ("http://") cracks with an empty host.  `url` must not view into *out.
 [[nodiscard]] bool CrackUrl(std::string_view url, UrlParts* out, CrackMode mode = CrackMode::Hierarchical);
 
+// The parts as views into the cracked text, for the loops that crack a URL
+// per link only to look at it.  The scheme is as written (not lower-cased);
+// the path as UrlParts has it, which only for a host followed by nothing or
+// by "?" is not a view of the text but of `pathStore` (so a UrlView is
+// read where it was cracked, not copied).
+struct UrlView {
+  std::string_view scheme;
+  UrlScheme kind = UrlScheme::Other;
+  std::string_view user, password, host;
+  uint16_t port = 0;
+  bool explicitPort = false;
+  std::string_view path, fragment;
+  std::string pathStore;
+};
+
+// CrackUrl without copies; `out` views into `url`, which must outlive it.
+[[nodiscard]] bool CrackUrlView(std::string_view url, UrlView* out, CrackMode mode = CrackMode::Hierarchical);
+
 // The URL from its host part on: the text after "://", or the whole text
 // when it has none.  Ranges are compared on this part, so http and https
 // URLs of one site share a range.

@@ -86,10 +86,12 @@ bool ExtensionFits(std::string_view ext, NameKind kind) {
 
 }  // namespace
 
-NameKind PredictKind(std::string_view name, LinkRole role) {
+namespace {
+
+NameKind PredictKindOf(const Split& split, LinkRole role) {
   if (role == LinkRole::Stylesheet) return NameKind::Stylesheet;
   if (role == LinkRole::Script) return NameKind::Script;
-  const std::string_view ext = NameExtension(SplitName(name).base);
+  const std::string_view ext = NameExtension(split.base);
   if (EqualsNoCase(ext, "css")) return NameKind::Stylesheet;
   if (OneOf(ext, {"js", "mjs"})) return NameKind::Script;
   if (IsPageExt(ext)) return NameKind::Page;
@@ -98,6 +100,12 @@ NameKind PredictKind(std::string_view name, LinkRole role) {
   if ((role == LinkRole::Navigation || role == LinkRole::Base) && (ext.empty() || IsServerProgram(ext)))
     return NameKind::Page;
   return NameKind::Unknown;
+}
+
+}  // namespace
+
+NameKind PredictKind(std::string_view name, LinkRole role) {
+  return PredictKindOf(SplitName(name), role);
 }
 
 NameKind KindOfContentType(std::string_view contentType, std::string* extension) {
@@ -130,16 +138,23 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
   return NameKind::Unknown;
 }
 
+namespace {
+
 // The extension that makes the name browser-ready, without the dot; empty
 // when the name is ready as it is.
-std::string_view BrowserExtension(std::string_view localName, NameKind kind, std::string_view extension) {
-  const Split s = SplitName(localName);
+std::string_view BrowserExtensionOf(const Split& s, NameKind kind, std::string_view extension) {
   const std::string_view own = NameExtension(s.base);
   const std::string_view target = ExtensionOfKind(kind, extension.empty() ? own : extension);
   if (target.empty()) return {};
   if (!s.query && (kind == NameKind::Unknown || ExtensionFits(own, kind))) return {};
   return target;
 }
+
+std::string_view BrowserExtension(std::string_view localName, NameKind kind, std::string_view extension) {
+  return BrowserExtensionOf(SplitName(localName), kind, extension);
+}
+
+}  // namespace
 
 std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension) {
   std::string out(localName);
@@ -150,6 +165,15 @@ std::string BrowserReadyName(std::string_view localName, NameKind kind, std::str
 void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension) {
   // A copy: the extension may be the name's own, which the append may move.
   const std::string target(BrowserExtension(*localName, kind, extension));
+  if (target.empty()) return;
+  *localName += '.';
+  *localName += target;
+}
+
+void AppendBrowserExtensionFor(std::string* localName, LinkRole role) {
+  const Split s = SplitName(*localName);
+  // A copy: the extension may be the name's own, which the append may move.
+  const std::string target(BrowserExtensionOf(s, PredictKindOf(s, role), {}));
   if (target.empty()) return;
   *localName += '.';
   *localName += target;
@@ -198,45 +222,79 @@ std::string WithoutRenamedExtension(std::string_view urlPath) {
   return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
 }
 
-std::string BrowserLink(std::string_view relativePath) {
-  static const char kHex[] = "0123456789ABCDEF";
-  static constexpr ByteSet kKept(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-      "-._~/\\!$&*+;=@");
-  std::string out;
-  out.reserve(relativePath.size() + 8);
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr ByteSet kBrowserLinkKept(
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+    "-._~/\\!$&*+;=@");
+
+}  // namespace
+
+void AppendBrowserLink(std::string* out, std::string_view relativePath) {
   size_t plain = 0;  // the bytes before i that are kept, appended in one piece
   for (size_t i = 0; i < relativePath.size(); ++i) {
-    if (kKept(relativePath[i])) continue;
+    if (kBrowserLinkKept(relativePath[i])) continue;
     const auto c = static_cast<unsigned char>(relativePath[i]);
-    out.append(relativePath.substr(plain, i - plain));
-    out += '%';
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
+    out->append(relativePath.substr(plain, i - plain));
+    *out += '%';
+    *out += kHexDigits[c >> 4];
+    *out += kHexDigits[c & 15];
     plain = i + 1;
   }
-  out.append(relativePath.substr(plain));
+  out->append(relativePath.substr(plain));
+}
+
+std::string BrowserLink(std::string_view relativePath) {
+  std::string out;
+  out.reserve(relativePath.size() + 8);
+  AppendBrowserLink(&out, relativePath);
   return out;
 }
 
+bool IsBrowserLinkOf(std::string_view link, std::string_view relativePath) {
+  if (link.size() < relativePath.size()) return false;
+  size_t j = 0;
+  for (const char c : relativePath) {
+    if (kBrowserLinkKept(c)) {
+      if (j >= link.size() || link[j] != c) return false;
+      ++j;
+    } else {
+      const auto u = static_cast<unsigned char>(c);
+      if (link.size() - j < 3 || link[j] != '%' || link[j + 1] != kHexDigits[u >> 4] ||
+          link[j + 2] != kHexDigits[u & 15])
+        return false;
+      j += 3;
+    }
+  }
+  return j == link.size();
+}
+
 std::string BrowserLinkDecoded(std::string_view link) {
+  std::string out;
+  AppendBrowserLinkDecoded(&out, link);
+  return out;
+}
+
+void AppendBrowserLinkDecoded(std::string* to, std::string_view link) {
   const auto hex = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
-  std::string out;
-  out.reserve(link.size());
+  std::string& out = *to;
+  out.reserve(out.size() + link.size());
+  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
   for (size_t i = 0; i < link.size(); ++i) {
     if (link[i] == '%' && i + 2 < link.size() && hex(link[i + 1]) >= 0 && hex(link[i + 2]) >= 0) {
+      out.append(link.substr(plain, i - plain));
       out += static_cast<char>(hex(link[i + 1]) * 16 + hex(link[i + 2]));
       i += 2;
-    } else {
-      out += link[i];
+      plain = i + 1;
     }
   }
-  return out;
+  out.append(link.substr(plain));
 }
 
 }  // namespace ov

@@ -49,6 +49,9 @@ NameKind KindOfContentType(std::string_view contentType, std::string* extension)
 std::string BrowserReadyName(std::string_view localName, NameKind kind, std::string_view extension = {});
 // The same made in place.
 void AppendBrowserExtension(std::string* localName, NameKind kind, std::string_view extension = {});
+// In place for the kind PredictKind gives the name's last segment and the
+// role of the link to it, the name read once for both.
+void AppendBrowserExtensionFor(std::string* localName, LinkRole role);
 
 // Whether the name already says `kind` by its extension (for a picture or
 // font: any picture or font extension).
@@ -79,9 +82,16 @@ std::string WithoutRenamedExtension(std::string_view urlPath);
 // browser that decodes the link before it opens the file finds the stored
 // name ("a%20b.htm" is linked as "a%2520b.htm").
 std::string BrowserLink(std::string_view relativePath);
+// The same appended to *out.
+void AppendBrowserLink(std::string* out, std::string_view relativePath);
+// Whether `link` is BrowserLink(relativePath), told without making it: a
+// page an earlier run wrote holds its links in that form already.
+bool IsBrowserLinkOf(std::string_view link, std::string_view relativePath);
 
 // The relative path a browser link names: every %XX decoded once, the
 // inverse of BrowserLink.
 std::string BrowserLinkDecoded(std::string_view link);
+// The same appended to *out.
+void AppendBrowserLinkDecoded(std::string* out, std::string_view link);
 
 }  // namespace ov

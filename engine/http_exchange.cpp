@@ -130,11 +130,14 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
 }
 
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
-  (void)CreateFolders(record->localPath);
   const bool beside = record->besideLocal;
   const std::string written = beside ? PartialName(record->localPath) : std::string(record->localPath);
   LocalFile file;
-  if (!file.OpenForWriting(written.c_str())) return beside ? kFetchBesideBusy : kFetchFileFailed;
+  // Most files go into a folder that is there already: the folders are made
+  // when an open finds none.
+  const bool opened = file.OpenForWriting(written.c_str()) ||
+                      (CreateFolders(record->localPath) && file.OpenForWriting(written.c_str()));
+  if (!opened) return beside ? kFetchBesideBusy : kFetchFileFailed;
   // What a crash left beside the name is no part of this fetch.
   if (beside) EndFileAt(file, 0);
   // Not kept when the fetch does not complete.

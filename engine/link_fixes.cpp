@@ -19,41 +19,59 @@ namespace ov {
 
 namespace {
 
-// The local file a relative link of the page at pageLocal names, or empty
-// when the link is not a relative path (a URL, a root path, a fragment).
-std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal, std::string_view link) {
-  if (link.empty() || link[0] == '/' || link[0] == '\\') return {};
+// Whether `link` may be a relative path: not empty, no root path, no URL.
+bool MayBeRelative(std::string_view link) {
+  if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
   const size_t colon = link.find(':');
-  if (colon != std::string_view::npos && link.find_first_of("/\\") > colon) return {};
-  // Built in place: the store folder, then one part per folder of the
-  // page and per part of the link, each after a separator but the first.
-  std::string local(storeFolder);
-  local.reserve(pageLocal.size() + link.size());
-  size_t parts = 0;
-  const auto push = [&](std::string_view part) {
-    if (parts++ > 0) local += kPathSeparator;
-    local.append(part);
-  };
+  return colon == std::string_view::npos || link.find_first_of("/\\") < colon;
+}
+
+// The start of every target of the page at pageLocal: the store folder,
+// then one part per folder of the page, each after a separator but the
+// first; *parts counts them.
+void PageFolderParts(std::string_view storeFolder, std::string_view pageLocal, std::string* local, size_t* parts) {
+  local->assign(storeFolder);
+  *parts = 0;
   std::string_view below = pageLocal.substr(std::min(storeFolder.size(), pageLocal.size()));
   for (size_t start = 0;;) {
     const size_t sep = below.find(kPathSeparator, start);
     if (sep == std::string_view::npos) break;
-    push(below.substr(start, sep - start));
+    if ((*parts)++ > 0) *local += kPathSeparator;
+    local->append(below.substr(start, sep - start));
     start = sep + 1;
   }
+}
+
+// Appends the parts of a relative link to `local` (PageFolderParts of its
+// page, `parts` of them, over a store folder of storeSize bytes); false
+// when the link climbs out of the store folder.
+bool AppendLinkParts(std::string* local, size_t parts, size_t storeSize, std::string_view link) {
   for (size_t start = 0; start <= link.size();) {
     size_t sep = link.find_first_of("/\\", start);
     if (sep == std::string_view::npos) sep = link.size();
     const std::string_view seg = link.substr(start, sep - start);
     if (seg == "..") {
-      if (parts == 0) return {};
+      if (parts == 0) return false;
       // The last part goes with the separator before it.
-      local.resize(--parts == 0 ? storeFolder.size() : local.rfind(kPathSeparator));
+      local->resize(--parts == 0 ? storeSize : local->rfind(kPathSeparator));
     } else if (seg != "." && !(seg.empty() && sep < link.size())) {
-      push(seg);
+      if (parts++ > 0) *local += kPathSeparator;
+      local->append(seg);
     }
     start = sep + 1;
   }
+  return true;
+}
+
+// The local file a relative link of the page at pageLocal names, or empty
+// when the link is not a relative path (a URL, a root path, a fragment).
+std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal, std::string_view link) {
+  if (!MayBeRelative(link)) return {};
+  std::string local;
+  local.reserve(storeFolder.size() + pageLocal.size() + link.size());
+  size_t parts;
+  PageFolderParts(storeFolder, pageLocal, &local, &parts);
+  if (!AppendLinkParts(&local, parts, storeFolder.size(), link)) return {};
   return local;
 }
 
@@ -124,8 +142,21 @@ std::string LinkFixes::LinkTarget(std::string_view storeFolder, std::string_view
 }
 
 void LinkFixes::Targets::AddLink(std::string_view storeFolder, std::string_view pageLocalPath, std::string_view link) {
-  const std::string target = LinkTarget(storeFolder, pageLocalPath, link, browserLinks_);
-  if (!target.empty()) hashes_.push_back(std::hash<std::string_view>()(target));
+  // LinkTarget, with the page's folder parts worked out once for all its
+  // links and the target made in a buffer that the links share.
+  link = link.substr(0, link.find('#'));
+  std::string decoded;
+  if (browserLinks_ && link.find('%') != std::string_view::npos) link = decoded = BrowserLinkDecoded(link);
+  if (!MayBeRelative(link)) return;
+  if (!prefixKnown_ || prefixStore_ != storeFolder || prefixPage_ != pageLocalPath) {
+    prefixStore_.assign(storeFolder);
+    prefixPage_.assign(pageLocalPath);
+    PageFolderParts(storeFolder, pageLocalPath, &prefix_, &prefixParts_);
+    prefixKnown_ = true;
+  }
+  scratch_.assign(prefix_);
+  if (!AppendLinkParts(&scratch_, prefixParts_, storeFolder.size(), link) || scratch_.empty()) return;
+  hashes_.push_back(std::hash<std::string_view>()(scratch_));
 }
 
 void LinkFixes::Moved(std::string from, std::string to) {
@@ -172,7 +203,7 @@ LinkFixes::Map& LinkFixes::Writable() {
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
-  pages_.push_back(Page{std::move(localPath), syntax, false, Targets(false)});
+  pages_.push_back(Page{std::move(localPath), syntax, false, false, {}});
 }
 
 void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets targets) {
@@ -180,7 +211,8 @@ void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets ta
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
   hashes.shrink_to_fit();
-  pages_.push_back(Page{std::move(localPath), syntax, true, std::move(targets)});
+  // Only the hashes stay with the page, not what served to make them.
+  pages_.push_back(Page{std::move(localPath), syntax, true, targets.browserLinks_, std::move(hashes)});
 }
 
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
@@ -194,9 +226,8 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
     fixedNames.insert(LastPart(name));
   }
   const auto mayNeedMending = [&](const Page& page) {
-    if (!page.targetsKnown || page.targets.browserLinks_ != browserLinks) return true;
-    return std::any_of(page.targets.hashes_.begin(), page.targets.hashes_.end(),
-                       [&](size_t h) { return fixed.count(h) != 0; });
+    if (!page.targetsKnown || page.browserLinks != browserLinks) return true;
+    return std::any_of(page.hashes.begin(), page.hashes.end(), [&](size_t h) { return fixed.count(h) != 0; });
   };
   std::unordered_set<std::string_view> done;
   std::vector<const Page*> todo;

@@ -68,6 +68,11 @@ class LinkFixes {
     friend class LinkFixes;
     std::vector<size_t> hashes_;
     bool browserLinks_;
+    // The start every target of the page shares (its folder parts), for
+    // the store folder and page it was made for; and the target being made.
+    bool prefixKnown_ = false;
+    std::string prefixStore_, prefixPage_, prefix_, scratch_;
+    size_t prefixParts_ = 0;
   };
   // The local file that `link` of the page at pageLocalPath names as Apply
   // reads it (decoded first when `browserLinks`; without its fragment), or
@@ -92,7 +97,8 @@ class LinkFixes {
     std::string local;
     PageSyntax syntax;
     bool targetsKnown;
-    Targets targets;
+    bool browserLinks;            // how its targets were read
+    std::vector<size_t> hashes;   // of its targets, sorted, when targetsKnown
   };
   // The map to change, copied first when a snapshot still shares it.
   // Called under snapshotLock_.

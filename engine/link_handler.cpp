@@ -1,8 +1,9 @@
 #include "engine/link_handler.h"
 
+#include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
@@ -11,6 +12,7 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/url_combine.h"
+#include "platform/path.h"
 
 namespace ov {
 
@@ -18,16 +20,15 @@ namespace {
 
 constexpr size_t kMaxUrl = 255;
 
-// The folder of a resource outside the range (on the start host or
-// another): its host name, with a port that is not the scheme's default
+// Appends the folder of a resource outside the range (on the start host
+// or another): its host name, with a port that is not the scheme's default
 // behind "_" (a ":" is no file name character).
-std::string HostFolder(const UrlParts& url) {
-  std::string folder = url.host;
+void AppendHostFolder(std::string* out, const UrlView& url) {
+  out->append(url.host);
   if (url.explicitPort && url.port != DefaultPort(url.kind)) {
-    folder += '_';
-    folder += std::to_string(url.port);
+    *out += '_';
+    *out += std::to_string(url.port);
   }
-  return folder;
 }
 
 // A link without scheme, host or root: a path relative to the page.
@@ -38,20 +39,17 @@ bool IsRelativePath(std::string_view link) {
   return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
-LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
-                         const LinkSpot& spot);
-
-struct ViewHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
 // Most verdicts a memo holds: a page with more distinct links (a long index,
 // a generated list) reads the rest anew rather than keep a verdict of each.
 constexpr size_t kMemoVerdicts = 4096;
 
 }  // namespace
 
+// What the link handler keeps of a page while its links are read: what
+// depends on the page's URL and the settings alone (the base split once,
+// the host the start URL redirected to), the rooms its texts are made in,
+// reused from link to link, and the verdicts so far.
+//
 // A page links the same targets again and again: every "#name" of it is the
 // page itself, and its menus and cross references repeat.  ReadLink's
 // verdict depends on the link's text without its fragment, its role, the
@@ -60,7 +58,7 @@ constexpr size_t kMemoVerdicts = 4096;
 // come per link.
 struct LinkMemo {
   // What the verdicts were made with.
-  std::string pageUrl, topUrl, topHost, storeFolder;
+  std::string topUrl, topHost, storeFolder;  // and the page's URL: base's text
   bool keptLinks = false;
   std::string redirectedTop;
   const TaskSettings* settings = nullptr;
@@ -68,19 +66,73 @@ struct LinkMemo {
   int32_t maxDepth = 0;
   std::string alwaysDownloadExts, alwaysSkipExts;
 
-  size_t count = 0;
-  // By role, by the link's text without its fragment; the verdicts have no
-  // fragment, nor one behind a Refused link's rewrite.
-  std::unordered_map<std::string, LinkVerdict, ViewHash, std::equal_to<>> verdicts[7];
+  // Made from those.
+  std::unique_ptr<UrlBase> base;  // the page's URL
+  bool redirected = false;        // redirectedTop cracks
+  std::string redirectedHost;     // its host, then
+
+  // Rooms for one link's texts.
+  std::string decoded, absolute, outside, local;
+
+  // The verdicts by role and by the link's text without its fragment; they
+  // have no fragment, nor one behind a Refused link's rewrite.  An open
+  // table of indexes into the entries: a page's verdicts live no longer
+  // than the page, so they are kept without a node or a key of their own
+  // (the text is the target's, or the entry's for an ignored link).
+  struct Entry {
+    size_t hash = 0;
+    LinkRole role = LinkRole::Navigation;
+    LinkVerdict verdict;
+    std::string ignoredText;
+    std::string_view Text() const {
+      return verdict.target ? verdict.target->value() : std::string_view(ignoredText);
+    }
+  };
+  std::vector<Entry> entries;
+  std::vector<uint32_t> slots;  // entry index + 1, or 0; a power of two, at most half full
+
+  static size_t HashOf(std::string_view text, LinkRole role) {
+    return std::hash<std::string_view>()(text) ^ (static_cast<size_t>(role) * 0x9E3779B97F4A7C15ull);
+  }
+  const LinkVerdict* Find(std::string_view text, LinkRole role, size_t hash) const {
+    if (slots.empty()) return nullptr;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+      const Entry& e = entries[slots[i] - 1];
+      if (e.hash == hash && e.role == role && e.Text() == text) return &e.verdict;
+    }
+    return nullptr;
+  }
+  void Add(std::string_view text, LinkRole role, size_t hash, LinkVerdict verdict) {
+    if ((entries.size() + 1) * 2 > slots.size()) {
+      // Grown, and every entry placed again.
+      slots.assign(slots.empty() ? 32 : slots.size() * 2, 0);
+      const size_t mask = slots.size() - 1;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        size_t i = entries[k].hash & mask;
+        while (slots[i] != 0) i = (i + 1) & mask;
+        slots[i] = static_cast<uint32_t>(k + 1);
+      }
+      entries.reserve(slots.size() / 2);
+    }
+    Entry& e = entries.emplace_back();
+    e.hash = hash;
+    e.role = role;
+    e.verdict = std::move(verdict);
+    if (!e.verdict.target) e.ignoredText.assign(text);
+    const size_t mask = slots.size() - 1;
+    size_t i = hash & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = static_cast<uint32_t>(entries.size());
+  }
 
   bool MadeWith(const PageContext& page, const TaskSettings& s, std::string_view top) const {
-    return settings == &s && keptLinks == page.keptLinks && pageUrl == page.pageUrl && redirectedTop == top &&
-           topUrl == page.topUrl && topHost == page.topHost && storeFolder == page.storeFolder &&
-           filterFlags == s.filterFlags && maxDepth == s.maxDepth && alwaysDownloadExts == s.alwaysDownloadExts &&
-           alwaysSkipExts == s.alwaysSkipExts;
+    return settings == &s && keptLinks == page.keptLinks && base && base->text() == page.pageUrl &&
+           redirectedTop == top && topUrl == page.topUrl && topHost == page.topHost &&
+           storeFolder == page.storeFolder && filterFlags == s.filterFlags && maxDepth == s.maxDepth &&
+           alwaysDownloadExts == s.alwaysDownloadExts && alwaysSkipExts == s.alwaysSkipExts;
   }
   void Restart(const PageContext& page, const TaskSettings& s, std::string_view top) {
-    pageUrl = page.pageUrl;
     topUrl = page.topUrl;
     topHost = page.topHost;
     storeFolder = page.storeFolder;
@@ -91,47 +143,62 @@ struct LinkMemo {
     maxDepth = s.maxDepth;
     alwaysDownloadExts = s.alwaysDownloadExts;
     alwaysSkipExts = s.alwaysSkipExts;
-    count = 0;
-    for (auto& byText : verdicts) byText.clear();
+    base = std::make_unique<UrlBase>(page.pageUrl);
+    UrlView cracked;
+    redirected = !redirectedTop.empty() && CrackUrlView(redirectedTop, &cracked);
+    redirectedHost.assign(redirected ? cracked.host : std::string_view{});
+    entries.clear();
+    slots.clear();
   }
 };
 
 void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
+namespace {
+
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
+                         std::string_view redirectedTop, const LinkSpot& spot);
+
+}  // namespace
+
 LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
                      const LinkSpot& spot) {
-  // A cut link is ignored at once; a base moves the page's URL.
-  if (spot.cut || spot.role == LinkRole::Base) return ReadLinkAnew(page, settings, redirectedTop, spot);
-  const size_t hash = spot.value.find('#');
-  const std::string_view value = spot.value.substr(0, hash);
-  const std::string_view fragment = hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+  // A cut link is ignored at once.
+  if (spot.cut) return LinkVerdict();
   if (!page.memo) page.memo.reset(new LinkMemo);
   LinkMemo& memo = *page.memo;
   if (!memo.MadeWith(page, settings, redirectedTop)) memo.Restart(page, settings, redirectedTop);
-  auto& byText = memo.verdicts[static_cast<size_t>(spot.role)];
-  if (const auto known = byText.find(value); known != byText.end()) {
-    LinkVerdict verdict = known->second;
+  // A base moves the page's URL.
+  if (spot.role == LinkRole::Base) return ReadLinkAnew(page, memo, settings, redirectedTop, spot);
+  const size_t hash = spot.value.find('#');
+  const std::string_view value = spot.value.substr(0, hash);
+  const std::string_view fragment =
+      hash == std::string_view::npos ? std::string_view{} : spot.value.substr(hash);
+  const size_t textHash = LinkMemo::HashOf(value, spot.role);
+  if (const LinkVerdict* known = memo.Find(value, spot.role, textHash)) {
+    LinkVerdict verdict = *known;
     verdict.fragment = std::string(fragment);
     if (verdict.outcome == LinkOutcome::Refused && verdict.rewrite) verdict.rewrite->append(fragment);
     return verdict;
   }
-  LinkVerdict verdict = ReadLinkAnew(page, settings, redirectedTop, spot);
-  if (memo.count < kMemoVerdicts) {
-    LinkVerdict kept = verdict;
-    kept.fragment.clear();
-    if (kept.outcome == LinkOutcome::Refused && kept.rewrite) kept.rewrite->resize(kept.rewrite->size() - fragment.size());
-    byText.emplace(std::string(value), std::move(kept));
-    ++memo.count;
+  LinkVerdict verdict = ReadLinkAnew(page, memo, settings, redirectedTop, spot);
+  if (memo.entries.size() < kMemoVerdicts) {
+    // The target is shared; only a Refused link's rewrite is its own.
+    LinkVerdict kept;
+    kept.outcome = verdict.outcome;
+    kept.target = verdict.target;
+    if (verdict.rewrite)
+      kept.rewrite.emplace(verdict.rewrite->data(), verdict.rewrite->size() - fragment.size());
+    memo.Add(value, spot.role, textHash, std::move(kept));
   }
   return verdict;
 }
 
 namespace {
 
-LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::string_view redirectedTop,
-                         const LinkSpot& spot) {
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
+                         std::string_view redirectedTop, const LinkSpot& spot) {
   LinkVerdict verdict;
-  if (spot.cut) return verdict;
 
   // 1. The "#" part is no part of the link; a rewrite keeps it behind.
   const size_t hash = spot.value.find('#');
@@ -143,11 +210,14 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
   // Such a link names a browser-ready local name, not the URL itself.
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
   const bool fromLocalName = page.keptLinks && browserNames && IsRelativePath(value);
-  std::string decoded;
-  if (fromLocalName) decoded = BrowserLinkDecoded(value);
-  std::string absolute;
-  if (!CombineUrl(page.pageUrl, decoded.empty() ? value : std::string_view(decoded), &absolute) || absolute.size() > kMaxUrl)
-    return verdict;
+  std::string_view link = value;
+  if (fromLocalName) {
+    memo.decoded.clear();
+    AppendBrowserLinkDecoded(&memo.decoded, value);
+    link = memo.decoded;
+  }
+  std::string& absolute = memo.absolute;
+  if (!CombineUrl(*memo.base, link, &absolute) || absolute.size() > kMaxUrl) return verdict;
   if (spot.role == LinkRole::Base) {
     // Only the first base counts; every one is emptied.
     if (!page.baseSet) page.pageUrl = absolute;
@@ -156,18 +226,19 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
     verdict.rewrite = std::string();
     return verdict;
   }
-  UrlParts url;
-  if (!CrackUrl(absolute, &url, CrackMode::AllowOpaque)) return verdict;
+  UrlView url;
+  if (!CrackUrlView(absolute, &url, CrackMode::AllowOpaque)) return verdict;
 
-  const std::string_view fromHost = FromHostOn(absolute);
+  // The scheme's "://" is the first one, when the URL has it.
+  const std::string_view fromHost = absolute.compare(url.scheme.size(), 3, "://") == 0
+                                        ? std::string_view(absolute).substr(url.scheme.size() + 3)
+                                        : FromHostOn(absolute);
   std::string_view topFromHost = FromHostOn(page.topUrl);
 
   // 4-5. Scheme and range.  The host the start URL redirected to is the
   // top URL's as well.
   bool sameHost = EqualsNoCase(url.host, page.topHost);
-  UrlParts redirected;
-  if (!sameHost && !redirectedTop.empty() && CrackUrl(redirectedTop, &redirected) &&
-      EqualsNoCase(url.host, redirected.host)) {
+  if (!sameHost && memo.redirected && EqualsNoCase(url.host, memo.redirectedHost)) {
     sameHost = true;
     topFromHost = FromHostOn(redirectedTop);
   }
@@ -182,46 +253,61 @@ LinkVerdict ReadLinkAnew(PageContext& page, const TaskSettings& settings, std::s
   // 9. The local name.  Outside the top URL, the start host's files go
   // under its host folder like another host's, so none can take the name of
   // a file in the range.
-  std::string outside;
   std::string_view text;
   if (inScope) {
     text = fromHost.substr(topFromHost.size());
   } else {
-    outside = HostFolder(url) + url.path;
-    text = outside;
+    memo.outside.clear();
+    AppendHostFolder(&memo.outside, url);
+    memo.outside.append(url.path);
+    text = memo.outside;
   }
   // A link an earlier run rewrote carries the extension the name got;
   // the name is made again from the URL it stands for.
   if (fromLocalName) text = WithoutBrowserExtensionView(text);
-  std::string local;
-  if (!MakeLocalName(page.storeFolder, text, &local,
-                     browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
+  std::string& local = memo.local;
+  if (!MakeLocalNameIn(page.storeFolder, text, &local,
+                       browserNames ? std::optional<LinkRole>(spot.role) : std::nullopt))
     return verdict;
 
   // 6, 8. Judged by the task's rules (link_rules.h); what a page needs to
   // render comes from anywhere.
   const bool web = url.kind == UrlScheme::Http || url.kind == UrlScheme::Https;
   const bool requisite = web && (settings.filterFlags & kFilterPageRequisites) && IsRequisite(spot.role);
-  verdict.refused =
+  auto target = std::make_shared<LinkTarget>();
+  target->refused =
       requisite ? FilterReason::None : JudgeLink(settings, {absolute, local, web, sameHost, inScope, level});
 
   // 10. The key path leads a rewritten link back to its URL.
-  verdict.hostAndPath = url.host + KeyPath(url.path, fromLocalName);
-  verdict.hostSize = url.host.size();
-  verdict.scheme = url.kind;
-  verdict.port = url.explicitPort ? url.port : 0;
-  verdict.fromLocalName = fromLocalName;
-  verdict.local = std::move(local);
-  verdict.value = std::string(value);
+  std::string& t = target->text;
+  t.reserve(value.size() + local.size() + url.host.size() + url.path.size() + 3);
+  t.append(value);
+  t += '\0';
+  target->localAt = t.size();
+  t.append(local);
+  t += '\0';
+  target->hostAndPathAt = t.size();
+  t.append(url.host);
+  AppendKeyPath(&t, url.path, fromLocalName);
+  t += '\0';
+  target->hostSize = url.host.size();
+  target->scheme = url.kind;
+  target->port = url.explicitPort ? url.port : 0;
+  target->fromLocalName = fromLocalName;
   verdict.fragment = std::string(fragment);
-  if (verdict.refused != FilterReason::None) {
+  if (target->refused != FilterReason::None) {
     // 13. A refused web link leads to the web, not to a local file that
     // the run does not write; any other keeps its text.
     verdict.outcome = LinkOutcome::Refused;
-    if (web && !value.empty() && value != absolute) verdict.rewrite = std::move(absolute.append(fragment));
+    if (web && !value.empty() && value != absolute) {
+      verdict.rewrite.emplace();
+      verdict.rewrite->reserve(absolute.size() + fragment.size());
+      verdict.rewrite->append(absolute).append(fragment);
+    }
   } else {
     verdict.outcome = LinkOutcome::Queued;
   }
+  verdict.target = std::move(target);
   return verdict;
 }
 
@@ -231,46 +317,85 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
               std::optional<std::string>* rewrite) {
   // 11. The link from this page to the local file, or to where the run has
   // since put it.
-  std::string rel;
   if (fix && !fix->local) {
-    rel = fix->target;
-  } else {
-    rel = RelativeLink(page.storeFolder, page.pageLocalPath, fix ? fix->target : verdict.local);
-    if (rel.size() > kMaxLocalName) return false;
-    if (browserNames) rel = BrowserLink(rel);
+    if (verdict.outcome == LinkOutcome::Refused) {
+      *rewrite = verdict.rewrite;
+    } else if (!verdict.value().empty() && verdict.value() != fix->target) {
+      *rewrite = fix->target + verdict.fragment;
+    }
+    return true;
   }
+  // The relative link is one "..<separator>" per folder of the page below
+  // the store folder, then the target below the store folder
+  // (RelativeLink), percent-encoded for the browser.  It is judged and
+  // compared before it is made: most links of a page an earlier run wrote
+  // are that link already.
+  const std::string_view store = page.storeFolder;
+  const std::string_view pageLocal = page.pageLocalPath;
+  size_t ups = 0;
+  if (pageLocal.size() > store.size())
+    for (char c : pageLocal.substr(store.size()))
+      if (c == kPathSeparator) ++ups;
+  const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local());
+  const std::string_view below =
+      target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
+  if (ups * 3 + below.size() > kMaxLocalName) return false;
   if (verdict.outcome == LinkOutcome::Refused) {
     *rewrite = verdict.rewrite;
     return true;
   }
   // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
   // as it is.
-  if (!verdict.value.empty() && verdict.value != rel) *rewrite = std::move(rel.append(verdict.fragment));
+  const std::string_view value = verdict.value();
+  if (value.empty()) return true;
+  if (value.size() >= ups * 3) {
+    bool same = true;
+    for (size_t i = 0; same && i < ups; ++i)
+      same = value[i * 3] == '.' && value[i * 3 + 1] == '.' && value[i * 3 + 2] == kPathSeparator;
+    const std::string_view rest = value.substr(ups * 3);
+    if (same && (browserNames ? IsBrowserLinkOf(rest, below) : rest == below)) return true;
+  }
+  std::string rel;
+  rel.reserve(ups * 3 + below.size() + verdict.fragment.size() + (browserNames ? 16 : 0));
+  for (size_t i = 0; i < ups; ++i) {
+    rel += "..";
+    rel += kPathSeparator;
+  }
+  if (browserNames) {
+    AppendBrowserLink(&rel, below);
+  } else {
+    rel.append(below);
+  }
+  rel.append(verdict.fragment);
+  *rewrite = std::move(rel);
   return true;
 }
 
 LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   UrlList& filtered = *task->filteredList;
+  const LinkTarget& target = *verdict.target;
+  const std::string_view hostAndPath = target.hostAndPath();
+  const char* const local = target.text.c_str() + target.localAt;
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
-    if (!filtered.ContainsPath(verdict.hostAndPath))
-      filtered.Add(verdict.hostAndPath.c_str(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, 0,
-                   verdict.scheme, verdict.port, verdict.refused);
+    if (!filtered.ContainsPath(hostAndPath))
+      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, 0, target.scheme,
+                   target.port, target.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
-  if (verdict.fromLocalName) flags |= kItemFromLocalName;
+  if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
   if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                  filtered.ContainsPath(verdict.hostAndPath)))
+                  filtered.ContainsPath(hostAndPath)))
     return LinkOutcome::Known;
-  task->fileQueue->Add(verdict.path(), verdict.local.c_str(), std::string(verdict.host()).c_str(), 0, flags,
-                       verdict.scheme, verdict.port);
+  task->fileQueue->Add(verdict.path(), local, std::string(verdict.host()).c_str(), 0, flags, target.scheme,
+                       target.port);
   const TaskSettings& settings = task->settings();
-  if (settings.queueTopEnabled && ExtensionListed(verdict.local, settings.queueTopExts)) {
+  if (settings.queueTopEnabled && ExtensionListed(target.local(), settings.queueTopExts)) {
     task->fileQueue->PromoteExtensions(settings.queueTopExts);
-  } else if (settings.queueBottomEnabled && ExtensionListed(verdict.local, settings.queueBottomExts)) {
+  } else if (settings.queueBottomEnabled && ExtensionListed(target.local(), settings.queueBottomExts)) {
     task->fileQueue->DemoteExtensions(settings.queueBottomExts);
   }
   return LinkOutcome::Queued;
@@ -287,7 +412,8 @@ LinkOutcome HandleLink(PageContext& page, Task* task, const LinkSpot& spot, std:
     return verdict.outcome;
   }
   const bool browserNames = (settings.filterFlags & kFilterBrowserNames) != 0;
-  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local), rewrite)) return LinkOutcome::Ignored;
+  if (!LinkText(verdict, page, browserNames, task->linkFixes.Find(verdict.local()), rewrite))
+    return LinkOutcome::Ignored;
   return ListLink(verdict, task, page.forced);
 }
 

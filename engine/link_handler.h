@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,25 +69,49 @@ enum class LinkOutcome {
 // name or relative link would be longer than 255 characters is ignored.
 LinkOutcome OnLink(PageContext& page, Task* task, const LinkSpot& spot, std::optional<std::string>* rewrite) noexcept;
 
+// What an accepted or Refused link names.  Links of one page with the same
+// text and role name the same, so one LinkTarget is shared by all of them
+// (and by the verdicts a scanner keeps); it never changes once made.
+struct LinkTarget {
+  // The link without its fragment, the local file it names, and its key in
+  // the filtered list (host, then key path), each NUL-terminated, in one
+  // text: one allocation for the three.
+  std::string text;
+  size_t localAt = 0, hostAndPathAt = 0;
+  size_t hostSize = 0;  // where the key path begins in the key
+  UrlScheme scheme = UrlScheme::Http;
+  uint16_t port = 0;  // 0 unless the link gave one
+  FilterReason refused = FilterReason::None;
+  bool fromLocalName = false;  // a link an earlier run wrote for the browser
+
+  std::string_view value() const { return std::string_view(text.data(), localAt - 1); }
+  std::string_view local() const {
+    return std::string_view(text.data() + localAt, hostAndPathAt - localAt - 1);
+  }
+  std::string_view hostAndPath() const {
+    return std::string_view(text.data() + hostAndPathAt, text.size() - hostAndPathAt - 1);
+  }
+};
+
 // One link as ReadLink judged it, before any list or fix was consulted.
 struct LinkVerdict {
   // Ignored or Based: done (a Based link's rewrite is the empty text).
   // Refused or Queued (accepted): LinkText and ListLink decide the rest.
   LinkOutcome outcome = LinkOutcome::Ignored;
-  std::optional<std::string> rewrite;  // Based: ""; Refused: the absolute URL, when the link is not that already
-  std::string value;                   // the link without its fragment
-  std::string fragment;                // "#..." or empty
-  std::string local;                   // the local file the link names
-  std::string hostAndPath;             // its key in the filtered list: host, then key path
-  size_t hostSize = 0;                 // where the key path begins in hostAndPath
-  UrlScheme scheme = UrlScheme::Http;
-  uint16_t port = 0;                   // 0 unless the link gave one
-  FilterReason refused = FilterReason::None;
-  bool fromLocalName = false;          // a link an earlier run wrote for the browser
+  // Based: ""; Refused: the absolute URL, when the link is not that already.
+  std::optional<std::string> rewrite;
+  std::string fragment;                      // "#..." or empty
+  std::shared_ptr<const LinkTarget> target;  // Refused or accepted: what the link names
 
-  std::string_view host() const { return std::string_view(hostAndPath).substr(0, hostSize); }
+  // Of the target; empty when there is none.
+  std::string_view value() const { return target ? target->value() : std::string_view{}; }
+  std::string_view local() const { return target ? target->local() : std::string_view{}; }
+  std::string_view hostAndPath() const { return target ? target->hostAndPath() : std::string_view{}; }
+  std::string_view host() const { return hostAndPath().substr(0, target ? target->hostSize : 0); }
   // The key path in the queue and the downloaded list, NUL-terminated.
-  const char* path() const { return hostAndPath.c_str() + hostSize; }
+  const char* path() const {
+    return target ? target->text.c_str() + target->hostAndPathAt + target->hostSize : "";
+  }
 };
 
 // Judges and names one link of `page` by `settings`; `redirectedTop` is the

@@ -25,6 +25,14 @@ constexpr EscapedBytes kEscaped;
 
 bool Escaped(unsigned char c) { return kEscaped.has[c]; }
 
+// The next "/" of URL text at or after `from`, or npos: segments are short,
+// and a byte loop costs less than a call to memchr for each.
+size_t NextSlash(std::string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i)
+    if (text[i] == '/') return i;
+  return std::string_view::npos;
+}
+
 void AppendHex(std::string* out, unsigned char c) {
   static const char kHex[] = "0123456789ABCDEF";
   *out += '%';
@@ -127,7 +135,7 @@ void AppendLocalText(std::string* out, std::string_view urlText) {
   bool leading = true;
   size_t start = 0;
   while (true) {
-    const size_t slash = urlText.find('/', start);
+    const size_t slash = NextSlash(urlText, start);
     const std::string_view segment =
         urlText.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const bool last = slash == std::string_view::npos;
@@ -141,12 +149,14 @@ void AppendLocalText(std::string* out, std::string_view urlText) {
   }
 }
 
-// KeyPath's last step: ".../default0.htm" is the folder ".../".
-void FolderPageToFolder(std::string* path) {
+// KeyPath's last step on the path from `begin` of *path: ".../default0.htm"
+// is the folder ".../".
+void FolderPageToFolder(std::string* path, size_t begin) {
   constexpr std::string_view kPage = kFolderPageName;
-  if (path->size() <= kPage.size() || path->find(kQueryMark) != std::string::npos) return;
-  const size_t at = path->size() - kPage.size();
-  if ((*path)[at - 1] == '/' && EqualsNoCase(std::string_view(*path).substr(at), kPage)) path->resize(at);
+  const std::string_view own = std::string_view(*path).substr(begin);
+  if (own.size() <= kPage.size() || own.find(kQueryMark) != std::string_view::npos) return;
+  const size_t at = own.size() - kPage.size();
+  if (own[at - 1] == '/' && EqualsNoCase(own.substr(at), kPage)) path->resize(begin + at);
 }
 
 }  // namespace
@@ -183,20 +193,26 @@ std::string EncodeLocalText(std::string_view urlText) {
 
 bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
                    std::optional<LinkRole> browserRole) {
-  if (storeFolder.empty()) return false;
   std::string local;
+  if (!MakeLocalNameIn(storeFolder, urlText, &local, browserRole)) return false;
+  *out = std::move(local);
+  return true;
+}
+
+bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std::string* room,
+                     std::optional<LinkRole> browserRole) {
+  if (storeFolder.empty()) return false;
+  std::string& local = *room;
+  local.clear();
   local.reserve(storeFolder.size() + urlText.size() + 24);
   local.append(storeFolder);
   if (local.back() != kPathSeparator) local += kPathSeparator;
   AppendLocalText(&local, urlText);
   AppendFolderPage(urlText, &local);
-  if (browserRole) {
-    const std::string_view name = std::string_view(local).substr(local.rfind(kPathSeparator) + 1);
-    AppendBrowserExtension(&local, PredictKind(name, *browserRole));
-  }
-  if (local.size() > kMaxLocalName) return false;
-  *out = std::move(local);
-  return true;
+  // The last segment of the name is the one after the last separator,
+  // as AppendBrowserExtension reads it: no segment holds a separator.
+  if (browserRole) AppendBrowserExtensionFor(&local, *browserRole);
+  return local.size() <= kMaxLocalName;
 }
 
 std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
@@ -214,13 +230,20 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
   return rel;
 }
 
-std::string KeyPath(std::string_view urlPathText, bool browserNames) {
-  const std::string_view urlPath = browserNames ? WithoutBrowserExtensionView(urlPathText) : urlPathText;
+std::string KeyPath(std::string_view urlPath, bool browserNames) {
   std::string out;
-  out.reserve(urlPath.size());
+  AppendKeyPath(&out, urlPath, browserNames);
+  return out;
+}
+
+void AppendKeyPath(std::string* to, std::string_view urlPathText, bool browserNames) {
+  const std::string_view urlPath = browserNames ? WithoutBrowserExtensionView(urlPathText) : urlPathText;
+  std::string& out = *to;
+  const size_t begin = out.size();
+  out.reserve(begin + urlPath.size());
   size_t start = 0;
   while (true) {
-    const size_t slash = urlPath.find('/', start);
+    const size_t slash = NextSlash(urlPath, start);
     std::string_view segment =
         urlPath.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const size_t device = DeviceNameAtStart(segment);
@@ -235,10 +258,9 @@ std::string KeyPath(std::string_view urlPathText, bool browserNames) {
     out += '/';
     start = slash + 1;
   }
-  FolderPageToFolder(&out);
-  const size_t mark = out.find(kQueryMark);
+  FolderPageToFolder(&out, begin);
+  const size_t mark = out.find(kQueryMark, begin);
   if (mark != std::string::npos) out.replace(mark, kQueryMark.size(), 1, '?');
-  return out;
 }
 
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,

@@ -110,6 +110,10 @@ std::string EncodeLocalText(std::string_view urlText);
 // empty or the name would be longer than 255 characters.
 [[nodiscard]] bool MakeLocalName(std::string_view storeFolder, std::string_view urlText, std::string* out,
                                  std::optional<LinkRole> browserRole = std::nullopt);
+// The same made in *room, whose capacity is reused from name to name; on
+// false *room holds nothing of use.
+[[nodiscard]] bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std::string* room,
+                                   std::optional<LinkRole> browserRole = std::nullopt);
 
 // The link from the page stored at pageLocalPath to the file localPath:
 // one "..<separator>" for every separator of pageLocalPath after the store
@@ -125,6 +129,8 @@ std::string RelativeLink(std::string_view storeFolder, std::string_view pageLoca
 // (the path is a link to a browser-ready name), the extension that name got
 // goes too (see above).
 std::string KeyPath(std::string_view urlPath, bool browserNames = false);
+// The same appended to *out.
+void AppendKeyPath(std::string* out, std::string_view urlPath, bool browserNames = false);
 
 // The local file of a task's start page: storeFolder followed by the start
 // path after the top URL's folder (the top path cut after its last "/"),

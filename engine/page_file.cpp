@@ -1,27 +1,25 @@
 #include "engine/page_file.h"
 
-#include <fstream>
 #include <new>
 
 #include "platform/files.h"
+#include "platform/random_access_file.h"
 
 namespace ov {
 
+// Read at one offset in one go, with the size the open gave: no seeks.  The
+// file is shared: a page may be read while it is renamed or replaced.
 PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return PageFileResult::NotOpened;
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < 0) return PageFileResult::NotOpened;
-  const auto size = static_cast<uint64_t>(end);
+  RandomAccessFile file;
+  if (!file.Open(path)) return PageFileResult::NotOpened;
+  const uint64_t size = file.Size();
   if (size > limit) return PageFileResult::TooLarge;
-  in.seekg(0, std::ios::beg);
   try {
     out->resize(static_cast<size_t>(size));
   } catch (const std::bad_alloc&) {
     return PageFileResult::OutOfMemory;
   }
-  if (size > 0 && !in.read(out->data(), static_cast<std::streamsize>(size))) return PageFileResult::NotOpened;
+  if (size > 0 && !file.ReadAt(0, out->data(), static_cast<size_t>(size))) return PageFileResult::NotOpened;
   return PageFileResult::Ok;
 }
 
@@ -30,14 +28,8 @@ bool WritePageFile(const std::string& path, const std::vector<std::string_view>&
   // that fails (a full disk, say) leaves the page as it was.  A name with
   // "{" is never a URL's (local_name.h).
   const std::string beside = path + "{w}";
-  {
-    std::ofstream outFile(beside, std::ios::binary | std::ios::trunc);
-    if (!outFile) return false;
-    for (std::string_view piece : pieces)
-      outFile.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    outFile.close();
-    if (!outFile.fail() && ReplaceLocalFile(beside.c_str(), path.c_str())) return true;
-  }
+  if (WriteNewFile(beside.c_str(), pieces.data(), pieces.size()) && ReplaceLocalFile(beside.c_str(), path.c_str()))
+    return true;
   (void)DeleteLocalFile(beside.c_str());
   return false;
 }

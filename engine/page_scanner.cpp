@@ -112,6 +112,7 @@ std::string PageScanner::Text() const {
 bool PageScanner::WriteBack(std::string_view path) {
   if (!read_) return false;
   try {
+    // The pieces go out gathered (WritePageFile): no copy of the page.
     return WritePageFile(path.empty() ? context_.pageLocalPath : std::string(path), edits_.Pieces(page_));
   } catch (const std::bad_alloc&) {
     return false;

@@ -100,6 +100,10 @@ class PageScanner {
   PageContext& context() { return context_; }
   const PageContext& context() const { return context_; }
 
+ protected:
+  // Bytes of the page read (0 before a page is read).
+  size_t PageSize() const { return page_.size(); }
+
  private:
   void Clear();
 

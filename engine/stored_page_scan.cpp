@@ -1,5 +1,6 @@
 #include "engine/stored_page_scan.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <utility>
@@ -21,6 +22,11 @@ namespace ov {
 // made of every link in page order.  Replay walks the page again with the
 // texts the receiver settled.
 class RecordingScanner final : public PageScanner {
+  // The pages of a documentation site hold a link in about every 300
+  // bytes; generated site pages one in every 100.
+  static constexpr size_t kPageBytesPerLink = 256;
+  static constexpr size_t kMostLinksReserved = 4096;
+
  public:
   // A link's text is made again from its verdict when it is needed: the
   // few links that have a fix, and a replay.
@@ -47,11 +53,11 @@ class RecordingScanner final : public PageScanner {
         // The texts as the receiver's fixes make them now.
         if (next_ >= links_.size()) return false;
         const Link& link = links_[next_++];
-        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local) : nullptr, &text)) return false;
+        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local()) : nullptr, &text)) return false;
       } else {
         Link& link = links_.emplace_back();
         link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
-        const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr;
+        const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local()) : nullptr;
         link.fixed = fix != nullptr;
         link.ignored = !TextOf(link, fix, &text) && link.verdict.outcome != LinkOutcome::Ignored;
         // Where the link leads as the page is written, for the run's last
@@ -75,6 +81,9 @@ class RecordingScanner final : public PageScanner {
     context().keptLinks = keptLinks;
     result_ = Parse(pageUrl, localPath);
     if (result_ == ScanResult::Ok) {
+      // Room for about as many links as pages hold for their size, so a
+      // page of hundreds of links does not move them all a few times over.
+      links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
       WalkLinks(nullptr);
       if (failed_) return false;
       // A page whose links all lead where they should already keeps its
@@ -99,13 +108,13 @@ class RecordingScanner final : public PageScanner {
       const LinkOutcome outcome = link.verdict.outcome;
       if (outcome == LinkOutcome::Ignored || outcome == LinkOutcome::Based) continue;
       // The fixes may have changed since the thread's snapshot.
-      const LinkFixes::Fix* fix = fixes.Find(link.verdict.local);
+      const LinkFixes::Fix* fix = fixes.Find(link.verdict.local());
       if (fix || link.fixed) {
         std::optional<std::string> now, then;
         const bool ignored = !LinkText(link.verdict, context(), browserNames_, fix, &now);
         if (!link.ignored)
           (void)LinkText(link.verdict, context(), browserNames_,
-                         link.fixed ? LinkFixes::Find(*fixes_, link.verdict.local) : nullptr, &then);
+                         link.fixed ? LinkFixes::Find(*fixes_, link.verdict.local()) : nullptr, &then);
         if (ignored != link.ignored || now != then) changed = true;
         link.ignored = ignored;
       }
@@ -244,13 +253,13 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
 }
 
 bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept {
-  if (!work || !work->scan) return false;
+  if (!work || !work->scan || work->listed) return false;
+  work->listed = true;
   try {
     work->scan->List(task);
   } catch (const std::bad_alloc&) {
     // Out of memory: the links not listed yet are lost to this run.
   }
-  work->scan.reset();
   return true;
 }
 

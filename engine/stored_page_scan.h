@@ -51,6 +51,10 @@ struct StoredFileWork {
   // The page as the thread scanned it; null when the report scans nothing,
   // or the thread could not (the receiver then scans it itself).
   std::unique_ptr<RecordingScanner> scan;
+  // The receiver has taken the list steps of `scan`.  The scan itself is
+  // freed with this object, most often by the thread once its report was
+  // handled: not in the receiver's serial step.
+  bool listed = false;
 };
 
 // Whether the item's last report `message` scans the file of `rec` (whose

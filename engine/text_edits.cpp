@@ -32,9 +32,13 @@ std::vector<std::string_view> TextEdits::Pieces(std::string_view text) const {
 
 std::string TextEdits::Apply(std::string_view text) const {
   if (edits_.empty()) return std::string(text);
+  const std::vector<std::string_view> pieces = Pieces(text);
+  // Sized once: the pieces are known before a byte is copied.
+  size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
   std::string out;
-  out.reserve(text.size() + 64);
-  for (std::string_view p : Pieces(text)) out.append(p);
+  out.reserve(size);
+  for (std::string_view p : pieces) out.append(p);
   return out;
 }
 

@@ -82,74 +82,87 @@ Reference Split(std::string_view s) {
 }
 
 // Whether a path has a "." or ".." segment, the only ones that removing
-// dot segments changes.
+// dot segments changes; one look at every byte.
 bool HasDotSegment(std::string_view path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view segment = path.substr(start, end - start);
-    if (segment == "." || segment == "..") return true;
-    start = end + 1;
+  const size_t n = path.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (path[i] != '.' || (i > 0 && path[i - 1] != '/')) continue;
+    // A "." that starts a segment: "." or ".." up to the segment's end.
+    size_t end = i + 1;
+    if (end < n && path[end] == '.') ++end;
+    if (end == n || path[end] == '/') return true;
   }
   return false;
 }
 
-// RFC 3986, section 5.2.4.
-std::string RemoveDotSegments(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  while (!in.empty()) {
-    if (in.substr(0, 3) == "../") {
-      in.remove_prefix(3);
-    } else if (in.substr(0, 2) == "./") {
-      in.remove_prefix(2);
-    } else if (in.substr(0, 3) == "/./") {
-      in.remove_prefix(2);
-    } else if (in == "/.") {
-      in = "/";
-    } else if (in.substr(0, 4) == "/../" || in == "/..") {
-      const bool last = in.size() == 3;
-      in.remove_prefix(3);
-      const size_t slash = out.rfind('/');
-      out.erase(slash == std::string::npos ? 0 : slash);
-      if (last) {
-        out += '/';
-        break;
-      }
-    } else if (in == "." || in == "..") {
-      in = {};
-    } else {
-      // Move the first segment, with its leading "/", to the output.
-      const size_t next = in.find('/', in[0] == '/' ? 1 : 0);
-      const std::string_view segment = in.substr(0, next);
-      out.append(segment);
-      in.remove_prefix(segment.size());
-    }
-  }
-  return out;
-}
-
-// The same on *path in place; a path without dot segments stays as it is.
+// RFC 3986, section 5.2.4, on *path in place: the output never outruns
+// the input, so it is written over the bytes already read.  A path
+// without dot segments stays as it is.
 void RemoveDotSegmentsIn(std::string* path) {
-  if (HasDotSegment(*path)) *path = RemoveDotSegments(*path);
+  if (!HasDotSegment(*path)) return;
+  std::string& s = *path;
+  const size_t end = s.size();
+  size_t r = 0;  // the input is s[r, end)
+  size_t w = 0;  // the output is s[0, w)
+  // Only a "." or a "/." can start what the rules change; anything else is
+  // a segment that moves to the output as it is.
+  while (r < end) {
+    const size_t left = end - r;
+    if (s[r] == '.') {
+      if (left == 1 || (left == 2 && s[r + 1] == '.')) {  // "." or ".."
+        r = end;
+        continue;
+      }
+      if (s[r + 1] == '/') {  // "./"
+        r += 2;
+        continue;
+      }
+      if (s[r + 1] == '.' && s[r + 2] == '/') {  // "../"
+        r += 3;
+        continue;
+      }
+    } else if (s[r] == '/' && left >= 2 && s[r + 1] == '.') {
+      if (left == 2) {  // "/." becomes "/"
+        s[end - 1] = '/';
+        r = end - 1;
+        continue;
+      }
+      if (s[r + 2] == '/') {  // "/./" becomes "/"
+        r += 2;
+        continue;
+      }
+      if (s[r + 2] == '.' && (left == 3 || s[r + 3] == '/')) {  // "/.." or "/../": up one
+        const bool last = left == 3;
+        r += 3;
+        while (w > 0 && s[w - 1] != '/') --w;
+        if (w > 0) --w;  // the "/" before the segment goes with it
+        if (last) {
+          s[w++] = '/';
+          break;
+        }
+        continue;
+      }
+    }
+    // Move the first segment, with its leading "/", to the output.
+    size_t n = s[r] == '/' ? 1 : 0;
+    while (r + n < end && s[r + n] != '/') ++n;
+    if (w != r) std::char_traits<char>::move(&s[w], &s[r], n);
+    w += n;
+    r += n;
+  }
+  s.resize(w);
 }
 
-// RFC 3986, section 5.2.3.
-std::string Merge(const Reference& base, std::string_view path) {
-  std::string merged;
-  if (base.hasAuthority && base.path.empty()) {
-    merged.reserve(path.size() + 1);
-    merged += '/';
+// RFC 3986, section 5.2.3, into *merged.
+void MergeInto(std::string* merged, bool baseHasAuthority, std::string_view basePath, std::string_view path) {
+  merged->clear();
+  if (baseHasAuthority && basePath.empty()) {
+    *merged += '/';
   } else {
-    const size_t slash = base.path.rfind('/');
-    if (slash != std::string_view::npos) {
-      merged.reserve(slash + 1 + path.size());
-      merged.append(base.path.substr(0, slash + 1));
-    }
+    const size_t slash = basePath.rfind('/');
+    if (slash != std::string_view::npos) merged->append(basePath.substr(0, slash + 1));
   }
-  merged.append(path);
-  return merged;
+  merged->append(path);
 }
 
 // The link as a browser reads it: no surrounding blanks, no tabs or line
@@ -212,102 +225,179 @@ std::string_view WebSlashes(std::string_view s, std::string_view baseScheme, std
   return *scratch;
 }
 
+// The merge and the removal of dot segments at once, for the commonest
+// relative path: a run of "../" and "./" and then no dot segment, against
+// a folder that starts at "/" and has none.  Each ".." takes off the last
+// folder, never the root, as removing them from the merged path does.
+// False when the path is not of that shape.
+bool MergeUp(std::string* merged, std::string_view folder, bool plainFolder, std::string_view path) {
+  if (!plainFolder) return false;
+  std::string_view rest = path;
+  while (!rest.empty() && rest[0] == '.') {
+    if (rest == "." || rest.substr(0, 2) == "./") {
+      rest.remove_prefix(rest.size() == 1 ? 1 : 2);
+    } else if (rest == ".." || rest.substr(0, 3) == "../") {
+      rest.remove_prefix(rest.size() == 2 ? 2 : 3);
+      // "/a/b/" goes up to "/a/"; "/" stays.
+      if (folder.size() > 1) folder = folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+    } else {
+      break;  // a name that starts with "."
+    }
+  }
+  if (HasDotSegment(rest)) return false;
+  merged->assign(folder);
+  merged->append(rest);
+  return true;
+}
+
+// Appends the path, query and fragment of a result: for a web URL as
+// browsers write them, else as they are.
+void AppendRest(std::string* s, bool web, std::string_view path, bool hasQuery, std::string_view query,
+                bool hasFragment, std::string_view fragment) {
+  if (web) {
+    if (path.empty()) {
+      *s += '/';
+    } else {
+      AppendPercentEncoded(s, path, PercentSet::Path);
+    }
+    if (hasQuery) {
+      *s += '?';
+      AppendPercentEncoded(s, query, PercentSet::Query);
+    }
+    if (hasFragment) {
+      *s += '#';
+      AppendPercentEncoded(s, fragment, PercentSet::Fragment);
+    }
+  } else {
+    s->append(path);
+    if (hasQuery) {
+      *s += '?';
+      s->append(query);
+    }
+    if (hasFragment) {
+      *s += '#';
+      s->append(fragment);
+    }
+  }
+}
+
 }  // namespace
 
-bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::string* out) {
-  Reference base = Split(baseText);
-  if (!base.hasScheme) return false;
-  const bool webBase = IsWebScheme(base.scheme);
-  std::string basePath;
-  if (webBase && base.path.find('\\') != std::string_view::npos) {
+UrlBase::UrlBase(std::string_view base) : text_(base) {
+  const Reference r = Split(text_);
+  hasScheme_ = r.hasScheme;
+  if (!hasScheme_) return;
+  scheme_ = r.scheme;
+  webBase_ = IsWebScheme(scheme_);
+  hasAuthority_ = r.hasAuthority;
+  authority_ = r.authority;
+  hasQuery_ = r.hasQuery;
+  query_ = r.query;
+  path_.assign(r.path);
+  if (webBase_) {
     // The base is read the same way as the links.
-    basePath.assign(base.path);
-    for (char& c : basePath)
+    for (char& c : path_)
       if (c == '\\') c = '/';
-    base.path = basePath;
   }
+  if (hasAuthority_ && path_.empty()) {
+    folder_ = "/";
+  } else {
+    const size_t slash = std::string_view(path_).rfind('/');
+    if (slash != std::string_view::npos) folder_ = std::string_view(path_).substr(0, slash + 1);
+  }
+  plainFolder_ = !folder_.empty() && folder_[0] == '/' && !HasDotSegment(folder_);
+  for (char c : scheme_) origin_ += FoldAscii(c);
+  origin_ += ':';
+  if (webBase_) {
+    if (!hasAuthority_) return;
+    origin_ += "//";
+    originValid_ = AppendWebAuthority(authority_, EqualsNoCase(scheme_, "https") ? 443 : 80, &origin_);
+  } else {
+    if (hasAuthority_) {
+      origin_ += "//";
+      origin_.append(authority_);
+    }
+    originValid_ = true;
+  }
+}
+
+bool CombineUrl(std::string_view baseText, std::string_view referenceText, std::string* out) {
+  UrlBase base(baseText);
+  std::string s;
+  if (!CombineUrl(base, referenceText, &s)) return false;
+  *out = std::move(s);
+  return true;
+}
+
+bool CombineUrl(UrlBase& base, std::string_view referenceText, std::string* out) {
+  if (!base.hasScheme_) return false;
+  const bool webBase = base.webBase_;
   std::string cleanScratch, slashScratch;
   std::string_view cleaned = Clean(referenceText, webBase, &cleanScratch);
-  if (webBase || IsWebScheme(SchemeOf(referenceText))) cleaned = WebSlashes(cleaned, base.scheme, &slashScratch);
+  if (webBase || IsWebScheme(SchemeOf(referenceText)))
+    cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
   Reference r = Split(cleaned);
   // "http:x.htm" on an http page is a relative link, as browsers read it.
-  if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme) && !r.hasAuthority) r.hasScheme = false;
+  if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme_) && !r.hasAuthority) r.hasScheme = false;
+
+  std::string& path = base.scratch_;
+  out->clear();
+  if (!r.hasScheme && !r.hasAuthority) {
+    // The base's scheme and authority, written once for the page.
+    if (!base.originValid_) return false;
+    bool hasQuery;
+    std::string_view query;
+    if (r.path.empty()) {
+      path.assign(base.path_);
+      hasQuery = r.hasQuery || base.hasQuery_;
+      query = r.hasQuery ? r.query : base.query_;
+    } else {
+      if (r.path[0] == '/') {
+        path.assign(r.path);
+        RemoveDotSegmentsIn(&path);
+      } else if (!MergeUp(&path, base.folder_, base.plainFolder_, r.path)) {
+        MergeInto(&path, base.hasAuthority_, base.path_, r.path);
+        RemoveDotSegmentsIn(&path);
+      }
+      hasQuery = r.hasQuery;
+      query = r.query;
+    }
+    out->reserve(base.origin_.size() + path.size() + query.size() + r.fragment.size() + 16);
+    out->append(base.origin_);
+    AppendRest(out, webBase, path, hasQuery, query, r.hasFragment, r.fragment);
+    return true;
+  }
 
   Reference t;
-  std::string path;
   if (r.hasScheme) {
     t = r;
-    path.assign(r.path);
-    RemoveDotSegmentsIn(&path);
   } else {
-    if (r.hasAuthority) {
-      t.hasAuthority = true;
-      t.authority = r.authority;
-      path.assign(r.path);
-      RemoveDotSegmentsIn(&path);
-      t.hasQuery = r.hasQuery;
-      t.query = r.query;
-    } else {
-      if (r.path.empty()) {
-        path.assign(base.path);
-        t.hasQuery = r.hasQuery || base.hasQuery;
-        t.query = r.hasQuery ? r.query : base.query;
-      } else {
-        if (r.path[0] == '/') {
-          path.assign(r.path);
-        } else {
-          path = Merge(base, r.path);
-        }
-        RemoveDotSegmentsIn(&path);
-        t.hasQuery = r.hasQuery;
-        t.query = r.query;
-      }
-      t.hasAuthority = base.hasAuthority;
-      t.authority = base.authority;
-    }
-    t.scheme = base.scheme;
+    t.hasAuthority = true;
+    t.authority = r.authority;
+    t.hasQuery = r.hasQuery;
+    t.query = r.query;
+    t.scheme = base.scheme_;
     t.hasFragment = r.hasFragment;
     t.fragment = r.fragment;
   }
+  path.assign(r.path);
+  RemoveDotSegmentsIn(&path);
 
-  std::string s;
+  std::string& s = *out;
   s.reserve(t.scheme.size() + t.authority.size() + path.size() + t.query.size() + t.fragment.size() + 16);
   for (char c : t.scheme) s += FoldAscii(c);
   s += ':';
-  if (IsWebScheme(t.scheme)) {
-    // The authority, path, query and fragment as browsers write them.
+  const bool web = IsWebScheme(t.scheme);
+  if (web) {
+    // The authority as browsers write it.
     if (!t.hasAuthority) return false;
     s += "//";
     if (!AppendWebAuthority(t.authority, EqualsNoCase(t.scheme, "https") ? 443 : 80, &s)) return false;
-    if (path.empty()) {
-      s += '/';
-    } else {
-      AppendPercentEncoded(&s, path, PercentSet::Path);
-    }
-    if (t.hasQuery) {
-      s += '?';
-      AppendPercentEncoded(&s, t.query, PercentSet::Query);
-    }
-    if (t.hasFragment) {
-      s += '#';
-      AppendPercentEncoded(&s, t.fragment, PercentSet::Fragment);
-    }
-  } else {
-    if (t.hasAuthority) {
-      s += "//";
-      s += t.authority;
-    }
-    s += path;
-    if (t.hasQuery) {
-      s += '?';
-      s += t.query;
-    }
-    if (t.hasFragment) {
-      s += '#';
-      s += t.fragment;
-    }
+  } else if (t.hasAuthority) {
+    s += "//";
+    s += t.authority;
   }
-  *out = std::move(s);
+  AppendRest(&s, web, path, t.hasQuery, t.query, t.hasFragment, t.fragment);
   return true;
 }
 

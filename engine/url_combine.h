@@ -35,4 +35,33 @@ namespace ov {
 // result is an http or https URL without a valid host or port.
 [[nodiscard]] bool CombineUrl(std::string_view base, std::string_view reference, std::string* out);
 
+// A base URL read once for the many links of one page: split, its path
+// read as the links are, and its scheme and authority written as the
+// results begin.  Used by one thread at a time.
+class UrlBase {
+ public:
+  explicit UrlBase(std::string_view base);
+  UrlBase(const UrlBase&) = delete;
+  UrlBase& operator=(const UrlBase&) = delete;
+
+  const std::string& text() const { return text_; }
+
+ private:
+  friend bool CombineUrl(UrlBase& base, std::string_view reference, std::string* out);
+
+  std::string text_;
+  bool hasScheme_ = false, webBase_ = false, hasAuthority_ = false, hasQuery_ = false;
+  std::string_view scheme_, authority_, query_;  // in text_
+  std::string path_;                             // "\" read as "/" for a web base
+  std::string_view folder_;                      // in path_: what a relative path is merged with
+  bool plainFolder_ = false;                     // folder_ starts at "/" and has no dot segment
+  bool originValid_ = false;                     // the authority is one a browser accepts
+  std::string origin_;   // "scheme:" and, with an authority, "//" and it as written out
+  std::string scratch_;  // the merged path of a link
+};
+
+// The same against a base read once.  *out is overwritten (its room is
+// reused); on false it holds nothing of use.
+[[nodiscard]] bool CombineUrl(UrlBase& base, std::string_view reference, std::string* out);
+
 }  // namespace ov

@@ -1,7 +1,6 @@
 #include "engine/url_host.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
@@ -106,29 +105,36 @@ bool EndsInNumber(std::string_view host) {
   return (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) && Ipv4Number(last, &v);
 }
 
-// Appends the dotted form of an IPv4 host.
+// Appends the dotted form of an IPv4 host, without a room of its own:
+// hosts such as 127.0.0.1 are written out for every page and many links.
 bool AppendIpv4(std::string_view host, std::string* out) {
   if (!host.empty() && host.back() == '.') host.remove_suffix(1);
-  std::vector<uint64_t> numbers;
+  uint64_t numbers[4];
+  size_t count = 0;
   size_t start = 0;
   while (true) {
     const size_t dot = host.find('.', start);
     uint64_t v;
     if (!Ipv4Number(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start), &v))
       return false;
-    numbers.push_back(v);
+    if (count == 4) return false;  // more than four parts
+    numbers[count++] = v;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
-  if (numbers.size() > 4) return false;
-  for (size_t i = 0; i + 1 < numbers.size(); ++i)
+  for (size_t i = 0; i + 1 < count; ++i)
     if (numbers[i] > 255) return false;
-  const uint64_t limit = 1ull << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return false;
-  uint64_t address = numbers.back();
-  for (size_t i = 0; i + 1 < numbers.size(); ++i) address += numbers[i] << (8 * (3 - i));
-  *out += std::to_string((address >> 24) & 255) + "." + std::to_string((address >> 16) & 255) + "." +
-          std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+  const uint64_t limit = 1ull << (8 * (5 - count));
+  if (numbers[count - 1] >= limit) return false;
+  uint64_t address = numbers[count - 1];
+  for (size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const unsigned byte = static_cast<unsigned>((address >> shift) & 255);
+    if (byte >= 100) *out += static_cast<char>('0' + byte / 100);
+    if (byte >= 10) *out += static_cast<char>('0' + byte / 10 % 10);
+    *out += static_cast<char>('0' + byte % 10);
+    if (shift > 0) *out += '.';
+  }
   return true;
 }
 

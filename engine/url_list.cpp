@@ -1,23 +1,83 @@
 #include "engine/url_list.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/text_helpers.h"
 
 namespace ov {
 
-size_t NoCaseHash::operator()(std::string_view text) const {
-  // FNV-1a over the folded bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(FoldAscii(c));
-    hash *= 1099511628211ull;
-  }
-  return static_cast<size_t>(hash);
+namespace {
+
+// Eight bytes with the ASCII capitals made small; other bytes as they are.
+inline uint64_t FoldWord(uint64_t word) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t low = word & kLow7;
+  // Bit 7 of each byte: set from 'A' up (low + 0x3f), and from past 'Z' up
+  // (low + 0x25); the two differ exactly for 'A'..'Z' below 0x80.
+  const uint64_t fromA = low + 0x3f3f3f3f3f3f3f3full;
+  const uint64_t pastZ = low + 0x2525252525252525ull;
+  const uint64_t capitals = (fromA ^ pastZ) & ~word & kHigh;
+  return word | (capitals >> 2);
 }
 
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+inline uint64_t Mix(uint64_t hash, uint64_t word) {
+  hash ^= word;
+  hash *= 0x9e3779b97f4a7c15ull;
+  return hash ^ (hash >> 29);
+}
+
+inline uint64_t Load8(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+// The last word of a text shorter than eight bytes, zero-filled.
+inline uint64_t LoadShort(const char* at, size_t size) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
+  return word;
+}
+
+}  // namespace
+
+size_t NoCaseHash::operator()(std::string_view text) const noexcept {
+  // Eight folded bytes at a time: a path costs a few multiplications
+  // instead of one for every byte.  The last word is the text's last eight
+  // bytes (overlapping the one before) and the length goes in first.
+  const char* at = text.data();
+  const size_t size = text.size();
+  uint64_t hash = 0x243f6a8885a308d3ull ^ size;
+  uint64_t last;
+  if (size >= 8) {
+    const char* end = at + size - 8;
+    for (; at < end; at += 8) hash = Mix(hash, FoldWord(Load8(at)));
+    last = Load8(end);
+  } else {
+    last = LoadShort(at, size);
+  }
+  return static_cast<size_t>(Mix(hash, FoldWord(last)));
+}
+
+namespace {
+
+// Whether `size` bytes at a and b are equal ignoring ASCII case, word by
+// word as the hash folds them: equal folded words are equal bytes.
+bool EqualFolded(const char* a, const char* b, size_t size) {
+  if (size < 8) return FoldWord(LoadShort(a, size)) == FoldWord(LoadShort(b, size));
+  for (size_t i = 0; i + 8 < size; i += 8)
+    if (FoldWord(Load8(a + i)) != FoldWord(Load8(b + i))) return false;
+  return FoldWord(Load8(a + size - 8)) == FoldWord(Load8(b + size - 8));
+}
+
+}  // namespace
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  return a.size() == b.size() && EqualFolded(a.data(), b.data(), a.size());
+}
 
 UrlList::UrlList() = default;
 
@@ -25,18 +85,89 @@ UrlList::~UrlList() {
   for (QueueItem* item : items_) delete item;
 }
 
-void UrlList::IndexAdd(QueueItem* item) {
-  auto it = byPath_.find(std::string_view(item->path));
-  if (it == byPath_.end()) it = byPath_.emplace(item->path, std::vector<QueueItem*>()).first;
-  it->second.push_back(item);
+void UrlList::PathIndex::Grow() {
+  std::vector<Slot> old;
+  old.swap(slots_);
+  const size_t size = old.empty() ? 16 : old.size() * 2;
+  slots_.resize(size);
+  shift_ = 64;
+  for (size_t s = size; s > 1; s >>= 1) --shift_;
+  const size_t mask = size - 1;
+  for (const Slot& slot : old) {
+    if (!slot.item) continue;
+    size_t at = Home(slot.hash);
+    while (slots_[at].item) at = (at + 1) & mask;
+    slots_[at] = slot;
+  }
 }
 
-void UrlList::IndexRemove(QueueItem* item) {
-  auto it = byPath_.find(std::string_view(item->path));
-  if (it == byPath_.end()) return;
-  auto& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), item), v.end());
-  if (v.empty()) byPath_.erase(it);
+void UrlList::PathIndex::Add(QueueItem* item, size_t hash) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const auto low = static_cast<uint32_t>(hash);
+  const size_t mask = slots_.size() - 1;
+  size_t at = Home(low);
+  while (slots_[at].item) at = (at + 1) & mask;
+  slots_[at] = {low, static_cast<uint32_t>(std::strlen(item->path)), item};
+  ++count_;
+}
+
+void UrlList::PathIndex::Remove(const QueueItem* item) {
+  if (count_ == 0) return;
+  const size_t mask = slots_.size() - 1;
+  size_t hole = Home(static_cast<uint32_t>(NoCaseHash()(item->path)));
+  while (slots_[hole].item != item) {
+    if (!slots_[hole].item) return;  // not indexed
+    hole = (hole + 1) & mask;
+  }
+  // The slots after the hole move back into it while it lies on their way
+  // from their home slot, so a lookup never meets a free slot too early.
+  for (size_t at = (hole + 1) & mask; slots_[at].item; at = (at + 1) & mask) {
+    const size_t home = Home(slots_[at].hash);
+    if (((at - home) & mask) >= ((at - hole) & mask)) {
+      slots_[hole] = slots_[at];
+      hole = at;
+    }
+  }
+  slots_[hole] = Slot{};
+  --count_;
+}
+
+QueueItem* UrlList::PathIndex::FindAny(std::string_view text, size_t hash) const {
+  if (count_ == 0) return nullptr;
+  const auto low = static_cast<uint32_t>(hash);
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = Home(low); slots_[at].item; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == low && slot.size == text.size() && EqualFolded(slot.item->path, text.data(), text.size()))
+      return slot.item;
+  }
+  return nullptr;
+}
+
+QueueItem* UrlList::PathIndex::FindFirst(std::string_view text, size_t hash) const {
+  if (count_ == 0) return nullptr;
+  const auto low = static_cast<uint32_t>(hash);
+  const size_t mask = slots_.size() - 1;
+  QueueItem* first = nullptr;
+  for (size_t at = Home(low); slots_[at].item; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.hash == low && slot.size == text.size() && EqualFolded(slot.item->path, text.data(), text.size()) &&
+        (!first || slot.item->orderKey < first->orderKey))
+      first = slot.item;
+  }
+  return first;
+}
+
+void UrlList::PathIndex::clear() {
+  slots_.clear();
+  count_ = 0;
+  shift_ = 63;
+}
+
+bool UrlList::InFlightHas(std::string_view path, size_t hash) const {
+  for (const InFlightPath& f : inFlightPaths_)
+    if (f.hash == hash && NoCaseEqual()(f.path, path)) return true;
+  return false;
 }
 
 void UrlList::Renumber() {
@@ -66,11 +197,10 @@ void UrlList::AddRowFor(QueueItem* item) {
   if (view_) view_->AddRow(item->path, item->localPath, item->size, static_cast<int>(item->flags & kItemImageMask), item);
 }
 
-void UrlList::Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
-                  UrlScheme scheme, uint16_t port, FilterReason reason) {
-  if (!path || !*path) return;
+QueueItem* UrlList::NewItem(const char* path, const char* localPath, const char* host, uint64_t size,
+                            uint32_t flags, UrlScheme scheme, uint16_t port, FilterReason reason) {
   QueueItem* item = new (std::nothrow) QueueItem;
-  if (!item) return;
+  if (!item) return nullptr;
   CopyField(item->path, path);
   if (localPath) CopyField(item->localPath, localPath);
   if (host) CopyField(item->host, host);
@@ -80,23 +210,57 @@ void UrlList::Add(const char* path, const char* localPath, const char* host, uin
   item->scheme = scheme;
   item->port = port;
   item->reason = reason;
+  return item;
+}
+
+void UrlList::InsertLocked(QueueItem* item, size_t hash) {
+  item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
+  items_.push_back(item);
+  byPath_.Add(item, hash);
+  count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+  AddRowFor(item);
+  totalSize_.fetch_add(item->size, std::memory_order_relaxed);
+  SetDrained(false);
+}
+
+void UrlList::Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                  UrlScheme scheme, uint16_t port, FilterReason reason) {
+  if (!path || !*path) return;
+  QueueItem* item = NewItem(path, localPath, host, size, flags, scheme, port, reason);
+  if (!item) return;
+  const size_t hash = NoCaseHash()(item->path);
   bool first;
   {
     std::lock_guard<std::mutex> g(lock_);
     first = items_.empty();
-    item->orderKey = items_.empty() ? 0 : items_.back()->orderKey + 1;
-    items_.push_back(item);
-    IndexAdd(item);
-    count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
-    AddRowFor(item);
-    totalSize_.fetch_add(size, std::memory_order_relaxed);
-    SetDrained(false);
+    InsertLocked(item, hash);
   }
   // Set after the item is in the list, so a woken thread finds it.  Only
   // the first item needs it: while items remain the event is set, or the
   // thread that took its wake-up sets it again when it takes an item
   // (TakeFront).  Each event call is a trip to the system on Windows.
   if (first) notEmpty_.Set();
+}
+
+bool UrlList::AddNew(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                     UrlScheme scheme, uint16_t port, FilterReason reason) {
+  if (!path || !*path) return false;
+  const std::string_view key = path;
+  const size_t hash = NoCaseHash()(key);
+  bool first;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (byPath_.FindAny(key, hash)) return false;
+    // Made under the lock: a listed path costs no item.  These lists are
+    // the receiver's; the threads do not wait on them.
+    QueueItem* item = NewItem(path, localPath, host, size, flags, scheme, port, reason);
+    if (!item) return false;
+    // A path too long for the item is listed cut, as Add lists it.
+    first = items_.empty();
+    InsertLocked(item, key.size() < sizeof item->path ? hash : NoCaseHash()(item->path));
+  }
+  if (first) notEmpty_.Set();
+  return true;
 }
 
 void UrlList::SetDrained(bool drained) {
@@ -117,11 +281,11 @@ QueueItem* UrlList::TakeFront(bool forWork) {
     if (!items_.empty()) {
       item = items_.front();
       items_.pop_front();
-      IndexRemove(item);
+      byPath_.Remove(item);
       count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
       if (forWork) {
         ++inFlight_;
-        inFlightPaths_.insert(item->path);
+        inFlightPaths_.push_back({NoCaseHash()(item->path), item->path});
       }
     }
     SetEventForCount();
@@ -138,17 +302,23 @@ QueueItem* UrlList::TakeForWork() { return TakeFront(true); }
 
 void UrlList::FinishWork(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = inFlightPaths_.find(path);
-  if (it != inFlightPaths_.end()) inFlightPaths_.erase(it);
+  const size_t hash = NoCaseHash()(path);
+  for (auto it = inFlightPaths_.begin(); it != inFlightPaths_.end(); ++it) {
+    if (it->hash == hash && NoCaseEqual()(it->path, path)) {
+      *it = std::move(inFlightPaths_.back());
+      inFlightPaths_.pop_back();
+      break;
+    }
+  }
   if (inFlight_ > 0) --inFlight_;
   if (inFlight_ == 0 && items_.empty()) SetDrained(true);
 }
 
 bool UrlList::Knows(std::string_view path) {
   std::lock_guard<std::mutex> g(lock_);
-  // An empty table is not hashed into.
-  return (!byPath_.empty() && byPath_.find(path) != byPath_.end()) ||
-         (!inFlightPaths_.empty() && inFlightPaths_.find(path) != inFlightPaths_.end());
+  if (byPath_.empty() && inFlightPaths_.empty()) return false;
+  const size_t hash = NoCaseHash()(path);
+  return byPath_.FindAny(path, hash) || InFlightHas(path, hash);
 }
 
 int UrlList::InFlight() {
@@ -167,7 +337,7 @@ QueueItem* UrlList::TakeById(uint32_t id, bool remove) {
         result = *it;
         const bool front = it == items_.begin();
         items_.erase(it);
-        IndexRemove(result);
+        byPath_.Remove(result);
         if (!front) keysDirty_ = true;
         count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
         view = view_;
@@ -194,17 +364,15 @@ void UrlList::Clear() {
 
 bool UrlList::ContainsPath(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
-  return !byPath_.empty() && byPath_.find(text) != byPath_.end();
+  return !byPath_.empty() && byPath_.FindAny(text, NoCaseHash()(text));
 }
 
 int UrlList::FindPath(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = byPath_.find(text);
-  if (it == byPath_.end()) return -1;
+  const size_t hash = NoCaseHash()(text);
+  if (!byPath_.FindAny(text, hash)) return -1;
   if (keysDirty_) Renumber();
-  const QueueItem* first = *std::min_element(it->second.begin(), it->second.end(),
-                                             [](const QueueItem* a, const QueueItem* b) { return a->orderKey < b->orderKey; });
-  return IndexOfLocked(first);
+  return IndexOfLocked(byPath_.FindFirst(text, hash));
 }
 
 void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {

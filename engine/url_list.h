@@ -4,7 +4,10 @@
 // and downloaded list.
 //
 // The list keeps an index by path, ignoring case, beside its order, so FindPath,
-// Add and TakeFirst cost the same at 100,000 items as at ten.
+// Add and TakeFirst cost the same at 100,000 items as at ten.  The index is
+// one array of (hash, item) slots: a lookup reads one slot, and the item's
+// path only when the hash matches, instead of a chain of nodes spread over
+// the heap (a link's list steps ask three lists each).
 #pragma once
 
 #include <atomic>
@@ -14,8 +17,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/bound_view.h"
@@ -25,15 +26,11 @@
 namespace ov {
 
 // Hashes and compares paths ignoring ASCII case, so that a path is looked
-// up as it is written, without a folded copy.  The hash is not noexcept on
-// purpose: libstdc++ then keeps each key's hash in its node instead of
-// hashing the keys again while it walks a bucket.
+// up as it is written, without a folded copy.
 struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const;
+  size_t operator()(std::string_view text) const noexcept;
 };
 struct NoCaseEqual {
-  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const noexcept;
 };
 
@@ -47,6 +44,10 @@ class UrlList {
   // Appends a new item; ignored for a null or empty path.  Sets notEmpty.
   void Add(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
            UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
+  // Add unless an item of that path (ignoring case) is listed already:
+  // false then, and nothing changes.  One look into the index.
+  bool AddNew(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+              UrlScheme scheme = UrlScheme::Http, uint16_t port = 0, FilterReason reason = FilterReason::None);
   // Removes and returns the first item; the caller owns it.  Null when empty.
   QueueItem* TakeFirst();
 
@@ -129,27 +130,61 @@ class UrlList {
 
  private:
   QueueItem* TakeFront(bool forWork);
-  void IndexAdd(QueueItem* item);
-  void IndexRemove(QueueItem* item);
+  // The items by path (see the top of this file); guarded by lock_.
+  class PathIndex {
+   public:
+    void Add(QueueItem* item, size_t hash);  // hash: NoCaseHash of its path
+    void Remove(const QueueItem* item);
+    // Some item whose path equals `text` (of hash `hash`) ignoring case; null when none.
+    QueueItem* FindAny(std::string_view text, size_t hash) const;
+    // Of those, the one first in the list (the smallest orderKey).
+    QueueItem* FindFirst(std::string_view text, size_t hash) const;
+    bool empty() const { return count_ == 0; }
+    void clear();
+
+   private:
+    // The hash (its low half) and the length of the item's path, so that
+    // the path is read only when both match.
+    struct Slot {
+      uint32_t hash = 0;
+      uint32_t size = 0;
+      QueueItem* item = nullptr;  // null: free
+    };
+    size_t Home(uint32_t hash) const { return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_); }
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    size_t count_ = 0;
+    int shift_ = 63;
+  };
+  // A path taken for work, with its hash.
+  struct InFlightPath {
+    size_t hash;
+    std::string path;
+  };
+  bool InFlightHas(std::string_view path, size_t hash) const;  // with lock_ held
   void Renumber();
   int IndexOfLocked(const QueueItem* item);
   void SetEventForCount();
   void SetDrained(bool drained);  // with lock_ held: drained_ changed only when it differs
   void MoveTo(const QueueItem* item, int delta, bool toTop);
   void AddRowFor(QueueItem* item);
+  // The item for Add, or null when memory ran out.
+  static QueueItem* NewItem(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
+                            UrlScheme scheme, uint16_t port, FilterReason reason);
+  void InsertLocked(QueueItem* item, size_t hash);  // at the end, with lock_ held
 
   std::mutex lock_;
   // Guarded by lock_: the order of the items, their orderKeys and the index.
   std::deque<QueueItem*> items_;
   // Keys are consecutive from items_.front() while !keysDirty_.
   bool keysDirty_ = false;
-  std::unordered_map<std::string, std::vector<QueueItem*>, NoCaseHash, NoCaseEqual> byPath_;
+  PathIndex byPath_;
   BoundView* view_ = nullptr;  // guarded by lock_
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)
   uint64_t heldBytes_ = 0;     // guarded by lock_
-  std::unordered_multiset<std::string, NoCaseHash, NoCaseEqual> inFlightPaths_;  // guarded by lock_: their paths
+  std::vector<InFlightPath> inFlightPaths_;  // guarded by lock_: their paths, one for each item
   std::atomic<int> count_{0};           // written under lock_, read without
   std::atomic<uint64_t> totalSize_{0};  // written under lock_, read without
   Event notEmpty_{EventReset::Auto};    // set while items remain

@@ -4,6 +4,22 @@
 
 namespace ov {
 
+void LocalFile::Forget() {
+  position_ = size_ = lastWrite_ = kUnknown;
+}
+
+bool LocalFile::Size(uint64_t* size) const {
+  if (!IsOpen() || (size_ == kUnknown && !Examine())) return false;
+  *size = size_;
+  return true;
+}
+
+bool LocalFile::LastWriteTime(FILETIME* utc) const {
+  if (!IsOpen() || (lastWrite_ == kUnknown && !Examine())) return false;
+  *utc = U64ToFileTime(lastWrite_);
+  return true;
+}
+
 bool ReadWholeFile(const char* path, std::string* text) {
   LocalFile f;
   if (!f.OpenForReading(path)) return false;

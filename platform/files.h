@@ -12,10 +12,17 @@
 // Linux an open file also holds an exclusive advisory lock (flock), so every
 // opener that asks for the lock (every LocalFile) is refused meanwhile.
 // Programs that take no lock are not kept out on Linux.
+//
+// Because nobody else writes the file while it is open, a LocalFile keeps
+// what it has learnt of it (its position, its size, its last-write time) and
+// asks the system again only after its own writes made that stale: a seek
+// to where the file is already, or a second look at its size, costs nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/time_types.h"
 
@@ -46,17 +53,30 @@ class LocalFile {
   // Ends the file at the current position.
   [[nodiscard]] bool TruncateHere();
 
+  // The size: as the file was opened, then as this LocalFile's writes and
+  // truncations made it.
   [[nodiscard]] bool Size(uint64_t* size) const;
   // The last-write time as a UTC file time.
   [[nodiscard]] bool LastWriteTime(FILETIME* utc) const;
   [[nodiscard]] bool SetLastWriteTime(const FILETIME& utc);
 
  private:
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+  // Asks the system for the size and the last-write time.
+  bool Examine() const;
+  void Forget();
+
 #ifdef _WIN32
   void* handle_ = nullptr;  // a HANDLE; null when closed
 #else
   int fd_ = -1;
 #endif
+  // What is known of the open file, kUnknown where it must be asked for.
+  // Mutable: a look at the file fills them in; a LocalFile belongs to one
+  // thread.
+  uint64_t position_ = kUnknown;           // unknown after a failed seek, read or write
+  mutable uint64_t size_ = kUnknown;       // unknown after a failed write
+  mutable uint64_t lastWrite_ = kUnknown;  // a file time; unknown after any change
 };
 
 // Removes a file.  False when it does not exist or cannot be removed.
@@ -76,6 +96,12 @@ enum class FolderResult { Created, AlreadyExists, Failed };
 // Creates one folder whose parent exists.  A file or folder of that name
 // already there gives AlreadyExists, as the platform reports it.
 FolderResult CreateFolder(const char* path);
+
+// Creates the file anew, replacing one of that name, shared as a stream's
+// file is, and writes the pieces into it in order, in as few calls as the
+// platform allows (each write call is a trip to the file system).  False
+// when it cannot be created or written whole.
+[[nodiscard]] bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count);
 
 // Reads a whole file into *text (which is replaced).  False when the file
 // cannot be opened or read, or is open elsewhere.

@@ -2,10 +2,13 @@
 // (http_curl.cpp).
 //
 // The transfer runs only while its caller waits in Start or Read, which
-// drive curl_multi_perform.  The body comes through a buffer of one libcurl
-// write (at most CURLOPT_BUFFERSIZE bytes): while that buffer still holds
-// data the write callback pauses the transfer, and Read resumes it once the
-// buffer is empty, so no more than one piece of a body is ever held.
+// wait on the sockets libcurl names and hand it what they saw
+// (curl_multi_socket_action), so libcurl need not look at a socket again
+// before it reads.  The body comes through a buffer of one libcurl
+// write (at most CURLOPT_BUFFERSIZE bytes), less what a waiting Read took
+// straight into its own buffer: while that buffer still holds data the
+// write callback pauses the transfer, and Read resumes it once the buffer
+// is empty, so no more than one piece of a body is ever held.
 #pragma once
 
 #include <curl/curl.h>
@@ -33,19 +36,52 @@ inline bool SameHeaderName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// What libcurl asks of the one who drives a multi handle: the sockets to
+// wait on and when to call it even if none is ready.  One per multi handle,
+// for as long as that lives (libcurl calls back into it until its cleanup).
+struct CurlWaits {
+  using SteadyClock = std::chrono::steady_clock;
+
+  // Installs the callbacks on `multi`; false on failure.
+  bool Attach(CURLM* multi);
+
+  std::vector<std::pair<curl_socket_t, int>> sockets;  // with CURL_POLL_IN, _OUT or _INOUT
+  bool timerSet = false;
+  SteadyClock::time_point timerDue;
+  // The socket of the kept-alive connection to the endpoint that libcurl
+  // holds idle in this multi handle's cache, as the last request left it
+  // (a whole answer read, nothing pending); CURL_SOCKET_BAD when unknown.
+  // Valid only between transfers: libcurl may close it during one.
+  curl_socket_t idle = CURL_SOCKET_BAD;
+
+ private:
+  static int OnSocket(CURL*, curl_socket_t s, int what, void* self, void*);
+  static int OnTimer(CURLM*, long ms, void* self);
+};
+
+// An HTTP date as seconds since 1970 (UTC), as curl_getdate reads it; -1
+// when it is no date.  The form servers send ("Sun, 06 Nov 1994 08:49:37
+// GMT") is read here directly, every other one by libcurl.
+time_t ReadHttpDate(const char* text);
+
 class CurlTransfer {
  public:
   using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-  // `multi` serves this transfer alone while it lives; options and endpoint
-  // outlive it.
-  CurlTransfer(CURLM* multi, const HttpSessionOptions& options, const HttpEndpoint& endpoint,
-               std::string verb, std::string url);
+  // `multi` serves this transfer alone while it lives, with `waits` attached
+  // to it; `easy` is the
+  // caller's, and `fresh` when no transfer has used it yet (then the
+  // options that every transfer shares are set on it; a used handle has
+  // them already).  Options and endpoint outlive the transfer.
+  CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fresh, const HttpSessionOptions& options,
+               const HttpEndpoint& endpoint, std::string verb, std::string url);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  bool Created() const { return easy_ != nullptr; }
+  // The transfer ended cleanly, so its easy handle may serve the next one
+  // (a handle left paused or cut short is not trusted again).
+  bool EndedCleanly() const { return done_ && doneResult_ == 0 && !paused_; }
   // Sends the request and waits for the headers of the final answer: 0, or
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
@@ -62,6 +98,11 @@ class CurlTransfer {
   using SteadyClock = std::chrono::steady_clock;
 
   bool Configure(std::string_view extraHeaders);
+  bool ConfigureShared();
+  enum class Quick { Answered, Failed, ToLibcurl };
+  bool QuickHeadAllowed(std::string_view extraHeaders) const;
+  Quick QuickHead(std::string_view extraHeaders);
+  Quick QuickFail(curl_socket_t s, uint32_t result);
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
   size_t OnBody(const char* data, size_t len);
@@ -69,6 +110,7 @@ class CurlTransfer {
   void CollectDone();
   template <typename Ready>
   void Drive(Ready ready);
+  bool Act(curl_socket_t s, int events);
   void Touch() { lastActivity_ = SteadyClock::now(); }
   bool PieceLeft() const { return piecePos_ < piece_.size(); }
 
@@ -78,10 +120,18 @@ class CurlTransfer {
   static int ConnectedCallback(void* self, char*, char*, int, int);
 
   CURLM* const multi_;
+  CurlWaits& waits_;
+  CURL* const easy_;
+  const bool fresh_;
   const HttpSessionOptions& options_;
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
-  CURL* easy_ = nullptr;
+  // What libcurl is given: url_ and every line, or where a redirect that
+  // QuickHead read leads, with the follows left and the lines that go there.
+  std::string curlUrl_;
+  long redirectsLeft_ = 10;
+  bool dropHost_ = false;
+  bool quickAnswer_ = false;  // QuickHead read the final answer itself
   curl_slist* headerList_ = nullptr;
   bool added_ = false;  // easy_ is in multi_
 
@@ -101,8 +151,10 @@ class CurlTransfer {
   // The body piece libcurl gave last, and how much of it was read.
   std::string piece_;
   size_t piecePos_ = 0;
+  // The buffer of the Read that waits, its size and what it holds so far.
+  char* readTo_ = nullptr;
+  size_t readSize_ = 0, readGot_ = 0;
   bool paused_ = false;
-  char errorText_[CURL_ERROR_SIZE] = {};
 };
 
 }  // namespace ov

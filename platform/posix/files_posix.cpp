@@ -6,34 +6,37 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 
 #include "platform/files.h"
 
 namespace ov {
 namespace {
 
-int OpenLocked(const char* path, int flags) {
+FILETIME FromTimespec(const timespec& ts) {
+  uint64_t v = FileTimeToU64(UnixSecondsToFileTime(ts.tv_sec));
+  v += static_cast<uint64_t>(ts.tv_nsec) / 100;
+  return U64ToFileTime(v);
+}
+
+// Opens a regular file and takes its lock; *st is what the file is with the
+// lock held.
+int OpenLocked(const char* path, int flags, struct stat* st) {
   if (!path || !*path) return -1;
   int fd;
   do {
     fd = ::open(path, flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     ::close(fd);
     return -1;
   }
   return fd;
-}
-
-FILETIME FromTimespec(const timespec& ts) {
-  uint64_t v = FileTimeToU64(UnixSecondsToFileTime(ts.tv_sec));
-  v += static_cast<uint64_t>(ts.tv_nsec) / 100;
-  return U64ToFileTime(v);
 }
 
 }  // namespace
@@ -44,14 +47,24 @@ LocalFile::~LocalFile() {
 
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
-  fd_ = OpenLocked(path, O_WRONLY | O_CREAT);
-  return fd_ >= 0;
+  struct stat st;
+  fd_ = OpenLocked(path, O_WRONLY | O_CREAT, &st);
+  if (fd_ < 0) return false;
+  position_ = 0;
+  size_ = static_cast<uint64_t>(st.st_size);
+  lastWrite_ = FileTimeToU64(FromTimespec(st.st_mtim));
+  return true;
 }
 
 bool LocalFile::OpenForReading(const char* path) {
   Close();
-  fd_ = OpenLocked(path, O_RDONLY);
-  return fd_ >= 0;
+  struct stat st;
+  fd_ = OpenLocked(path, O_RDONLY, &st);
+  if (fd_ < 0) return false;
+  position_ = 0;
+  size_ = static_cast<uint64_t>(st.st_size);
+  lastWrite_ = FileTimeToU64(FromTimespec(st.st_mtim));
+  return true;
 }
 
 bool LocalFile::IsOpen() const {
@@ -63,24 +76,39 @@ void LocalFile::Close() {
     ::close(fd_);  // releases the lock
     fd_ = -1;
   }
+  Forget();
 }
 
 bool LocalFile::Seek(uint64_t offset) {
   if (fd_ < 0 || offset > static_cast<uint64_t>(LLONG_MAX)) return false;
-  return lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  if (offset == position_) return true;
+  if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    position_ = kUnknown;
+    return false;
+  }
+  position_ = offset;
+  return true;
 }
 
 bool LocalFile::Write(const void* data, uint32_t size) {
   if (fd_ < 0) return false;
+  lastWrite_ = kUnknown;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      position_ = size_ = kUnknown;
       return false;
     }
     p += n;
     size -= static_cast<uint32_t>(n);
+    if (position_ != kUnknown) position_ += static_cast<uint64_t>(n);
+  }
+  if (position_ == kUnknown) {
+    size_ = kUnknown;
+  } else if (size_ != kUnknown && position_ > size_) {
+    size_ = position_;
   }
   return true;
 }
@@ -92,33 +120,42 @@ bool LocalFile::Read(void* data, uint32_t size, uint32_t* read) {
   do {
     n = ::read(fd_, data, size);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return false;
+  if (n < 0) {
+    position_ = kUnknown;
+    return false;
+  }
   *read = static_cast<uint32_t>(n);
+  if (position_ != kUnknown) position_ += static_cast<uint64_t>(n);
   return true;
 }
 
 bool LocalFile::TruncateHere() {
   if (fd_ < 0) return false;
-  const off_t here = lseek(fd_, 0, SEEK_CUR);
-  return here >= 0 && ftruncate(fd_, here) == 0;
-}
-
-bool LocalFile::Size(uint64_t* size) const {
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
-  *size = static_cast<uint64_t>(st.st_size);
+  lastWrite_ = kUnknown;
+  if (position_ == kUnknown) {
+    const off_t here = lseek(fd_, 0, SEEK_CUR);
+    if (here < 0) return false;
+    position_ = static_cast<uint64_t>(here);
+  }
+  if (ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
+    size_ = kUnknown;
+    return false;
+  }
+  size_ = position_;
   return true;
 }
 
-bool LocalFile::LastWriteTime(FILETIME* utc) const {
+bool LocalFile::Examine() const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return false;
-  *utc = FromTimespec(st.st_mtim);
+  size_ = static_cast<uint64_t>(st.st_size);
+  lastWrite_ = FileTimeToU64(FromTimespec(st.st_mtim));
   return true;
 }
 
 bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
   if (fd_ < 0) return false;
+  lastWrite_ = kUnknown;  // as the file system keeps it, which may be coarser
   const uint64_t v = FileTimeToU64(utc);
   timespec times[2];
   times[0].tv_sec = 0;
@@ -144,6 +181,49 @@ bool LocalPathExists(const char* path) {
 bool IsLocalFile(const char* path) {
   struct stat st;
   return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// One writev for as many pieces as it takes (IOV_MAX), each one that came
+// short resumed where it stopped.
+bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count) {
+  if (!path || !*path) return false;
+  int fd;
+  do {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  std::vector<iovec> batch;
+  batch.reserve(count < IOV_MAX ? count : IOV_MAX);
+  bool ok = true;
+  size_t next = 0;
+  while (ok && next < count) {
+    batch.clear();
+    for (; next < count && batch.size() < IOV_MAX; ++next) {
+      if (pieces[next].empty()) continue;
+      batch.push_back({const_cast<char*>(pieces[next].data()), pieces[next].size()});
+    }
+    iovec* at = batch.data();
+    size_t left = batch.size();
+    while (left > 0) {
+      const ssize_t n = ::writev(fd, at, static_cast<int>(left));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      auto done = static_cast<size_t>(n);
+      while (left > 0 && done >= at->iov_len) {
+        done -= at->iov_len;
+        ++at;
+        --left;
+      }
+      if (left > 0) {
+        at->iov_base = static_cast<char*>(at->iov_base) + done;
+        at->iov_len -= done;
+      }
+    }
+  }
+  return ::close(fd) == 0 && ok;
 }
 
 FolderResult CreateFolder(const char* path) {

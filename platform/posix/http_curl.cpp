@@ -4,11 +4,16 @@
 // A connection keeps a few multi handles; each owns a connection cache, so
 // requests made one after another on a connection reuse its keep-alive TCP
 // connection, and requests made at once by several threads each take a multi
-// handle of their own.
+// handle of their own.  Each multi handle keeps the easy handle of its last
+// request that ended cleanly, with the options every request shares already
+// set, so a request sets only its own.  Not for an endpoint with a login:
+// a used handle would remember the server's challenge and send the login
+// before it is asked for.
 #include <curl/curl.h>
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/http.h"
@@ -58,26 +63,43 @@ struct HttpConnection::Impl {
   HttpEndpoint endpoint;
   std::string origin;  // "http://host:port"
 
-  std::mutex lock;
-  std::vector<CURLM*> idle;  // guarded by lock: multi handles no request uses
+  // A multi handle with what it waits for and, when a request left one
+  // behind, its easy handle.
+  struct Slot {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    CurlWaits waits;  // libcurl calls into it until multi is cleaned up
 
-  ~Impl() {
-    for (CURLM* m : idle) curl_multi_cleanup(m);
-  }
-  CURLM* TakeMulti() {
+    ~Slot() {
+      if (easy) curl_easy_cleanup(easy);
+      if (multi) curl_multi_cleanup(multi);
+    }
+  };
+  std::mutex lock;
+  std::vector<std::unique_ptr<Slot>> idle;  // guarded by lock: slots no request uses
+
+  std::unique_ptr<Slot> Take() {
     {
       std::lock_guard<std::mutex> g(lock);
       if (!idle.empty()) {
-        CURLM* m = idle.back();
+        std::unique_ptr<Slot> s = std::move(idle.back());
         idle.pop_back();
-        return m;
+        return s;
       }
     }
-    return curl_multi_init();
+    auto s = std::make_unique<Slot>();
+    s->multi = curl_multi_init();
+    if (!s->multi || !s->waits.Attach(s->multi)) return nullptr;
+    return s;
   }
-  void GiveBack(CURLM* m) {
+  // The easy handle is kept only when `reusable`.
+  void GiveBack(std::unique_ptr<Slot> s, bool reusable) {
+    if (s->easy && (!reusable || !endpoint.login.empty())) {
+      curl_easy_cleanup(s->easy);
+      s->easy = nullptr;
+    }
     std::lock_guard<std::mutex> g(lock);
-    idle.push_back(m);
+    idle.push_back(std::move(s));
   }
 };
 
@@ -104,13 +126,15 @@ const HttpEndpoint& HttpConnection::endpoint() const {
 
 struct HttpRequest::Impl {
   HttpConnection::Impl* connection = nullptr;
-  CURLM* multi = nullptr;
-  std::unique_ptr<CurlTransfer> transfer;
+  std::unique_ptr<HttpConnection::Impl::Slot> slot;
+  std::optional<CurlTransfer> transfer;
   bool sent = false;
 
   ~Impl() {
+    if (!slot) return;
+    const bool reusable = transfer && transfer->EndedCleanly();
     transfer.reset();  // leaves the multi handle before it goes back
-    if (multi) connection->GiveBack(multi);
+    connection->GiveBack(std::move(slot), reusable);
   }
 };
 
@@ -121,11 +145,13 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   if (!verb || !*verb) return nullptr;
   auto r = std::make_unique<HttpRequest::Impl>();
   r->connection = impl_.get();
-  r->multi = impl_->TakeMulti();
-  if (!r->multi) return nullptr;
-  r->transfer = std::make_unique<CurlTransfer>(r->multi, *impl_->options, impl_->endpoint, verb,
-                                               impl_->origin + RequestTarget(path));
-  if (!r->transfer->Created()) return nullptr;
+  r->slot = impl_->Take();
+  if (!r->slot) return nullptr;
+  HttpConnection::Impl::Slot& slot = *r->slot;
+  const bool fresh = slot.easy == nullptr;
+  if (fresh && !(slot.easy = curl_easy_init())) return nullptr;
+  r->transfer.emplace(slot.multi, slot.waits, slot.easy, fresh, *impl_->options, impl_->endpoint, verb,
+                      impl_->origin + RequestTarget(path));
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 
@@ -162,7 +188,7 @@ bool HttpRequest::ContentLength(uint64_t* value) const {
 bool HttpRequest::LastModified(SYSTEMTIME* value) const {
   std::string text;
   if (!Header("Last-Modified", &text)) return false;
-  const time_t t = curl_getdate(text.c_str(), nullptr);
+  const time_t t = ReadHttpDate(text.c_str());
   if (t == static_cast<time_t>(-1)) return false;
   return FileTimeToSystemTime(UnixSecondsToFileTime(t), value);
 }

@@ -1,6 +1,9 @@
 // Local files on Windows: CreateFileA with share mode 0.
 #include <windows.h>
 
+#include <new>
+#include <string>
+
 #include "platform/files.h"
 
 namespace ov {
@@ -17,11 +20,15 @@ LocalFile::~LocalFile() {
   Close();
 }
 
+// The size and the last-write time are asked for when first needed, in one
+// call that gives both; that call needs the right to read the attributes,
+// which writing alone does not give.
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
-  HANDLE h = Open(path, GENERIC_WRITE, OPEN_ALWAYS);
+  HANDLE h = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
+  position_ = 0;
   return true;
 }
 
@@ -30,6 +37,7 @@ bool LocalFile::OpenForReading(const char* path) {
   HANDLE h = Open(path, GENERIC_READ, OPEN_EXISTING);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = h;
+  position_ = 0;
   return true;
 }
 
@@ -42,23 +50,40 @@ void LocalFile::Close() {
     CloseHandle(handle_);
     handle_ = nullptr;
   }
+  Forget();
 }
 
 bool LocalFile::Seek(uint64_t offset) {
   if (!handle_) return false;
+  if (offset == position_) return true;
   LARGE_INTEGER to;
   to.QuadPart = static_cast<LONGLONG>(offset);
-  return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+  if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
+    position_ = kUnknown;
+    return false;
+  }
+  position_ = offset;
+  return true;
 }
 
 bool LocalFile::Write(const void* data, uint32_t size) {
   if (!handle_) return false;
+  lastWrite_ = kUnknown;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD written = 0;
-    if (!WriteFile(handle_, p, size, &written, nullptr) || written == 0) return false;
+    if (!WriteFile(handle_, p, size, &written, nullptr) || written == 0) {
+      position_ = size_ = kUnknown;
+      return false;
+    }
     p += written;
     size -= written;
+    if (position_ != kUnknown) position_ += written;
+  }
+  if (position_ == kUnknown) {
+    size_ = kUnknown;
+  } else if (size_ != kUnknown && position_ > size_) {
+    size_ = position_;
   }
   return true;
 }
@@ -67,32 +92,37 @@ bool LocalFile::Read(void* data, uint32_t size, uint32_t* read) {
   *read = 0;
   if (!handle_) return false;
   DWORD n = 0;
-  if (!ReadFile(handle_, data, size, &n, nullptr)) return false;
+  if (!ReadFile(handle_, data, size, &n, nullptr)) {
+    position_ = kUnknown;
+    return false;
+  }
   *read = n;
+  if (position_ != kUnknown) position_ += n;
   return true;
 }
 
 bool LocalFile::TruncateHere() {
-  return handle_ && SetEndOfFile(handle_) != 0;
-}
-
-bool LocalFile::Size(uint64_t* size) const {
-  LARGE_INTEGER s;
-  if (!handle_ || !GetFileSizeEx(handle_, &s)) return false;
-  *size = static_cast<uint64_t>(s.QuadPart);
+  if (!handle_) return false;
+  lastWrite_ = kUnknown;
+  if (!SetEndOfFile(handle_)) {
+    size_ = kUnknown;
+    return false;
+  }
+  size_ = position_;  // unknown with the position
   return true;
 }
 
-bool LocalFile::LastWriteTime(FILETIME* utc) const {
-  ::FILETIME w;
-  if (!handle_ || !GetFileTime(handle_, nullptr, nullptr, &w)) return false;
-  utc->dwLowDateTime = w.dwLowDateTime;
-  utc->dwHighDateTime = w.dwHighDateTime;
+bool LocalFile::Examine() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!handle_ || !GetFileInformationByHandle(handle_, &info)) return false;
+  size_ = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  lastWrite_ = (uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 
 bool LocalFile::SetLastWriteTime(const FILETIME& utc) {
   if (!handle_) return false;
+  lastWrite_ = kUnknown;  // as the file system keeps it, which may be coarser
   ::FILETIME w;
   w.dwLowDateTime = utc.dwLowDateTime;
   w.dwHighDateTime = utc.dwHighDateTime;
@@ -115,6 +145,53 @@ bool IsLocalFile(const char* path) {
   if (!path) return false;
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+bool WriteAll(HANDLE h, const char* p, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr) || written == 0) return false;
+    p += written;
+    size -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Small pieces are gathered into a buffer, so a page cut at every link
+// still goes out in a few large writes.
+bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count) {
+  if (!path || !*path) return false;
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  constexpr size_t kGather = 64 * 1024;
+  bool ok = true;
+  try {
+    std::string gathered;
+    gathered.reserve(kGather);
+    for (size_t i = 0; ok && i < count; ++i) {
+      const std::string_view piece = pieces[i];
+      if (gathered.size() + piece.size() > kGather) {
+        ok = WriteAll(h, gathered.data(), gathered.size());
+        gathered.clear();
+      }
+      if (!ok) break;
+      if (piece.size() >= kGather) {
+        ok = WriteAll(h, piece.data(), piece.size());
+      } else {
+        gathered.append(piece);
+      }
+    }
+    if (ok) ok = WriteAll(h, gathered.data(), gathered.size());
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  return CloseHandle(h) != 0 && ok;
 }
 
 FolderResult CreateFolder(const char* path) {

@@ -117,7 +117,22 @@ TEST(BrowserName, KeyPathsLeadBackAndLinksAreEncoded) {
       {"..\\sub\\it's (1).htm", "..\\sub\\it%27s%20%281%29.htm"},
       {"caf\xC3\xA9.htm", "caf%C3%A9.htm"},
   };
-  for (const Link& l : links) EXPECT_EQ(BrowserLink(l.rel), l.link) << l.rel;
+  for (const Link& l : links) {
+    EXPECT_EQ(BrowserLink(l.rel), l.link) << l.rel;
+    EXPECT_TRUE(IsBrowserLinkOf(l.link, l.rel)) << l.rel;
+    EXPECT_EQ(BrowserLinkDecoded(l.link), l.rel) << l.link;
+  }
+  // Near misses: what BrowserLink would not have written.
+  const Link others[] = {
+      {"a%20b.htm", "a%2520b.ht"},           // cut
+      {"a%20b.htm", "a%2520b.htmx"},         // longer
+      {"a%20b.htm", "a%20b.htm"},            // the "%" not encoded
+      {"caf\xC3\xA9.htm", "caf%c3%a9.htm"},  // lower-case hex
+      {"caf\xC3\xA9", "caf%C3%A"},           // a cut escape
+      {"a b", "a%20c"},
+  };
+  for (const Link& l : others) EXPECT_FALSE(IsBrowserLinkOf(l.link, l.rel)) << l.link;
+  EXPECT_TRUE(IsBrowserLinkOf("", ""));
 }
 
 }  // namespace

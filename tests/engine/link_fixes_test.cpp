@@ -164,6 +164,34 @@ TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
   }
 }
 
+// The targets a page notes are the ones LinkTarget finds, also when the
+// notes of one page follow those of another: a page noted with a link is
+// read (and mended) when the file that link names moves.
+TEST(LinkFixes, NotedTargetsAreTheLinkTargets) {
+  PageFolder dir;
+  const std::string store = dir.path();
+  std::filesystem::create_directories(store + Sep("sub/a"));
+  const char* links[] = {"x.htm", "../x.htm#top", "./a/./b/../c.htm", "a//b.htm", "a\\b.htm", "x%2Ey.htm"};
+  for (const bool browserLinks : {true, false}) {
+    for (const char* link : links) {
+      SCOPED_TRACE(std::string(link) + (browserLinks ? " (browser links)" : ""));
+      const std::string text = std::string("<a href=\"") + link + "\">";
+      const std::string page = dir.Write(Sep("sub/p.htm"), text);
+      const std::string target = LinkFixes::LinkTarget(store, page, link, browserLinks);
+      ASSERT_FALSE(target.empty());
+      LinkFixes fixes;
+      LinkFixes::Targets targets(browserLinks);
+      targets.AddLink(store, store + "top.htm", "y.htm");  // another page's first
+      targets.AddLink(store, page, "z.htm");
+      targets.AddLink(store, page, link);
+      fixes.PageWritten(page, PageSyntax::Html, std::move(targets));
+      fixes.Pointed(target, "http://h/moved");
+      EXPECT_EQ(fixes.Apply(store, browserLinks), 1);
+      EXPECT_NE(PageFolder::Read(page), text);
+    }
+  }
+}
+
 // A snapshot keeps the fixes it was taken with; later ones are in the next.
 TEST(LinkFixes, SnapshotsStayAsTheyWereTaken) {
   LinkFixes fixes;

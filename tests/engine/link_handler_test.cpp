@@ -376,6 +376,36 @@ TEST(OnLink, BrowserLinksOfAnEarlierRunLeadBack) {
                                 A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) + A(Sep("../sub/x%2520y.htm")));
 }
 
+// A kept page's links that are the browser links of their names already
+// stay as they are; any other spelling of the same name is written anew.
+TEST(OnLink, KeptBrowserLinksStayOnlyWhenSpelledAsWritten) {
+  struct Case {
+    const char* link;
+    const char* written;  // nullptr: stays
+  };
+  const Case cases[] = {
+      {"../sub/a%2520b.htm", nullptr},
+      {"../sub/caf%25C3%25A9.htm", nullptr},
+      {"../sub/theme.css_&amp;q&amp;_v=2.css", nullptr},
+      {"../sub/caf%25c3%25a9.htm", nullptr},       // the name "caf%c3%a9.htm", its own
+      {"../sub/a%20b.htm", "../sub/a%2520b.htm"},  // "a b.htm" is stored as "a%20b.htm"
+      {"a%2520b.htm", "../sub/a%2520b.htm"},       // the climb to the store folder is part of it
+      {"../../dir/sub/a.htm", "../sub/a.htm"},     // another way to the same file
+      {"../sub/x%2520y.htm#top", nullptr},
+  };
+  for (const Case& c : cases) {
+    Crawl run;
+    run.Settings(kFilterRangePictures | kFilterBrowserNames);
+    PageScanner scanner(kTop, run.store, false);
+    ASSERT_EQ(scanner.ParseText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), A(Sep(c.link))),
+              ScanResult::Ok);
+    scanner.context().keptLinks = true;
+    scanner.WalkLinks(&run.task);
+    EXPECT_EQ(scanner.Rewritten(), c.written != nullptr) << c.link;
+    EXPECT_EQ(scanner.Text(), A(Sep(c.written ? c.written : c.link))) << c.link;
+  }
+}
+
 // What a name below the store folder must never hold, checked here without
 // the naming code: a walk out of the folder, a root, or anything Windows
 // cannot create.

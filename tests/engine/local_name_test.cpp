@@ -127,7 +127,16 @@ TEST(LocalName, KeyPathUndoesTheQueryMarkDeviceSuffixAndFolderPage) {
       {"/docs/xdefault0.htm", "/docs/xdefault0.htm"},
       {"/p_&q&_x/default0.htm", "/p?x/default0.htm"},
   };
-  for (const Case& c : cases) EXPECT_EQ(KeyPath(c.path), c.key) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyPath(c.path), c.key) << c.path;
+    // Appended behind a host, the host is none of the path: not even one
+    // that looks like a mark or a folder's page.
+    for (const char* host : {"h", "a_&q&_b", "default0.htm"}) {
+      std::string key = host;
+      AppendKeyPath(&key, c.path);
+      EXPECT_EQ(key, std::string(host) + c.key) << host << c.path;
+    }
+  }
 }
 
 // A link to a browser-ready name loses what the name got and no URL would

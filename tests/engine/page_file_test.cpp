@@ -19,6 +19,10 @@ TEST(PageFile, ReadsWholeUpToTheLimit) {
   EXPECT_EQ(ReadPageFile(dir.Write("empty.htm", ""), 0, &out), PageFileResult::Ok);
   EXPECT_EQ(out, "");
   EXPECT_EQ(ReadPageFile(dir.path() + "none.htm", 100, &out), PageFileResult::NotOpened);
+  // A folder where the page should be is no page, whatever its size.
+  const std::string folder = dir.path() + "f.htm";
+  ASSERT_EQ(CreateFolder(folder.c_str()), FolderResult::Created);
+  EXPECT_EQ(ReadPageFile(folder, 0, &out), PageFileResult::NotOpened);
 }
 
 TEST(PageFile, WritesThePiecesAnew) {

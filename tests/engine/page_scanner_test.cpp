@@ -240,6 +240,21 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   EXPECT_EQ(PageFolder::Read(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
   EXPECT_FALSE(r.WriteBack(dir.path() + "no" + Sep("/") + "such.htm"));
 
+  // Pages of any size come out whole, each link in its place.
+  for (const size_t filler : {size_t{0}, size_t{1000}, size_t{5} << 20}) {
+    const std::string body(filler, 'f');
+    const std::string page = "<a href=x.htm>" + body + "<img src='p.png'>" + body + "<a href=\"q.htm\">";
+    const std::string path = dir.Write("big.htm", page);
+    Recorder big;
+    big.replacement = "it's.htm";
+    ASSERT_EQ(big.Parse("/dir/big.htm", path), ScanResult::Ok);
+    big.WalkLinks(nullptr);
+    ASSERT_TRUE(big.WriteBack());
+    EXPECT_TRUE(PageFolder::Read(path) ==
+                "<a href=\"it's.htm\">" + body + "<img src='it&#39;s.htm'>" + body + "<a href=\"it's.htm\">")
+        << filler;
+  }
+
   // A page that cannot be read is never written.
   Recorder missing;
   EXPECT_EQ(missing.Parse("/dir/b.htm", dir.path() + "b.htm"), ScanResult::NotOpened);

@@ -205,6 +205,9 @@ TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
   EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &task));
   ASSERT_EQ(task.fileQueue->Count(), 1);
   EXPECT_STREQ(task.fileQueue->Snapshot()[0].path, "/dir/sub/x.htm");
+  // Listed once: a second call finds nothing left to list.
+  EXPECT_FALSE(ListStoredLinks(rec.storedWork.get(), &task));
+  EXPECT_EQ(task.fileQueue->Count(), 1);
 
   // A name that fits its answer stays, and without browser names nothing
   // is renamed.

@@ -10,11 +10,17 @@ struct Case {
   const char* expected;
 };
 
+// Each case against the base, and all of them in a row against one base
+// read once, as the links of a page are.
 void ExpectCombined(const char* base, const Case* begin, const Case* end) {
+  UrlBase once(base);
+  std::string reused;
   for (const Case* c = begin; c != end; ++c) {
     std::string out;
     ASSERT_TRUE(CombineUrl(base, c->reference, &out)) << c->reference;
     EXPECT_EQ(out, c->expected) << "reference \"" << c->reference << "\"";
+    ASSERT_TRUE(CombineUrl(once, c->reference, &reused)) << c->reference;
+    EXPECT_EQ(reused, c->expected) << "reference \"" << c->reference << "\" against a base read once";
   }
 }
 
@@ -101,6 +107,23 @@ TEST(CombineUrl, LinksAsBrowsersReadThem) {
   ExpectCombined("http://h/dir/sub/a.htm", std::begin(cases), std::end(cases));
 }
 
+// Climbing out of a base folder with empty segments, or with dot segments
+// of its own, ends where removing the dot segments of the merged path does.
+TEST(CombineUrl, ClimbsOutOfOddBaseFolders) {
+  const Case emptySegments[] = {
+      {"../g", "http://h/a//g"},       {"../../g", "http://h/a/g"},     {"../../../g", "http://h/g"},
+      {"./../.././g", "http://h/a/g"}, {"..", "http://h/a//"},          {"../..", "http://h/a/"},
+      {"...", "http://h/a//b/..."},    {"../.g/../h", "http://h/a//h"},
+  };
+  ExpectCombined("http://h/a//b/c", std::begin(emptySegments), std::end(emptySegments));
+  const Case dotSegments[] = {
+      {"g", "http://h/a/c/g"},
+      {"../g", "http://h/a/g"},
+      {"../../../g", "http://h/g"},
+  };
+  ExpectCombined("http://h/a/./b/../c/d", std::begin(dotSegments), std::end(dotSegments));
+}
+
 TEST(CombineUrl, OnlyWebBasesReadBackslashesAsSlashes) {
   std::string out;
   ASSERT_TRUE(CombineUrl("ftp://f/a/b", "c\\d", &out));
@@ -146,6 +169,9 @@ TEST(CombineUrl, WebUrlsAgreeWithTheUrlStandard) {
       {"http://h/", "http://0x7f.1/", "http://127.0.0.1/"},
       {"http://h/", "http://127.0.0.1./", "http://127.0.0.1/"},
       {"http://h/", "http://2130706433/", "http://127.0.0.1/"},
+      {"http://h/", "http://0/", "http://0.0.0.0/"},
+      {"http://h/", "http://10.0.99.255:8080/x", "http://10.0.99.255:8080/x"},
+      {"http://h/", "http://1.2.3.4.5.6/", nullptr},
       {"http://h/", "http://0177.0.0.01/", "http://127.0.0.1/"},
       {"http://h/", "http://1.2.3.256/", nullptr},
       {"http://h/", "http://1.2.3.4.5/", nullptr},
@@ -157,7 +183,10 @@ TEST(CombineUrl, WebUrlsAgreeWithTheUrlStandard) {
       {"http://h/", "http://a%20b/", nullptr},
       {"http://h/", "http:///", nullptr},
       // Domain to ASCII.
-      {"http://h/", "http://B\xC3\xBC" "cher.example/", "http://xn--bcher-kva.example/"},
+      {"http://h/",
+       "http://B\xC3\xBC"
+       "cher.example/",
+       "http://xn--bcher-kva.example/"},
       {"http://h/", "http://\xE6\x97\xA5\xE6\x9C\xAC.jp/", "http://xn--wgv71a.jp/"},
       // Percent-encode sets: user part, path, special query, fragment.
       {"http://h/", "http://us er:p@ss@h/", "http://us%20er:p%40ss@h/"},

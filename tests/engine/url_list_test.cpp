@@ -4,10 +4,13 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include "common/text_helpers.h"
 #include "engine/task.h"
 #include "engine/worker_rules.h"
 #include "platform/thread.h"
@@ -110,6 +113,107 @@ TEST(UrlList, ContainsPathAndKnowsIgnoreCaseAndFollowTheItems) {
   EXPECT_TRUE(list.Knows("/b.htm?x=1"));
   delete first;
   delete second;
+}
+
+// The index hashes and compares eight bytes at a time: only A-Z meet
+// their small letters, whatever the length and wherever the byte falls in
+// the words (the last word overlaps the one before it).
+TEST(UrlList, PathsMatchIgnoringAsciiCaseOnlyAtEveryLength) {
+  const NoCaseHash hash;
+  const NoCaseEqual equal;
+  // Pairs of bytes that are one letter ignoring case, and pairs that are not.
+  const std::vector<std::pair<char, char>> same = {{'A', 'a'}, {'Z', 'z'}, {'M', 'm'}, {'q', 'q'}, {'/', '/'}};
+  const std::vector<std::pair<char, char>> differ = {
+      {'@', '`'}, {'[', '{'}, {'a', 'b'}, {'A', 'b'}, {'\xc1', '\xe1'}, {'\xda', '\xfa'}, {'\x80', '\x00'}, {'~', '^'}};
+  for (size_t size = 1; size <= 25; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      std::string a(size, 'x'), b(size, 'X');
+      for (size_t i = 0; i < size; ++i) a[i] = b[i] = static_cast<char>('a' + i % 26);
+      for (const auto& [x, y] : same) {
+        a[at] = x;
+        b[at] = y;
+        EXPECT_TRUE(equal(a, b)) << size << " " << at << " " << x << y;
+        EXPECT_EQ(hash(a), hash(b)) << size << " " << at << " " << x << y;
+      }
+      for (const auto& [x, y] : differ) {
+        a[at] = x;
+        b[at] = y;
+        EXPECT_FALSE(equal(a, b)) << size << " " << at << " " << int(x) << " " << int(y);
+      }
+    }
+    // A text and its prefix, or the same text with a NUL behind it, differ.
+    const std::string text(size, 'k');
+    EXPECT_FALSE(equal(text, text.substr(0, size - 1)));
+    EXPECT_NE(hash(text), hash(text.substr(0, size - 1))) << size;
+    EXPECT_NE(hash(text), hash(text + std::string(1, '\0'))) << size;
+  }
+  EXPECT_TRUE(equal("", ""));
+  EXPECT_EQ(hash(""), hash(std::string_view()));
+}
+
+// AddNew lists a path only when no item has it, ignoring case; a path
+// too long for an item is never found, so it is listed each time, cut.
+TEST(UrlList, AddNewListsAPathOnce) {
+  UrlList list;
+  EXPECT_FALSE(list.AddNew(nullptr, "x", "h", 0, 0));
+  EXPECT_FALSE(list.AddNew("", "x", "h", 0, 0));
+  EXPECT_TRUE(list.AddNew("/Dir/A.htm", "a.htm", "h", 5, 1, UrlScheme::Https, 8443, FilterReason::None));
+  EXPECT_FALSE(list.AddNew("/dir/a.HTM", "other.htm", "h", 7, 0));
+  EXPECT_TRUE(list.AddNew("/b.htm", "b.htm", "h", 2, 0));
+  const std::string longPath = "/" + std::string(300, 'q');
+  EXPECT_TRUE(list.AddNew(longPath.c_str(), "", "h", 0, 0));
+  EXPECT_TRUE(list.AddNew(longPath.c_str(), "", "h", 0, 0));
+  const std::vector<QueueItem> items = list.Snapshot();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_STREQ(items[0].localPath, "a.htm");
+  EXPECT_EQ(items[0].size, 5u);
+  EXPECT_EQ(items[0].scheme, UrlScheme::Https);
+  EXPECT_EQ(items[0].port, 8443);
+  EXPECT_EQ(std::string(items[2].path), longPath.substr(0, sizeof items[2].path - 1));
+  EXPECT_EQ(list.TotalSize(), 7u);
+  EXPECT_TRUE(list.ContainsPath(items[2].path));  // the cut path is indexed as listed
+  delete list.TakeFirst();
+  EXPECT_TRUE(list.AddNew("/DIR/a.htm", "again.htm", "h", 0, 0));
+  EXPECT_EQ(list.FindPath("/dir/A.htm"), 3);
+}
+
+// The index against the list itself: items added (some twice, in other
+// case), taken from the front and from anywhere, while the index grows;
+// FindPath and ContainsPath always answer as a walk of the list does.
+TEST(UrlList, TheIndexFollowsAddsAndRemovalsAsTheListGrows) {
+  UrlList list;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  auto pathOf = [](uint32_t n, bool upper) {
+    std::string path = "/d" + std::to_string(n % 7) + "/page" + std::to_string(n) + ".htm";
+    if (upper)
+      for (char& c : path) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return path;
+  };
+  for (int step = 0; step < 6000; ++step) {
+    const uint32_t op = next(10);
+    if (op < 6) {
+      list.Add(pathOf(next(1500), next(2) == 0).c_str(), "", "", 0, 0);
+    } else if (op < 8) {
+      delete list.TakeFirst();
+    } else {
+      const std::vector<QueueItem> items = list.Snapshot();
+      if (!items.empty()) delete list.TakeById(items[next(static_cast<uint32_t>(items.size()))].id, true);
+    }
+    if (step % 97 != 0) continue;
+    const std::vector<QueueItem> items = list.Snapshot();
+    for (uint32_t n = 0; n < 1500; n += 37) {
+      const std::string asked = pathOf(n, n % 2 == 0);
+      int expected = -1;
+      for (size_t i = 0; i < items.size() && expected < 0; ++i)
+        if (EqualsNoCase(items[i].path, asked)) expected = static_cast<int>(i);
+      ASSERT_EQ(list.FindPath(asked), expected) << "step " << step << " " << asked;
+      ASSERT_EQ(list.ContainsPath(asked), expected >= 0) << "step " << step << " " << asked;
+    }
+  }
 }
 
 TEST(UrlList, TakeByIdCopiesOrRemoves) {

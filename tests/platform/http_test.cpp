@@ -483,6 +483,174 @@ TEST_F(HttpSeam, AProxySessionSendsEverythingThroughItsProxy) {
 }
 
 #ifndef _WIN32
+// Requests one after another on one connection: each carries its own verb
+// and lines, none of the one before (libcurl's handles serve one request
+// after another).
+TEST_F(HttpSeam, EachRequestOfAConnectionSendsOnlyItsOwnVerbAndLines) {
+  site_->Put("/a", TestPage(Pattern(3000)));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  const std::string ranged = std::string(kBasicHeaders) + "\r\nRange: bytes=1000-";
+  // libcurl writes a Host line of the caller's with its own spelling of the name.
+  const std::string lower = "host: 127.0.0.1\r\nAccept: */*";
+  const struct {
+    const char* verb;
+    std::string headers;
+    uint32_t status;
+    size_t body;
+  } steps[] = {
+      {"GET", ranged, 206, 2000}, {"HEAD", kBasicHeaders, 200, 0}, {"GET", kBasicHeaders, 200, 3000},
+      {"HEAD", ranged, 206, 0},   {"GET", kBasicHeaders, 200, 3000}, {"HEAD", lower, 200, 0},
+      {"GET", lower, 200, 3000},
+  };
+  for (const auto& step : steps) {
+    const Outcome o = Exchange(*c, step.verb, "/a", step.headers.c_str());
+    ASSERT_EQ(o.sent, 0u) << step.verb;
+    EXPECT_EQ(o.status, step.status) << step.verb;
+    EXPECT_EQ(o.body.size(), step.body) << step.verb;
+  }
+  const std::vector<LoggedRequest> log = site_->Requests();
+  ASSERT_EQ(log.size(), std::size(steps));
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].requestLine, std::string(steps[i].verb) + " /a HTTP/1.1") << i;
+    const bool withRange = steps[i].headers == ranged;
+    EXPECT_EQ(log[i].Lines("Range"),
+              withRange ? std::vector<std::string>{"Range: bytes=1000-"} : std::vector<std::string>{})
+        << i;
+    EXPECT_EQ(log[i].Lines("Host"), (std::vector<std::string>{"Host: 127.0.0.1"})) << i;
+    EXPECT_EQ(log[i].connection, log[0].connection) << i;
+  }
+}
+
+// A HEAD as the first request of a connection and the same HEAD over a
+// connection kept from a request before are answered and logged alike.
+// (A connection the server closes unanswered is tried once more on a new
+// one when it was a kept one, as libcurl does.)
+TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
+  const std::string port = std::to_string(site_->Port(TestPort::Http));
+  TestResource page = TestPage("page", "text/plain");
+  page.lastModified = 784111777;
+  page.extraHeaders = {"X-Note: kept as sent"};
+  site_->Put("/warm", TestPage("w"));
+  site_->Put("/page", page);
+  site_->Put("/here", TestRedirect(301, "/page"));
+  site_->Put("/there", TestRedirect(302, "http://localhost:" + port + "/page"));
+  site_->Put("/loop", TestRedirect(302, "/loop"));
+  TestResource closing = TestPage("c");
+  closing.closeAfter = true;
+  site_->Put("/closing", closing);
+  TestResource refused = TestPage("r");
+  refused.headStatus = 405;
+  site_->Put("/refused", refused);
+  TestResource nothing = TestPage("n");
+  nothing.fault = TestFault::CloseWithoutAnswer;
+  site_->Put("/nothing", nothing);
+  TestResource stall = TestPage("s");
+  stall.fault = TestFault::StallBeforeAnswer;
+  site_->Put("/stall", stall);
+  TestResource garbage = TestPage("g");
+  garbage.fault = TestFault::Garbage;
+  site_->Put("/garbage", garbage);
+  const struct {
+    const char* path;
+    uint32_t sent, status;
+    std::string finalUrl, host;  // host: of the request for /page, if any
+    size_t sends, warmSends;     // requests for `path` from a new and from a kept connection
+  } cases[] = {
+      {"/page", 0, 200, "http://127.0.0.1:" + port + "/page", "Host: 127.0.0.1", 1, 1},
+      {"/here", 0, 200, "http://127.0.0.1:" + port + "/page", "Host: 127.0.0.1", 1, 1},
+      {"/there", 0, 200, "http://localhost:" + port + "/page", "Host: localhost:" + port, 1, 1},
+      {"/loop", kInternetRedirectFailed, 0, "", "", 11, 11},
+      {"/closing", 0, 200, "http://127.0.0.1:" + port + "/closing", "", 1, 1},
+      {"/refused", 0, 405, "http://127.0.0.1:" + port + "/refused", "", 1, 1},
+      {"/nothing", kInternetInvalidServerResponse, 0, "", "", 1, 2},
+      {"/stall", kInternetTimeout, 0, "", "", 1, 1},
+      {"/garbage", kInternetInvalidServerResponse, 0, "", "", 1, 1},
+  };
+  for (const bool warm : {false, true}) {
+    for (const auto& k : cases) {
+      const std::string what = std::string(warm ? "kept " : "new ") + k.path;
+      auto c = Connect(TestPort::Http, 300);
+      ASSERT_TRUE(c);
+      uint32_t kept = 0;
+      if (warm) {
+        ASSERT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
+        kept = site_->Requests().back().connection;
+      }
+      site_->ClearLog();
+      std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", k.path);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->Send(kBasicHeaders), k.sent) << what;
+      EXPECT_EQ(r->Status(), k.status) << what;
+      EXPECT_EQ(r->FinalUrl(), k.finalUrl) << what;
+      if (k.status == 200 && std::string(k.path) != "/closing") {
+        SYSTEMTIME st;
+        ASSERT_TRUE(r->LastModified(&st)) << what;
+        EXPECT_EQ(st.wYear, 1994);
+        char type[32];
+        ASSERT_TRUE(r->ContentType(type, sizeof type)) << what;
+        EXPECT_STREQ(type, "text/plain");
+        std::string note;
+        ASSERT_TRUE(r->Header("x-note", &note)) << what;
+        EXPECT_EQ(note, "kept as sent");
+        uint64_t length = 0;
+        EXPECT_TRUE(r->ContentLength(&length)) << what;
+        EXPECT_EQ(length, 4u);
+      }
+      uint32_t n = 1;
+      char buf[64];
+      if (k.sent == 0) {
+        EXPECT_EQ(r->Read(buf, sizeof buf, &n), 0u) << what;
+        EXPECT_EQ(n, 0u) << what;
+      }
+      r.reset();
+      const std::vector<LoggedRequest> log = site_->Requests();
+      ASSERT_FALSE(log.empty()) << what;
+      EXPECT_EQ(RequestsFor(k.path).size(), warm ? k.warmSends : k.sends) << what;
+      EXPECT_EQ(log[0].requestLine, std::string("HEAD ") + k.path + " HTTP/1.1") << what;
+      EXPECT_EQ(log[0].Lines("Host"), (std::vector<std::string>{"Host: 127.0.0.1"})) << what;
+      EXPECT_EQ(log[0].Lines("Accept"), (std::vector<std::string>{"Accept: */*"})) << what;
+      EXPECT_EQ(log[0].Lines("User-Agent"),
+                (std::vector<std::string>{"User-Agent: Mozilla/4.0 (compatible; MSIE 4.01; Windows 95/NT)"}))
+          << what;
+      if (warm) {
+        EXPECT_EQ(log[0].connection, kept) << what;
+      }
+      for (const LoggedRequest& l : RequestsFor("/page"))
+        EXPECT_EQ(l.Lines("Host"), (std::vector<std::string>{k.host})) << what;
+      // The connection serves on, whatever this answer was.
+      EXPECT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
+    }
+  }
+}
+
+// Every request of a connection with a login waits for the challenge,
+// however many went before (libcurl's handles would remember it).
+TEST_F(HttpSeam, EachRequestWithALoginWaitsForItsChallenge) {
+  TestResource secret = TestPage("secret");
+  secret.login = "user";
+  secret.password = "pw";
+  site_->Put("/secret", secret);
+  session_ = HttpSession::Open(site_->SessionOptions());
+  ASSERT_TRUE(session_);
+  HttpEndpoint e = site_->Endpoint(TestPort::Http);
+  e.login = "user";
+  e.password = "pw";
+  auto c = session_->Connect(e);
+  ASSERT_TRUE(c);
+  for (int round = 0; round < 3; ++round) {
+    site_->ClearLog();
+    const Outcome o = Exchange(*c, "GET", "/secret");
+    ASSERT_EQ(o.sent, 0u);
+    EXPECT_EQ(o.status, 200u);
+    const std::vector<LoggedRequest> log = site_->Requests();
+    ASSERT_EQ(log.size(), 2u) << round;
+    EXPECT_TRUE(log[0].Lines("Authorization").empty()) << round;
+    EXPECT_EQ(log[1].Lines("Authorization"), (std::vector<std::string>{"Authorization: Basic dXNlcjpwdw=="}))
+        << round;
+  }
+}
+
 TEST_F(HttpSeam, TheSharedSessionFollowsTheProxyOfTheEnvironment) {
   site_->Put("/via", TestPage("proxied"));
   const std::string proxy = "http://127.0.0.1:" + std::to_string(site_->Port(TestPort::Http));

@@ -341,11 +341,13 @@ void VListView::SetRepaintHook(RepaintHook hook, void* context) {
   g_repaintContext = context;
 }
 
-void VListView::CatchUpIfDue() {
-  if (!catchUpTimer_) return;
+bool VListView::CatchUpIfDue() {
+  if (!catchUpTimer_) return false;
   const DWORD since = GetTickCount() - lastCatchUp_;
   // The cheap test first: this runs after every report.
-  if (since >= kCatchUpMs && since >= CatchUpWait()) CatchUp();
+  if (since < kCatchUpMs || since < CatchUpWait()) return false;
+  CatchUp();
+  return true;
 }
 
 bool VListView::HasQueuedRows() {

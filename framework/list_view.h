@@ -107,10 +107,11 @@ class VListView : public VControl {
   BoundView* boundView();
   // Whether bound-view operations wait in the queue (for the tests).
   bool HasQueuedRows();
-  // Catches up now when a catch-up waits and its time is up.  The window
-  // calls it after each report: while download threads report without
-  // pause, the window's thread gets to its timers late or never.
-  void CatchUpIfDue();
+  // Catches up now when a catch-up waits and its time is up; true when it
+  // did.  The window calls it after each report: while download threads
+  // report without pause, the window's thread gets to its timers late or
+  // never.
+  bool CatchUpIfDue();
   // Called on the window's thread around each list's repaint (true before,
   // false after), for a program that eases its other threads' load
   // meanwhile: the repaint is the longest wait a posted message has.

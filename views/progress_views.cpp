@@ -210,9 +210,10 @@ void VProgressHost::BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList
 }
 
 void VProgressHost::CatchUpIfDue() {
-  queueHost().queuePane().list().CatchUpIfDue();
-  queueHost().filteredPane().list().CatchUpIfDue();
-  downloadedPane_.list().CatchUpIfDue();
+  // One repaint a call: three lists due at once would hold the window's
+  // other messages for all three; the next report lets the next one in.
+  (void)(queueHost().queuePane().list().CatchUpIfDue() || queueHost().filteredPane().list().CatchUpIfDue() ||
+         downloadedPane_.list().CatchUpIfDue());
 }
 
 void VProgressHost::EnableViewButton(int commandId, bool enabled) {

@@ -86,7 +86,8 @@ class VProgressHost : public VSplitHost {
   void BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList* downloaded);
   // Enables or disables the button with that id on the three toolbars.
   void EnableViewButton(int commandId, bool enabled);
-  // The three lists catch up with their rows when that is due.
+  // The first of the three lists whose catch-up is due catches up with its
+  // rows; the others wait for the next call.
   void CatchUpIfDue();
 
   VStatisticsDialog& statistics() { return statisticsHost_.statistics(); }

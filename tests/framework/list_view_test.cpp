@@ -443,18 +443,18 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
       &seen);
   done.Add("/a.html", "a.html", "example.org", 1, 1);
   list.SelectRange(0, 0, true);
-  list.CatchUpIfDue();  // the first change after a quiet while: due at once
+  EXPECT_TRUE(list.CatchUpIfDue());  // the first change after a quiet while: due at once
   EXPECT_TRUE(painted(0));
   EXPECT_EQ(seen.calls, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
 
   seen.row = 1;
   done.Add("/b.html", "b.html", "example.org", 1, 1);
   list.SelectRange(1, 1, true);
-  list.CatchUpIfDue();  // just caught up: not yet
+  EXPECT_FALSE(list.CatchUpIfDue());  // just caught up: not yet
   EXPECT_FALSE(painted(1));
   EXPECT_EQ(seen.calls.size(), 2u);
   Sleep(kCatchUpMs + 50);
-  list.CatchUpIfDue();
+  EXPECT_TRUE(list.CatchUpIfDue());
   EXPECT_TRUE(painted(1));
   EXPECT_EQ(seen.calls.size(), 4u);
   VListView::SetRepaintHook(nullptr, nullptr);

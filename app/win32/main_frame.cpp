@@ -218,10 +218,7 @@ void MainFrame::OnDestroy() {
   // gone, and the records of any that slip in meanwhile are freed, which
   // ends their items.
   if (target_) {
-    if (control_)
-      (void)target_->Deliver([this](uint32_t message, uintptr_t w, intptr_t l) {
-        (void)control_->HandleMessage(message, w, l);
-      });
+    if (control_) DeliverReports();
     target_->Close([](uint32_t message, uintptr_t, intptr_t lParam) {
       if (IsRecordReport(message)) (void)TakeReportRecord(lParam);
     });
@@ -256,6 +253,12 @@ void MainFrame::OnTimer(UINT_PTR timerId) {
 
 // ---- Messages -----------------------------------------------------------------
 
+// The reports the queue holds, to the controller in the order they came.
+void MainFrame::DeliverReports() {
+  (void)target_->Deliver(
+      [this](uint32_t message, uintptr_t w, intptr_t l) { (void)control_->HandleMessage(message, w, l); });
+}
+
 LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (control_ && (IsRecordReport(msg) || msg == WM_TASK_WORKER_ENDED || msg == WM_SCHEDULE_DUE ||
                    msg == kReportsWaitingMessage)) {
@@ -264,9 +267,7 @@ LRESULT MainFrame::DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     // without pause (when the timers come late), here.
     LRESULT answer = 0;
     if (msg == kReportsWaitingMessage)
-      (void)target_->Deliver([this](uint32_t message, uintptr_t w, intptr_t l) {
-        (void)control_->HandleMessage(message, w, l);
-      });
+      DeliverReports();
     else
       answer = control_->HandleMessage(msg, wParam, lParam);
     progress_.CatchUpIfDue();

@@ -126,6 +126,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   void OnTaskListChanged(const NMLISTVIEW& change);
   void BindViews(Task* task);
   void ReportSettingsProblem();
+  void DeliverReports();
 
   MainFrameOptions options_;
   VToolListPane taskList_;

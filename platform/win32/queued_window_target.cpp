@@ -1,29 +1,14 @@
 #include "platform/win32/queued_window_target.h"
 
 #include <chrono>
-#include <utility>
 
 namespace ov {
-
-namespace {
-
-SendStatus SendToWindow(HWND window, uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
-                        intptr_t* answer) {
-  DWORD_PTR result = 0;
-  SetLastError(0);
-  if (SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &result)) {
-    if (answer) *answer = static_cast<intptr_t>(result);
-    return SendStatus::Delivered;
-  }
-  const DWORD err = GetLastError();
-  return err == ERROR_TIMEOUT || err == 0 ? SendStatus::TimedOut : SendStatus::Failed;
-}
-
-}  // namespace
 
 QueuedWindowTarget::QueuedWindowTarget(HWND window, UINT wake, bool (*queued)(uint32_t), size_t capacity,
                                        uint32_t budgetMs)
     : window_(window),
+      windowThread_(GetWindowThreadProcessId(window, nullptr)),
+      plain_(window),
       wake_(wake),
       queued_(queued),
       capacity_(capacity ? capacity : 1),
@@ -33,8 +18,8 @@ SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t
                                     intptr_t* answer) {
   // The window's own thread would wait for itself: its sends are handled
   // at once, as a window's are.
-  if (!queued_(message) || GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId())
-    return SendToWindow(window_, message, wParam, lParam, timeoutMs, answer);
+  if (!queued_(message) || windowThread_ == GetCurrentThreadId())
+    return plain_.Send(message, wParam, lParam, timeoutMs, answer);
 
   std::unique_lock<std::mutex> hold(lock_);
   const auto roomy = [this] { return closed_ || (!held_ && queue_.size() < capacity_); };
@@ -54,7 +39,7 @@ SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t
 }
 
 bool QueuedWindowTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return PostMessageA(window_, message, wParam, lParam) != 0;
+  return plain_.Post(message, wParam, lParam);
 }
 
 size_t QueuedWindowTarget::Deliver(const Handle& handle) {

@@ -28,6 +28,7 @@
 #include <mutex>
 
 #include "platform/message_target.h"
+#include "platform/win32/window_target.h"
 
 namespace ov {
 
@@ -69,6 +70,8 @@ class QueuedWindowTarget final : public MessageTarget {
   };
 
   const HWND window_;
+  const DWORD windowThread_;  // the window's thread, which never queues
+  WindowTarget plain_;        // the messages that do not queue
   const UINT wake_;
   bool (*const queued_)(uint32_t);
   const size_t capacity_;

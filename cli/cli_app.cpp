@@ -248,7 +248,11 @@ intptr_t CliApp::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lPar
     Task* task = reinterpret_cast<TaskWorker*>(lParam)->task;
     endStates_[task] = task->state.load(std::memory_order_relaxed);
   }
-  return control_ ? control_->HandleMessage(message, wParam, lParam) : 0;
+  const intptr_t result = control_ ? control_->HandleMessage(message, wParam, lParam) : 0;
+  // A thread's end is often handled on that thread itself; the main loop,
+  // which waits to see the run end, looks at once instead of at its next tick.
+  if (message == WM_TASK_WORKER_ENDED) pump_.Wake();
+  return result;
 }
 
 }  // namespace ov::cli

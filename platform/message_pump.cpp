@@ -98,11 +98,18 @@ int MessagePump::Run() {
 int MessagePump::PumpFor(uint32_t waitMs) {
   {
     std::unique_lock<std::mutex> q(queueLock_);
-    queued_.wait_for(q, std::chrono::milliseconds(waitMs), [&] { return quit_ || !queue_.empty(); });
+    queued_.wait_for(q, std::chrono::milliseconds(waitMs), [&] { return quit_ || woken_ || !queue_.empty(); });
+    woken_ = false;
   }
   int handled = 0;
   while (PopAndHandle()) ++handled;
   return handled;
+}
+
+void MessagePump::Wake() {
+  std::lock_guard<std::mutex> q(queueLock_);
+  woken_ = true;
+  queued_.notify_all();
 }
 
 void MessagePump::Quit() {

@@ -50,9 +50,13 @@ class MessagePump final : public MessageTarget {
 
   // Handles queued messages until Quit; returns the number handled.
   int Run();
-  // Handles what is queued now, waiting up to waitMs for the first message.
-  // Returns the number handled.
+  // Handles what is queued now, waiting up to waitMs for the first message
+  // or a Wake.  Returns the number handled.
   int PumpFor(uint32_t waitMs);
+  // Ends the wait of PumpFor at once (or of the next one, when none waits):
+  // for a handler that ran on a sending thread and changed what the
+  // receiver's thread waits to see, such as the end of a run.
+  void Wake();
   // Ends Run.  Messages sent or posted afterwards fail.
   void Quit();
   // Messages queued and not yet handled.
@@ -75,6 +79,7 @@ class MessagePump final : public MessageTarget {
   std::condition_variable queued_;  // signalled when a message is queued or Quit is called
   std::deque<Message> queue_;       // guarded by queueLock_
   bool quit_ = false;               // guarded by queueLock_
+  bool woken_ = false;              // guarded by queueLock_
 };
 
 }  // namespace ov

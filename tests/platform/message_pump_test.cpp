@@ -80,6 +80,18 @@ TEST(MessagePump, TimedOutSendIsQueuedAndHandledLaterNeverDropped) {
   EXPECT_EQ(h.order, (std::vector<intptr_t>{100, 200, 300, 400}));
 }
 
+TEST(MessagePump, WakeEndsTheWaitOfPumpForWithNothingQueued) {
+  CountingHandler h;
+  MessagePump pump(&h);
+  // Whether the wake comes before the wait begins or during it, the wait
+  // ends: without it this pump would wait ten minutes.
+  std::thread waker([&] { pump.Wake(); });
+  EXPECT_EQ(pump.PumpFor(600000), 0);
+  waker.join();
+  pump.Wake();
+  EXPECT_EQ(pump.PumpFor(600000), 0);
+}
+
 TEST(MessagePump, HandlerMaySendToItsOwnReceiver) {
   struct Reentrant : MessageHandler {
     MessagePump* pump = nullptr;

@@ -555,7 +555,14 @@ void TaskController::EndRun(Task* task) {
   Log(task, kSeparatorLine);
   const std::string result = RunResultText(state, *task, failedUrls_[task]);
   failedUrls_.erase(task);
-  if (services_.settings) (void)Saved(services_.settings->AddToHistory(task->settings(), result));
+  if (services_.settings) {
+    // A finished run's success time is saved with its history entry, in
+    // one write, rather than by a second write when the program ends.
+    SettingsFile::UpdateScope one(services_.settings);
+    bool ok = state != kStateFinished || WriteTask(task);
+    ok = services_.settings->AddToHistory(task->settings(), result) && ok;
+    (void)Saved(one.End() && ok);
+  }
 
   const TaskSettings& s = task->settings();
   if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {

@@ -49,4 +49,15 @@ void DecodePasswordField(const void* data, size_t size, char* password, size_t c
   CopyCut(bytes, size, password, capacity);
 }
 
+bool PasswordFieldHolds(const void* data, size_t size, const char* password) {
+  const char* bytes = static_cast<const char*>(data);
+  if (password == nullptr || password[0] == '\0') return size == 1 && bytes[0] == '\0';
+  if (size <= sizeof kMarker || std::memcmp(bytes, kMarker, sizeof kMarker) != 0) return false;
+  std::string plain;
+  if (!UnprotectSecret(bytes + sizeof kMarker, size - sizeof kMarker, &plain)) return false;
+  const bool same = plain == password;
+  std::fill(plain.begin(), plain.end(), '\0');
+  return same;
+}
+
 }  // namespace ov

@@ -20,6 +20,11 @@ namespace ov {
 // key) gives an empty password.
 void DecodePasswordField(const void* data, size_t size, char* password, size_t capacity);
 
+// Whether a stream holds `password` in the form a save writes it: one NUL
+// for an empty one, else protected (a plain text of old does not count, so
+// that saving it again protects it).
+bool PasswordFieldHolds(const void* data, size_t size, const char* password);
+
 // Largest "Param6" stream that is read.
 constexpr size_t kPasswordFieldReadLimit = 4096;
 

@@ -185,35 +185,73 @@ void ReadStreams(StorageNode* storage, TaskSettings* record) {
   }
 }
 
-bool WriteParams(StorageNode* storage, const TaskSettings& record) {
+// The bytes of a field's stream as a save writes them; false when the
+// password cannot be protected (no stream is written for it then).
+bool FieldStream(const ParamField& f, const TaskSettings& record, std::string* bytes) {
   const char* base = reinterpret_cast<const char*>(&record);
-  bool ok = true;
-  for (const ParamField& f : kParams) {
-    switch (f.type) {
-      case ParamType::kText: {
-        // The characters and a NUL, even for a field that lost its own.
-        const char* text = base + f.offset;
-        std::string bytes(text, strnlen(text, f.width - 1));
-        bytes.push_back('\0');
-        ok = storage->WriteStream(f.stream, bytes.data(), bytes.size()) && ok;
-        break;
-      }
-      case ParamType::kPassword: {
-        // Never the plain text: when it cannot be protected, no password.
-        std::string stream;
-        if (!EncodePasswordField(record.password, &stream)) stream.assign(1, '\0');
-        ok = storage->WriteStream(f.stream, stream.data(), stream.size()) && ok;
-        break;
-      }
-      default: {
-        uint8_t bytes[16];
-        FieldToBytes(f, base, bytes);
-        ok = storage->WriteStream(f.stream, bytes, f.width) && ok;
-        break;
-      }
+  switch (f.type) {
+    case ParamType::kText: {
+      // The characters and a NUL, even for a field that lost its own.
+      const char* text = base + f.offset;
+      bytes->assign(text, strnlen(text, f.width - 1));
+      bytes->push_back('\0');
+      return true;
+    }
+    case ParamType::kPassword:
+      return EncodePasswordField(record.password, bytes);
+    default: {
+      uint8_t raw[16];
+      FieldToBytes(f, base, raw);
+      bytes->assign(reinterpret_cast<const char*>(raw), f.width);
+      return true;
     }
   }
+}
+
+bool WriteParams(StorageNode* storage, const TaskSettings& record) {
+  bool ok = true;
+  std::string bytes;
+  for (const ParamField& f : kParams) {
+    // Never the plain text: when the password cannot be protected, none.
+    if (!FieldStream(f, record, &bytes)) bytes.assign(1, '\0');
+    ok = storage->WriteStream(f.stream, bytes.data(), bytes.size()) && ok;
+  }
+  std::fill(bytes.begin(), bytes.end(), '\0');
   return ok;
+}
+
+// Whether the storage already holds exactly the streams a save of the
+// record would write (and the log, if any): then the save changes nothing
+// and the file need not be written again.  The password is compared by
+// what it protects, since its protected form differs on every save.
+bool ParamsUnchanged(StorageNode* storage, const TaskSettings& record) {
+  size_t streams = 0;
+  for (const ElementInfo& e : storage->Enumerate()) {
+    if (e.isStorage) return false;
+    if (e.name != kLogStreamName) ++streams;
+  }
+  if (streams != sizeof kParams / sizeof kParams[0]) return false;
+  std::string want, have;
+  bool same = true;
+  for (const ParamField& f : kParams) {
+    ElementOwner<StreamNode> s = storage->OpenStream(f.stream, false);
+    if (!s) return false;
+    const uint64_t size = s->Size();
+    if (size > 1u << 20) return false;
+    have.assign(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    const bool read = s->Read(have.data(), have.size(), &got) && got == have.size();
+    s->Close();
+    if (!read) return false;
+    if (f.type == ParamType::kPassword) {
+      same = PasswordFieldHolds(have.data(), have.size(), record.password);
+    } else {
+      same = FieldStream(f, record, &want) && want == have;
+    }
+    std::fill(have.begin(), have.end(), '\0');
+    if (!same) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -269,6 +307,10 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
   // An existing task storage keeps its log; everything else in it is
   // replaced by the streams written now.
   ElementOwner<StorageNode> storage = container->OpenStorage(elementName.c_str(), false);
+  if (storage != nullptr && ParamsUnchanged(storage.get(), *record)) {
+    storage->Close();
+    return Done(false);
+  }
   if (storage != nullptr) {
     for (const ElementInfo& e : storage->Enumerate()) {
       if (e.isStorage || e.name != kLogStreamName) storage->DestroyElement(e.name.c_str());

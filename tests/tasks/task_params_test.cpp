@@ -209,6 +209,66 @@ TEST_F(SettingsTest, PasswordIsNeverOnTheDiskAsText) {
   EXPECT_EQ(StreamOnDisk({u"a1", u"Param6"}), std::string(1, '\0'));
 }
 
+// A save that would write what the file holds writes nothing; any change,
+// or a password still in plain text, is written.
+TEST_F(SettingsTest, SavingUnchangedSettingsWritesNothing) {
+  auto file = Open();
+  TaskSettings t = TaskFor("http://a/");
+  CopyField(t.password, "Correct-Horse-Battery");
+  ASSERT_TRUE(file->SaveTaskSettings(&t, "a1"));
+  file->AppendLogLine("run 1", "a1");
+  ASSERT_TRUE(file->Flush());
+  const uint64_t written = file->replaceCount();
+  TaskSettings same;
+  ASSERT_TRUE(file->LoadTaskSettings(&same, "a1"));
+  ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  {
+    SettingsFile::UpdateScope shutdown(file.get());
+    ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  }
+  EXPECT_EQ(file->replaceCount(), written);
+
+  struct Change {
+    const char* what;
+    void (*apply)(TaskSettings*);
+  };
+  const Change changes[] = {
+      {"a number", [](TaskSettings* s) { s->maxDepth += 1; }},
+      {"a text", [](TaskSettings* s) { CopyField(s->keywords, "new words"); }},
+      {"the password", [](TaskSettings* s) { CopyField(s->password, "Other-Horse"); }},
+      {"no password", [](TaskSettings* s) { s->password[0] = '\0'; }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    TaskSettings changed = same;
+    c.apply(&changed);
+    const uint64_t before = file->replaceCount();
+    ASSERT_TRUE(file->SaveTaskSettings(&changed, "a1"));
+    EXPECT_EQ(file->replaceCount(), before + 1);
+    TaskSettings read;
+    ASSERT_TRUE(file->LoadTaskSettings(&read, "a1"));
+    EXPECT_EQ(read.maxDepth, changed.maxDepth);
+    EXPECT_STREQ(read.keywords, changed.keywords);
+    EXPECT_STREQ(read.password, changed.password);
+    same = changed;
+  }
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), "run 1\r\n");
+
+  // Every stream in place, the password as plain text of old: saved again.
+  CopyField(same.password, "letmein");
+  ElementOwner<StorageNode> s = file->OpenStorage("a1", false);
+  ASSERT_NE(s, nullptr);
+  s->WriteTextStream("Param6", "letmein");
+  s->Close();
+  ASSERT_TRUE(file->Flush());
+  const uint64_t before = file->replaceCount();
+  ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  EXPECT_EQ(file->replaceCount(), before + 1);
+  std::string disk;
+  ASSERT_TRUE(ReadWholeFile(Path(), &disk));
+  EXPECT_EQ(disk.find("letmein"), std::string::npos);
+}
+
 // Saving a task over its element rewrites its settings and keeps its log.
 TEST_F(SettingsTest, SaveKeepsTheLogAndReplacesEveryParam) {
   auto file = Open();

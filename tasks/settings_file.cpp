@@ -101,6 +101,10 @@ bool SettingsFile::OpenFile() {
     const CfLoadResult r = source_->Open(path_) ? cf_.Load(source_.get()) : CfLoadResult::kReadFailed;
     if (r == CfLoadResult::kOk) {
       openResult_ = SettingsOpenResult::kOpened;
+      // What was just read is what the disk holds, as after a write: log
+      // lines of the first moments (a run starting at once, say) wait for
+      // the next write instead of each start rewriting the whole file.
+      lastWriteTick_ = clock_->TickCount();
       return true;
     }
     source_->Close();

@@ -29,7 +29,7 @@
 // new length and the rest untouched.  Changes are gathered in memory and written at the end of
 // every operation; inside an UpdateScope (or Begin/EndUpdate) only when the
 // outermost scope ends.  Log lines are written within logFlushDelayMs of
-// the last write: a line that comes sooner waits for the next operation,
+// the last write or of the opening: a line that comes sooner waits for the next operation,
 // Flush, FlushIfDue (the owner calls it from a timer of about a second),
 // ShowLog or Close.
 //

@@ -210,6 +210,26 @@ TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {
   EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), expected + "z\r\nlast\r\n");
 }
 
+// Opening counts as a write: the lines of the first moments after it wait
+// for the delay like any others, so a run that starts at once does not
+// rewrite the whole file for its first line.
+TEST_F(SettingsTest, LogLinesRightAfterOpeningWaitForTheDelay) {
+  {
+    auto file = Open();
+    TaskSettings t = TaskFor("http://a/");
+    ASSERT_TRUE(file->SaveTaskSettings(&t, "a1"));
+  }
+  clock_.Advance(5000);
+  auto file = Open();
+  const uint64_t opened = file->replaceCount() + file->appendCount();
+  file->AppendLogLine("started", "a1");
+  EXPECT_EQ(file->replaceCount() + file->appendCount(), opened);
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), "<missing>");
+  clock_.Advance(1000);
+  EXPECT_TRUE(file->FlushIfDue());
+  EXPECT_EQ(StreamOnDisk({u"a1", u"LogRecords"}), "started\r\n");
+}
+
 // A write that cannot reach the disk says so, every way in, and keeps the
 // change: once the disk takes writes again it is written, and a restart
 // finds it.

@@ -70,8 +70,8 @@ std::string RunResultText(int32_t state, Task& task, uint32_t failed) {
     case kStateConnectionTimedOut: how = "timed out"; break;
     default: break;
   }
-  uint32_t stored = 0, unchanged = 0;
-  for (const QueueItem& item : task.downloadedList->Snapshot()) ++((item.flags & 1u) ? stored : unchanged);
+  const int stored = task.downloadedList->CountWithFlags(1u);
+  const int unchanged = task.downloadedList->Count() - stored;
   return std::string(how) + ": " + std::to_string(stored) + " stored, " + std::to_string(unchanged) +
          " unchanged, " + std::to_string(task.filteredList->Count()) + " filtered, " + std::to_string(failed) +
          " failed";

@@ -476,6 +476,13 @@ std::vector<QueueItem> UrlList::Snapshot() {
   return out;
 }
 
+int UrlList::CountWithFlags(uint32_t flags) {
+  std::lock_guard<std::mutex> g(lock_);
+  int n = 0;
+  for (const QueueItem* item : items_) n += (item->flags & flags) != 0;
+  return n;
+}
+
 FilterReason UrlList::AdmitToLimits(const std::function<FilterReason(int files, uint64_t bytes)>& refuses,
                                     LimitHold* hold) {
   std::lock_guard<std::mutex> g(lock_);

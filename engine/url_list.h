@@ -127,6 +127,8 @@ class UrlList {
 
   // Copies of the items in list order, for views and tests.
   std::vector<QueueItem> Snapshot();
+  // How many items have any of `flags` set (no copies).
+  int CountWithFlags(uint32_t flags);
 
  private:
   QueueItem* TakeFront(bool forWork);

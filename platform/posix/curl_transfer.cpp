@@ -566,6 +566,9 @@ CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
   bool http10 = false;   // the header block being read is of HTTP/1.0
   std::string location;  // and its Location
   char buffer[4096];
+  // The answer cannot be there yet: wait for it before the first read
+  // rather than after a read that finds nothing.
+  if (!wait(POLLIN)) return QuickFail(s, kInternetTimeout);
   for (;;) {
     const ssize_t n = recv(s, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {

@@ -228,9 +228,10 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
         }
       }
       if (complete && beside) {
-        // The whole page is there: it takes the local name in one step.
+        // The whole page is there: it takes the local name in one step,
+        // here or once the caller has written its links.
         file.Close();
-        if (ReplaceLocalFile(written.c_str(), record->localPath)) {
+        if (record->holdBeside || ReplaceLocalFile(written.c_str(), record->localPath)) {
           leftover.keep = true;
         } else {
           result = kFetchFileFailed;

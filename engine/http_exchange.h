@@ -90,6 +90,8 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // (12574 when that cannot be opened), which replaces the local file in one
 // step once the transfer is complete (12571 when it cannot) and is removed
 // otherwise: the local file is the old copy or the new one, never a part.
+// With holdBeside as well, a complete body stays in PartialName(localPath)
+// and the local file is left as it was: the caller names the page.
 // With `unprobed` set, the GET is the URL's first request: its answer fills
 // finalUrl and, on 200, contentLength, lastModified and contentClass as
 // Probe would have; unprobed is cleared when the answer was 200.

@@ -12,6 +12,7 @@
 #include "engine/link_handler.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
+#include "engine/page_file.h"
 #include "engine/report.h"
 #include "platform/files.h"
 
@@ -74,12 +75,13 @@ class RecordingScanner final : public PageScanner {
     }
   }
 
-  // Download thread: reads, walks and writes the page as ScanPage does.
-  // False when memory ran out while the links were walked (nothing was
-  // written then).
-  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks) {
+  // Download thread: reads, walks and writes the page as ScanPage does;
+  // a held page is read where it is and written there before it takes its
+  // name.  False when memory ran out while the links were walked (nothing
+  // was written then).
+  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, HeldPage* held) {
     context().keptLinks = keptLinks;
-    result_ = Parse(pageUrl, localPath);
+    result_ = held ? ParseHeld(pageUrl, localPath, held->path) : Parse(pageUrl, localPath);
     if (result_ == ScanResult::Ok) {
       // Room for about as many links as pages hold for their size, so a
       // page of hundreds of links does not move them all a few times over.
@@ -89,7 +91,17 @@ class RecordingScanner final : public PageScanner {
       // A page whose links all lead where they should already keeps its
       // file and date.
       if (Rewritten()) {
-        wrote_ = WriteBack();
+        if (held) {
+          const std::string text = Text();
+          const std::vector<std::string_view> pieces{text};
+          const HeldPageResult named =
+              NameHeldPage(held->path.c_str(), context().pageLocalPath.c_str(), &pieces);
+          held->waiting = false;
+          held->lost = named == HeldPageResult::Lost;
+          wrote_ = named == HeldPageResult::Written;
+        } else {
+          wrote_ = WriteBack();
+        }
         if (!wrote_) result_ = ScanResult::NotWritten;
       }
     }
@@ -144,6 +156,22 @@ class RecordingScanner final : public PageScanner {
   }
 
  private:
+  // Parse for a page that is still beside its name.
+  ScanResult ParseHeld(std::string_view pageUrl, std::string_view localPath, const std::string& held) {
+    std::string page;
+    switch (ReadPageFile(held, ScanLimit(), &page)) {
+      case PageFileResult::Ok:
+        return ParseText(pageUrl, localPath, std::move(page));
+      case PageFileResult::NotOpened:
+        return ScanResult::NotOpened;
+      case PageFileResult::TooLarge:
+        return ScanResult::TooLarge;
+      case PageFileResult::OutOfMemory:
+        break;
+    }
+    return ScanResult::OutOfMemory;
+  }
+
   // The text of a link that is not ignored, with `fix` for a Refused or
   // accepted one; false when the link stays as it is.
   bool TextOf(const Link& link, const LinkFixes::Fix* fix, std::optional<std::string>* text) const {
@@ -211,14 +239,33 @@ bool ScansStoredFile(uint32_t message, const FetchRecord& rec, PageSyntax* synta
   return true;
 }
 
-bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
-  if (!(settings.filterFlags & kFilterBrowserNames)) return false;
+namespace {
+
+// The name that the answer to `rec` calls for, when it proves the stored
+// file's name wrong and the name may change; empty otherwise.
+std::string NameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec) {
+  if (!(settings.filterFlags & kFilterBrowserNames)) return {};
   std::string extension;
   const NameKind kind = KindOfContentType(rec.contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec.localPath, kind) || !AnswerMayRename(rec.localPath)) return false;
+  if (kind == NameKind::Unknown || NameFitsKind(rec.localPath, kind) || !AnswerMayRename(rec.localPath))
+    return {};
   // The answer says otherwise than the name that its links were given.
   std::string mended = BrowserReadyName(rec.localPath, kind, extension);
-  if (mended.size() > kMaxLocalName || !ReplaceLocalFile(rec.localPath, mended.c_str())) return false;
+  if (mended.size() > kMaxLocalName) return {};
+  return mended;
+}
+
+// The held page takes its local name as it was fetched.
+void NameAsFetched(HeldPage* held, const char* localPath) {
+  held->waiting = false;
+  held->lost = NameHeldPage(held->path.c_str(), localPath, nullptr) == HeldPageResult::Lost;
+}
+
+}  // namespace
+
+bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
+  std::string mended = NameToFitAnswer(settings, rec);
+  if (mended.empty() || !ReplaceLocalFile(rec.localPath, mended.c_str())) return false;
   *renamedTo = std::move(mended);
   return true;
 }
@@ -226,29 +273,42 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
                                                   std::string_view redirectedTop,
                                                   std::shared_ptr<const LinkFixes::Map> fixes,
-                                                  const FetchRecord& rec) noexcept {
+                                                  const FetchRecord& rec, HeldPage* held) noexcept {
   std::shared_ptr<StoredFileWork> work;
+  if (held && !held->waiting) held = nullptr;
   try {
     work = std::make_shared<StoredFileWork>();
-    // The file is named as it will be scanned and listed.
+    // The file is named as it will be scanned and listed.  A held page to
+    // be renamed takes its local name first, as a page at its name would
+    // have it.
     auto named = std::make_unique<FetchRecord>(rec);
+    if (message == WM_TASK_STORED && held && !NameToFitAnswer(settings, rec).empty()) {
+      NameAsFetched(held, rec.localPath);
+      if (held->lost) return work;
+      held = nullptr;
+    }
     if (message == WM_TASK_STORED && RenameToFitAnswer(settings, rec, &work->renamedTo))
       CopyField(named->localPath, work->renamedTo);
     PageSyntax syntax;
-    if (!ScansStoredFile(message, *named, &syntax)) return work;
-    // A page fetched in this run has the links its server wrote: read
-    // against the URL it came from, as a browser reads it (a redirect's
-    // target).  A page kept from an earlier run has links rewritten to the
-    // place of its local file, which its own path names.
-    const std::string pageUrl = named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
-    auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
-                                                   (named->itemFlags & kItemForced) != 0, syntax);
-    if (scan->Scan(pageUrl, named->localPath, !named->fetched)) work->scan = std::move(scan);
+    if (ScansStoredFile(message, *named, &syntax)) {
+      // A page fetched in this run has the links its server wrote: read
+      // against the URL it came from, as a browser reads it (a redirect's
+      // target).  A page kept from an earlier run has links rewritten to
+      // the place of its local file, which its own path names.
+      const std::string pageUrl =
+          named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
+      auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
+                                                     (named->itemFlags & kItemForced) != 0, syntax);
+      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held)) work->scan = std::move(scan);
+    }
   } catch (const std::bad_alloc&) {
     // A file renamed already is told with what there is; the receiver
     // scans the page itself.
     if (work) work->scan.reset();
   }
+  // A held page that was not written (not scanned, not rewritten, or out
+  // of memory) takes its name as fetched.
+  if (held && held->waiting) NameAsFetched(held, rec.localPath);
   return work;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/text_helpers.h"
@@ -12,6 +13,7 @@
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
+#include "engine/page_file.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
@@ -76,7 +78,9 @@ class WorkerRun {
   bool IsStartItem() const;
   FilterReason WordFilterVerdict();
   void Filtered(FilterReason reason);
-  void Finish(uint32_t message);
+  void NoteHeldPage(uint32_t status);
+  bool NameHeldPageAsFetched();
+  void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr);
   void DropItem();
 
   TaskWorker* const w_;
@@ -93,6 +97,9 @@ class WorkerRun {
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
   UrlList::LimitHold hold_;  // the current item's place under the limits
+  // The current page, fetched whole beside its name until its links are
+  // written (Stored).
+  std::optional<HeldPage> held_;
 };
 
 void WorkerRun::Run() {
@@ -114,7 +121,9 @@ void WorkerRun::Run() {
       item_.reset(w_->fileQueue->TakeForWork());
       if (!item_) continue;
       itemInFlight_ = true;
-      if (WorkOn() == Outcome::EndThread) break;
+      const Outcome outcome = WorkOn();
+      (void)NameHeldPageAsFetched();  // a page no step took up still gets its name
+      if (outcome == Outcome::EndThread) break;
     }
   }
 
@@ -174,7 +183,10 @@ bool WorkerRun::Start() {
   return true;
 }
 
-void WorkerRun::Finish(uint32_t message) {
+// `work`: what was done to the stored file already (Stored); made here when
+// null.
+void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work) {
+  (void)NameHeldPageAsFetched();
   const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
   w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
@@ -182,9 +194,11 @@ void WorkerRun::Finish(uint32_t message) {
   // The stored file is renamed to fit its answer and its page scanned here,
   // at once with the other threads' pages; the receiver only takes the
   // list steps of its links.
-  if (message != WM_TASK_DROPPED)
-    rec_.storedWork = PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(),
-                                        w_->task->linkFixes.Snapshot(), rec_);
+  if (message != WM_TASK_DROPPED) {
+    rec_.storedWork = work ? std::move(work)
+                           : PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(),
+                                               w_->task->linkFixes.Snapshot(), rec_);
+  }
   Report(message, rec_, g_environment.reportTimeoutMs);
   rec_.storedWork.reset();
   itemInFlight_ = false;  // the report's record ends the flight when handled
@@ -311,7 +325,9 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   // A page is fetched beside its local name and takes it when complete, so
   // no crash leaves a page cut short where a later run takes it for whole.
   rec_.besideLocal = rewritten && rec_.rangeStart == 0;
+  rec_.holdBeside = rec_.besideLocal;
   status = Fetch(&rec_, over);
+  NoteHeldPage(status);
   // Beside its name, a page refused for its size left the local file as it was.
   rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
   if (status == kFetchTooLarge) {
@@ -323,16 +339,47 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   return Stored();
 }
 
-// The body is stored: the page word filters, then the report.
+// The body is stored: the page word filters, then the report.  A page
+// held beside its name is scanned there and takes the name with its links
+// written, so it is written and renamed once; one that cannot take it
+// fails as a fetch whose file could not be written.
 WorkerRun::Outcome WorkerRun::Stored() {
   if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
+      if (!NameHeldPageAsFetched()) return FetchFailed(kFetchFileFailed, start_.Same(*item_));
       Filtered(refused);
       return Outcome::Next;
     }
   }
-  Finish(WM_TASK_STORED);
+  std::shared_ptr<StoredFileWork> work;
+  if (held_) {
+    // Prepared under the item's own path, as Finish reports it.
+    auto named = std::make_unique<FetchRecord>(rec_);
+    CopyField(named->path, item_->path);
+    work = PrepareStoredFile(WM_TASK_STORED, ws_.settings, w_->task->RedirectedTop(),
+                             w_->task->linkFixes.Snapshot(), *named, &*held_);
+    const bool lost = held_->lost;
+    held_.reset();
+    if (lost) return FetchFailed(kFetchFileFailed, start_.Same(*item_));
+  }
+  Finish(WM_TASK_STORED, std::move(work));
   return Outcome::Next;
+}
+
+// After a fetch: whether it left the page beside its name.
+void WorkerRun::NoteHeldPage(uint32_t status) {
+  held_.reset();
+  if (rec_.besideLocal && rec_.holdBeside && (status == 200 || status == 206))
+    held_.emplace(HeldPage{PartialName(rec_.localPath)});
+}
+
+// The held page, if any, takes its name as fetched; false when it could
+// not (it is removed then).
+bool WorkerRun::NameHeldPageAsFetched() {
+  if (!held_) return true;
+  const bool named = NameHeldPage(held_->path.c_str(), rec_.localPath, nullptr) != HeldPageResult::Lost;
+  held_.reset();
+  return named;
 }
 
 // The fetch of a URL that has no local copy in a first run, when no filter
@@ -351,14 +398,18 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.byteLimit = 0;
   // A page by its name is fetched beside its local name, as after a probe.
   rec_.besideLocal = IsPageName(item_->localPath);
+  rec_.holdBeside = rec_.besideLocal;
   rec_.unprobed = true;
   const uint32_t status = Fetch(&rec_, over);
+  NoteHeldPage(status);
   const bool answered200 = !rec_.unprobed;
   rec_.unprobed = false;
   if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
     return FetchFailed(status, overStart);
   if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
   if (!answered200) {
+    if (held_) (void)DeleteLocalFile(held_->path.c_str());
+    held_.reset();
     DeleteLocalFile(item_->localPath);
     const std::string_view path = item_->path;
     if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
@@ -385,11 +436,13 @@ FilterReason WorkerRun::WordFilterVerdict() {
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
   if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
+  // A held page is read where it is.
+  const char* page = held_ ? held_->path.c_str() : rec_.localPath;
   uint64_t size = 0;
   SYSTEMTIME ignored;
-  if (!GetLocalFileInfo(rec_.localPath, &size, &ignored) || size > ScanLimit()) return FilterReason::None;
+  if (!GetLocalFileInfo(page, &size, &ignored) || size > ScanLimit()) return FilterReason::None;
   std::string text;
-  if (!ReadWholeFile(rec_.localPath, &text)) return FilterReason::None;
+  if (!ReadWholeFile(page, &text)) return FilterReason::None;
   return RefusedByWordFilters(s, text, rec_.path);
 }
 

@@ -532,6 +532,39 @@ TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
   EXPECT_TRUE(site_->Requests().empty());
 }
 
+// Held beside its name, a complete page waits there for its caller; the
+// old copy stays as it was either way.
+TEST_F(Exchange, APageHeldBesideItsNameWaitsThereWhenComplete) {
+  const std::string oldCopy = "<html>the old copy</html>";
+  const std::string page = "<html>" + Pattern(2500) + "</html>";
+  TestResource cut = TestPage(page);
+  cut.fault = TestFault::CloseInBody;
+  cut.faultAfter = 1200;
+  const struct {
+    const char* name;
+    TestResource answer;
+    uint32_t result;
+    const char* beside;  // what is beside the name afterwards, or null
+  } cases[] = {
+      {"complete", TestPage(page), 200, page.c_str()},
+      {"cut short", cut, kInternetConnectionAborted, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_->Put("/p.htm", c.answer);
+    Aim("/p.htm", "p.htm");
+    record_.besideLocal = true;
+    record_.holdBeside = true;
+    ASSERT_TRUE(WriteTextFile(local_, oldCopy));
+    EXPECT_EQ(Fetch(&record_, nullptr), c.result);
+    EXPECT_EQ(ReadTextFile(local_), oldCopy);
+    EXPECT_EQ(LocalPathExists(PartialName(local_).c_str()), c.beside != nullptr);
+    if (c.beside) {
+      EXPECT_EQ(ReadTextFile(PartialName(local_)), c.beside);
+    }
+  }
+}
+
 TEST_F(Exchange, AGivenConnectionIsUsedInsteadOfTheRecordsOwn) {
   site_->Put("/other", TestPage("other host"));
   Aim("/other");

@@ -222,6 +222,81 @@ TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
   EXPECT_TRUE(LocalPathExists(other.c_str()));
 }
 
+// A page that its fetch left beside its name is scanned there and takes
+// the name with its links written, as a page fetched to its name and
+// rewritten there would be; when it cannot take the name it is removed and
+// the old copy stays.
+TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
+  const struct {
+    const char* name;
+    const char* local;
+    const char* page;
+    const char* contentType;
+    uint32_t itemFlags;
+    bool oldCopy;  // an earlier run's copy is at the name
+  } cases[] = {
+      {"links rewritten", "a.htm", "<a href=\"http://h/dir/sub/x.htm\"></a><img src=\"p.gif\">", "text/html",
+       0, false},
+      {"links rewritten over an old copy", "a.htm", "<a href=\"http://h/dir/x.htm\">x</a>", "text/html", 0,
+       true},
+      {"nothing to rewrite", "a.htm", "<p>plain <a href=\"#top\">top</a></p>", "text/html", 0, true},
+      {"renamed to fit its answer", "list.php", "<a href=\"http://h/dir/x.htm\"></a>", "text/html", 0, false},
+      {"not to be scanned", "a.htm", "<a href=\"http://h/dir/x.htm\"></a>", "text/html", kItemNoScan, false},
+      {"a stylesheet", "s.css", "a { background: url(http://h/dir/p.gif) }", "text/css", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFolder atName, beside;
+    Task plain, held;
+    Configure(&plain, atName.path(), kFilterRangePictures | kFilterBrowserNames);
+    Configure(&held, beside.path(), kFilterRangePictures | kFilterBrowserNames);
+    const std::string plainFile = atName.Write(c.local, c.page);
+    const std::string heldFile = beside.path() + c.local;
+    if (c.oldCopy) (void)beside.Write(c.local, "<html>the old copy</html>");
+    HeldPage page{beside.Write(std::string(c.local) + "{p}", c.page)};
+
+    FetchRecord plainRec = RecordOf(&plain, plainFile, kContentPage, true, c.contentType);
+    FetchRecord heldRec = RecordOf(&held, heldFile, kContentPage, true, c.contentType);
+    plainRec.itemFlags = heldRec.itemFlags = c.itemFlags;
+    if (std::string_view(c.contentType) == "text/css")
+      plainRec.contentClass = heldRec.contentClass = kContentUnknown;
+    plainRec.storedWork = PrepareStoredFile(WM_TASK_STORED, plain.settings(), "", nullptr, plainRec);
+    heldRec.storedWork = PrepareStoredFile(WM_TASK_STORED, held.settings(), "", nullptr, heldRec, &page);
+    ASSERT_TRUE(plainRec.storedWork && heldRec.storedWork);
+    EXPECT_FALSE(page.waiting);
+    EXPECT_FALSE(page.lost);
+    EXPECT_FALSE(LocalPathExists(page.path.c_str()));
+    EXPECT_EQ(heldRec.storedWork->scan != nullptr, plainRec.storedWork->scan != nullptr);
+    EXPECT_EQ(ListStoredLinks(heldRec.storedWork.get(), &held),
+              ListStoredLinks(plainRec.storedWork.get(), &plain));
+
+    const std::string& renamed = plainRec.storedWork->renamedTo;
+    EXPECT_EQ(heldRec.storedWork->renamedTo.empty(), renamed.empty());
+    const std::string plainNow = renamed.empty() ? plainFile : renamed;
+    const std::string heldNow = renamed.empty() ? heldFile : heldRec.storedWork->renamedTo;
+    EXPECT_EQ(PageFolder::Read(heldNow), PageFolder::Read(plainNow));
+    EXPECT_EQ(LocalPathExists(heldFile.c_str()), LocalPathExists(plainFile.c_str()));
+    std::vector<std::string> plainQueue, heldQueue;
+    for (const QueueItem& q : plain.fileQueue->Snapshot()) plainQueue.push_back(q.path);
+    for (const QueueItem& q : held.fileQueue->Snapshot()) heldQueue.push_back(q.path);
+    EXPECT_EQ(heldQueue, plainQueue);
+  }
+
+  // A folder has the page's name: the held page is lost, not left beside.
+  PageFolder dir;
+  Task task;
+  Configure(&task, dir.path(), kFilterRangePictures);
+  const std::string file = dir.path() + "a.htm";
+  ASSERT_EQ(CreateFolder(file.c_str()), FolderResult::Created);
+  HeldPage page{dir.Write("a.htm{p}", "<a href=\"http://h/dir/x.htm\"></a>")};
+  FetchRecord rec = RecordOf(&task, file, kContentPage, true, "text/html");
+  rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", nullptr, rec, &page);
+  EXPECT_FALSE(page.waiting);
+  EXPECT_TRUE(page.lost);
+  EXPECT_FALSE(LocalPathExists(page.path.c_str()));
+  EXPECT_FALSE(IsLocalFile(file.c_str()));
+}
+
 // A page the thread could not read gives no links; a report without work
 // leaves the scan to the receiver.
 TEST(StoredPageScan, APageNotReadListsNothing) {

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +371,60 @@ TEST_F(WorkerTest, ARewrittenPageMirroredTwiceStaysAsTheFirstRunLeftIt) {
   Run();
   EXPECT_EQ(testing::ReadTextFile(Local("p.htm")), first);
   for (const auto& r : site_->Requests()) EXPECT_TRUE(r.Lines("Range").empty()) << r.requestLine;
+}
+
+// A fetched page waits beside its name until its links are written into
+// it, on every way a page is fetched, and takes its name then, rewritten,
+// with nothing left beside it; a page refused by its words as well (the
+// window removes it).
+TEST_F(WorkerTest, AFetchedPageTakesItsNameWithItsLinksWritten) {
+  const std::string page = "<html><a href=\"" + Url("/dir/p2.htm") + "\">next</a> otter</html>";
+  const struct {
+    const char* name;
+    bool oldCopy;     // an earlier run's copy is at the name (the page is asked with HEAD first)
+    bool sizeLimit;   // a file-size limit: HEAD first in a first run too
+    bool wordFilter;  // the page has none of the words the task asks for
+    uint32_t message;
+  } cases[] = {
+      {"first fetch, GET at once", false, false, false, WM_TASK_STORED},
+      {"first fetch after HEAD", false, true, false, WM_TASK_STORED},
+      {"a changed page over its old copy", true, false, false, WM_TASK_STORED},
+      {"refused by its words", false, false, true, WM_TASK_FILTERED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    TestResource p = TestPage(page);
+    p.lastModified = static_cast<int64_t>(std::time(nullptr)) + 86400;  // newer than any copy
+    site_->Put("/dir/p.htm", p);
+    MakeTask("/dir/p.htm", "/dir/");
+    task_->EditSettings([&](TaskSettings& s, RunTexts&) {
+      CopyField(s.storeFolder, folder.path() + kPathSeparatorText);
+      if (c.sizeLimit) s.maxFileSizeMb = 10;
+      if (c.wordFilter) {
+        s.filterFlags |= kFilterTextWords;
+        CopyField(s.textWords, "lantern");
+      }
+    });
+    const std::string local = folder.Sub("p.htm");
+    if (c.oldCopy) {
+      ASSERT_TRUE(testing::WriteTextFile(local, "<html>the old copy</html>"));
+    }
+    window_.ended.clear();
+    window_.seen.clear();
+    task_->fileQueue->Add("/dir/p.htm", local.c_str(), "127.0.0.1", 0, 0, UrlScheme::Http,
+                          site_->Port(TestPort::Http));
+    Run();
+    EXPECT_EQ(window_.PathsOf(c.message), (std::vector<std::string>{"/dir/p.htm"}));
+    // Its link leads to the local copy (a refused page is scanned too).
+    const std::string stored = testing::ReadTextFile(local);
+    EXPECT_EQ(stored.find(Url("/dir/p2.htm")), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"p2.htm\""), std::string::npos) << stored;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"p.htm"}));
+  }
 }
 
 TEST_F(WorkerTest, ServersThatRefuseHeadAreProbedWithGet) {

@@ -390,6 +390,32 @@ TEST_F(ControllerTest, StopEmptiesTheQueueAndSuspendKeepsIt) {
   EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted");
 }
 
+// A thread switched off from the statistics window ends once its file is
+// complete; the run goes on with the others and still stores everything.
+TEST_F(ControllerTest, AThreadSwitchedOffEndsAfterItsFileAndTheRunGoesOn) {
+  PutSlowPictures(12, 150);
+  Task* task = AddTask(0, 2);
+  Locked([&] { control_->RunTask(task); return 0; });
+  const auto workers = [&] {
+    return Locked([&] {
+      int n = 0;
+      task->ForEachInChain([&](TaskWorker*) { ++n; });
+      return n;
+    });
+  };
+  for (int i = 0; i < 500 && workers() < 2; ++i) SleepMs(10);
+  ASSERT_EQ(workers(), 2);
+  Locked([&] { control_->ControlThread(task, 1, false); return 0; });
+  for (int i = 0; i < 500 && workers() > 1 && ui_.RunsEnded() == 0; ++i) SleepMs(10);
+  EXPECT_EQ(workers(), 1) << "the switched-off thread did not end";
+  EXPECT_EQ(ui_.RunsEnded(), 0) << "the run ended with its thread";
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(ui_.LastImage(task), kImageFinished);
+  for (int i = 0; i < 12; ++i) EXPECT_TRUE(LocalPathExists(Local("s" + std::to_string(i) + ".gif").c_str())) << i;
+  for (const std::string& line : ui_.lines) EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
+}
+
 // A suspended run whose threads have ended is over: stopping it then ends
 // it as a stopped run ends, with no second end logged.
 TEST_F(ControllerTest, StoppingASuspendedRunWhoseThreadsHaveEndedEndsItAsStopped) {

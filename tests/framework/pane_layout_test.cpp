@@ -204,6 +204,39 @@ TEST_F(SplitTest, DragsByMouseStopAtTheMarginAndAReleaseWhereItStartedChangesNot
   }
 }
 
+// The same drag made with the real mouse: pressed on the bar, moved, let go.
+TEST_F(SplitTest, ARealMouseDragMovesTheBarWhereTheMouseWasLetGo) {
+  TestSplitHost host(kSideBySide, 150);
+  ASSERT_TRUE(Open(host));
+  // Real input goes to whatever is on top at that point of the screen.
+  SetWindowPos(top.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  PumpMessages();
+  POINT bar{151, 100};
+  ClientToScreen(host.hwnd(), &bar);
+  SetCursorPos(bar.x, bar.y);
+  PumpMessages();
+  // Moves to absolute points (relative ones are sped up by the system's
+  // mouse settings): 20 then 30 pixels right of where it was pressed.
+  const auto to = [](INPUT* in, int x, int y) {
+    in->mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in->mi.dx = (x * 65536 + GetSystemMetrics(SM_CXSCREEN) / 2) / GetSystemMetrics(SM_CXSCREEN);
+    in->mi.dy = (y * 65536 + GetSystemMetrics(SM_CYSCREEN) / 2) / GetSystemMetrics(SM_CYSCREEN);
+  };
+  INPUT steps[4] = {};
+  for (INPUT& in : steps) in.type = INPUT_MOUSE;
+  steps[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  to(&steps[1], bar.x + 20, bar.y);
+  to(&steps[2], bar.x + 30, bar.y + 40);  // the drag follows x only
+  steps[3].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(4, steps, sizeof(INPUT)), 4u);
+  EXPECT_TRUE(PumpUntil([&] { return host.position != 150 && GetCapture() == nullptr; })) << host.position;
+  // The system maps absolute points to pixels with some rounding: the bar
+  // is where the pointer went, give or take that, and the panes follow it.
+  EXPECT_NEAR(host.position, 180, 3);
+  EXPECT_EQ(host.ChildRect(host.first).right, host.position);
+  EXPECT_EQ(host.ChildRect(host.second).left, host.position + 5);
+}
+
 TEST_F(SplitTest, EscapeCancelsADragAndTheDottedRectangleGoes) {
   TestSplitHost host(kSideBySide, 150);
   ASSERT_TRUE(Open(host));

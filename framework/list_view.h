@@ -25,6 +25,13 @@
 // meanwhile, at once after a quiet while, else every kCatchUpMs (every
 // kOutOfSightCatchUpMs when only rows below the last one in sight changed).
 //
+// With UseOwnRows() before Create the list keeps its rows' cells, images
+// and data itself and the control draws them on demand (LVS_OWNERDATA):
+// a row costs the control nothing but its count, so a list of thousands of
+// rows grows as cheaply as a short one.  The control keeps the selection
+// and focus; the list's own row messages (insert, set, get, find by data,
+// delete) answer from the list's rows, so the calls above work alike.
+//
 //   pane.list().InsertColumns(titles, -1, -1, -1);
 //   queue.BindView(pane.list().boundView());
 #pragma once
@@ -59,8 +66,14 @@ class VListView : public VControl {
   VListView();
   ~VListView() override;
 
-  // Adds WS_EX_CLIENTEDGE.
+  // Before Create: the list keeps its rows itself (LVS_OWNERDATA).
+  void UseOwnRows() { ownRows_ = true; }
+  bool ownsRows() const { return ownRows_; }
+
+  // Adds WS_EX_CLIENTEDGE (and LVS_OWNERDATA for own rows).
   bool PreCreateWindow(CREATESTRUCTA* cs) override;
+  // Own rows: answers the control's requests for a row's text and image.
+  LRESULT OnReflectedNotify(NMHDR* nmhdr, LRESULT* result) override;
   // Runs the row operations that other threads send.
   LRESULT DefaultProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -162,7 +175,25 @@ class VListView : public VControl {
   DWORD CatchUpWait();
   bool OnWindowThread() const;
 
+  // A row of the list's own (UseOwnRows): cell 0 is the row's text.
+  struct OwnRow {
+    std::vector<std::string> cells;
+    int image = 0;
+    LPARAM data = 0;
+  };
+  // The row messages answered from the list's own rows; false for the
+  // messages the control answers itself.  Window's thread only.
+  bool OwnRowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  int InsertOwnRow(const LVITEMA& item);
+  void SetOwnRow(int index, const LVITEMA& item);
+  // Moves the selection and focus of the rows from `first` on by `by` rows,
+  // after rows were put in or taken out of the list's own ones.
+  void ShiftStates(int first, int by);
+  void FillDisplayInfo(LVITEMA* item, bool wide);
+
   std::unique_ptr<Rows> rows_;
+  bool ownRows_ = false;
+  std::vector<OwnRow> own_;  // own rows: the window's thread alone reads and writes them
   std::mutex queueLock_;
   std::vector<QueuedRow> queued_;  // guarded by queueLock_, in the order queued
   bool catchUpPosted_ = false;     // guarded by queueLock_: CatchUpMessage is on its way

@@ -17,6 +17,9 @@ constexpr COLORREF kImageMask = RGB(0, 128, 128);
 bool CreatePane(VToolListPane& pane, VWindow* host, const TBBUTTON* buttons, int count, int side,
                 const char* const* titles) {
   pane.SetButtons(buttons, count, IDB_TOOLBAR, side);
+  // The progress lists grow to every file of a site: their rows are drawn
+  // from the list's own copy, so that adding one costs the control nothing.
+  pane.list().UseOwnRows();
   if (!pane.Create(host, nullptr, WS_CHILD | WS_VISIBLE, nullptr, nullptr, HostPaneId())) return false;
   pane.list().InsertColumns(titles, -1, -1, -1);
   pane.SetToolbarOwner(host->hwnd());

@@ -493,5 +493,194 @@ TEST_F(ListViewTest, RowsOutOfSightCatchUpLaterThanRowsInSight) {
   done.BindView(nullptr);
 }
 
+// ---- Own rows -------------------------------------------------------------
+
+// The client area's pixels, row by row.
+std::vector<COLORREF> ClientPixels(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  HDC dc = GetDC(hwnd);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(hwnd, dc);
+  return pixels;
+}
+
+// A list with rows of its own next to one with the control's rows, made
+// alike: whatever is done to both, both answer and look the same.
+class OwnRowsTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(top.Open(520, 200));
+    own.UseOwnRows();
+    const RECT left{0, 0, 260, 200};
+    const RECT right{260, 0, 520, 200};
+    const DWORD style = WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS;
+    ASSERT_TRUE(plain.Create(&top, &left, style, WC_LISTVIEWA, nullptr, reinterpret_cast<HMENU>(1)));
+    ASSERT_TRUE(own.Create(&top, &right, style, WC_LISTVIEWA, nullptr, reinterpret_cast<HMENU>(2)));
+    EXPECT_TRUE(GetWindowLongA(own.hwnd(), GWL_STYLE) & LVS_OWNERDATA);
+    EXPECT_FALSE(GetWindowLongA(plain.hwnd(), GWL_STYLE) & LVS_OWNERDATA);
+    const char* titles[] = {"Path", "Local file", "Size", nullptr};
+    for (VListView* list : {&plain, &own}) ASSERT_TRUE(list->InsertColumns(titles, -1, -1, -1));
+  }
+  // Everything a caller can read of the rows, in one text.
+  static std::string Rows(VListView& list) {
+    std::string out = "count " + std::to_string(list.GetItemCount()) + " selected " +
+                      std::to_string(list.GetSelectedIndex()) + "\n";
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+      for (int sub = 0; sub < 3; ++sub) {
+        char text[64];
+        list.GetItemText(text, row, sub, 63);
+        out += std::string(text) + "|";
+      }
+      char text[64] = {};
+      LVITEMA it{};
+      it.mask = LVIF_IMAGE | LVIF_PARAM | LVIF_STATE | LVIF_TEXT;
+      it.iItem = row;
+      it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      it.pszText = text;
+      it.cchTextMax = sizeof(text);
+      const bool got = list.Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) != 0;
+      const LPARAM data = list.GetItemData(row);
+      out += std::to_string(got) + " " + text + " image " + std::to_string(it.iImage) + " data " +
+             std::to_string(data) + " state " + std::to_string(it.state) + " found at " +
+             std::to_string(list.FindByData(data)) + "\n";
+    }
+    return out;
+  }
+
+  TestHost top;
+  VListView plain;
+  VListView own;
+};
+
+TEST_F(OwnRowsTest, EveryRowCallAnswersAsWithTheControlsRows) {
+  LVITEMA selectedRow{};
+  selectedRow.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE | LVIF_IMAGE;
+  selectedRow.iItem = 1;
+  selectedRow.pszText = const_cast<char*>("/inserted");
+  selectedRow.lParam = 60;
+  selectedRow.iImage = 4;
+  selectedRow.stateMask = selectedRow.state = LVIS_SELECTED | LVIS_FOCUSED;
+  LVITEMA newImage{};
+  newImage.mask = LVIF_IMAGE;
+  newImage.iItem = 0;
+  newImage.iImage = 9;
+  LVITEMA newCell{};
+  newCell.iSubItem = 2;
+  newCell.pszText = const_cast<char*>("999");
+  LVITEMA deselect{};
+  deselect.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  struct Step {
+    const char* what;
+    std::function<void(VListView&)> run;
+  } steps[] = {
+      {"rows added",
+       [](VListView& l) {
+         l.AddRow("/a.html", "a.html", "120", 2, 10);
+         l.AddRow("/b.html", nullptr, "7", 1, 20);
+         l.AddRow("/c.html", "c.html", nullptr, 0, 30);
+         l.AddRow("/d.html", "d.html", "4", 3, 40);
+         l.AddRow("/e.html", "e.html", "5", 1, 50);
+       }},
+      {"a row found by a typed letter", [](VListView& l) { l.Send(WM_CHAR, 'd', 0); }},
+      {"a range selected", [](VListView& l) { l.SelectRange(1, 2, true); }},
+      {"the last row to the top", [](VListView& l) { l.MoveRow(50, 10); }},
+      {"a selected row to the end", [](VListView& l) { l.MoveRow(20, -1); }},
+      {"a row deleted above the selection", [](VListView& l) { l.DeleteByData(50); }},
+      {"a selected row deleted", [](VListView& l) { l.DeleteByData(30); }},
+      {"no such row deleted or moved",
+       [](VListView& l) {
+         l.DeleteByData(77);
+         l.MoveRow(77, 10);
+       }},
+      {"a selected and focused row put in", [&](VListView& l) { EXPECT_EQ(l.InsertItem(selectedRow), 1); }},
+      {"an image and a cell set",
+       [&](VListView& l) {
+         l.Send(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&newImage));
+         l.Send(LVM_SETITEMTEXTA, 3, reinterpret_cast<LPARAM>(&newCell));
+       }},
+      {"the focused row moved down", [](VListView& l) { l.MoveRow(60, -1); }},
+      {"a row deleted by its index", [](VListView& l) { l.Send(LVM_DELETEITEM, 0); }},
+      {"the selection cleared",
+       [&](VListView& l) {
+         l.Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&deselect));
+       }},
+      {"rows added again", [](VListView& l) { l.AddRow("/f.html", "f.html", "6", 2, 70); }},
+  };
+  for (const Step& step : steps) {
+    step.run(plain);
+    step.run(own);
+    ASSERT_EQ(Rows(own), Rows(plain)) << step.what;
+  }
+  EXPECT_EQ(own.GetItemCount(), 4);
+  EXPECT_EQ(own.FindByData(77), -1);
+  char text[8];
+  EXPECT_FALSE(own.GetItemText(text, 4, 0, 7));
+  EXPECT_EQ(own.GetItemData(4), -1);
+
+  // Drawn alike, selection included.
+  plain.SelectRange(2, 2, true);
+  own.SelectRange(2, 2, true);
+  SetFocus(top.hwnd());
+  PumpMessages();
+  EXPECT_TRUE(ClientPixels(own.hwnd()) == ClientPixels(plain.hwnd())) << "the lists look different";
+
+  plain.DeleteAllRows();
+  own.DeleteAllRows();
+  EXPECT_EQ(Rows(own), Rows(plain));
+  EXPECT_EQ(own.GetItemCount(), 0);
+}
+
+// The bound view of own rows, fed by threads that add, take and move rows
+// while the window's thread waits: the rows follow the list's order, and
+// show what the control's rows show.
+TEST_F(OwnRowsTest, BoundRowsOfOtherThreadsFollowTheListAndLookAsTheControlsRows) {
+  UrlList queue;
+  queue.BindView(own.boundView());
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = "/w" + std::to_string(i) + ".html";
+    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
+  }
+  std::vector<QueueItem*> first;
+  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
+  std::vector<QueueItem*> taken;
+  std::thread adder([&] {
+    for (int i = 0; i < 300; ++i) {
+      const std::string path = "/t" + std::to_string(i) + ".png";
+      queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
+    }
+  });
+  std::thread taker([&] {
+    for (int i = 0; i < 15; ++i) taken.push_back(queue.TakeFirst());
+    for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
+  });
+  adder.join();
+  taker.join();
+  own.SelectRange(1, 1, true);  // a look: everything queued is run first
+
+  const std::vector<QueueItem> items = queue.Snapshot();
+  ASSERT_EQ(items.size(), 305u);
+  ASSERT_EQ(own.GetItemCount(), 305);
+  for (const QueueItem& item : items)
+    plain.AddRow(item.path, item.localPath, std::to_string(item.size).c_str(), static_cast<int>(item.flags),
+                 own.GetItemData(plain.GetItemCount()));
+  plain.SelectRange(1, 1, true);
+  EXPECT_EQ(Rows(own), Rows(plain));
+  EXPECT_EQ(queue.SelectedIndex(), 1);
+  EXPECT_EQ(queue.ItemAt(1), first[18]);
+
+  Sleep(kOutOfSightCatchUpMs + 50);
+  own.CatchUpIfDue();
+  SetFocus(top.hwnd());
+  PumpMessages();
+  EXPECT_TRUE(ClientPixels(own.hwnd()) == ClientPixels(plain.hwnd())) << "the lists look different";
+  for (QueueItem* item : taken) delete item;
+  queue.BindView(nullptr);
+}
+
 }  // namespace
 }  // namespace ov::testing

@@ -5,14 +5,20 @@
 namespace ov {
 
 QueuedWindowTarget::QueuedWindowTarget(HWND window, UINT wake, bool (*queued)(uint32_t), size_t capacity,
-                                       uint32_t budgetMs)
+                                       uint32_t budgetMs, uint32_t paceMs)
     : window_(window),
       windowThread_(GetWindowThreadProcessId(window, nullptr)),
       plain_(window),
       wake_(wake),
       queued_(queued),
       capacity_(capacity ? capacity : 1),
-      budgetMs_(budgetMs) {}
+      budgetMs_(budgetMs),
+      paceMs_(paceMs) {}
+
+QueuedWindowTarget::~QueuedWindowTarget() {
+  // The timer's id is this object: it must not fire after it.
+  if (paceTimer_) KillTimer(window_, reinterpret_cast<UINT_PTR>(this));
+}
 
 SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t lParam, uint32_t timeoutMs,
                                     intptr_t* answer) {
@@ -28,7 +34,7 @@ SendStatus QueuedWindowTarget::Send(uint32_t message, uintptr_t wParam, intptr_t
   // Past its time-out a sender still queues: a report is never dropped
   // while the window lives, as a timed-out send stays in a window's queue.
   queue_.push_back({message, wParam, lParam});
-  if (!wakePosted_) {
+  if (!wakePosted_ && !pacing_) {
     if (!PostMessageA(window_, wake_, 0, 0)) {
       queue_.pop_back();  // the window is gone: the message stays the sender's
       return SendStatus::Failed;
@@ -73,7 +79,36 @@ size_t QueuedWindowTarget::Deliver(const Handle& handle) {
     if (wasFull) room_.notify_all();
     handle(m.message, m.wParam, m.lParam);
   }
+  if (handled > 0) Pace();
   return handled;
+}
+
+void QueuedWindowTarget::Pace() {
+  if (paceMs_ == 0 || paceTimer_) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (closed_) return;
+    pacing_ = true;
+  }
+  // It goes on ticking while reports come.
+  paceTimer_ = SetTimer(window_, reinterpret_cast<UINT_PTR>(this), paceMs_, &PaceTimerProc) != 0;
+  if (paceTimer_) return;
+  std::lock_guard<std::mutex> hold(lock_);
+  pacing_ = false;
+  if (!wakePosted_ && !queue_.empty()) wakePosted_ = PostMessageA(window_, wake_, 0, 0) != 0;
+}
+
+void CALLBACK QueuedWindowTarget::PaceTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
+  auto* self = reinterpret_cast<QueuedWindowTarget*>(id);
+  std::lock_guard<std::mutex> hold(self->lock_);
+  if (self->queue_.empty() || self->closed_) {
+    // Nothing came meanwhile: the next report wakes the window itself.
+    KillTimer(window, id);
+    self->paceTimer_ = false;
+    self->pacing_ = false;
+    return;
+  }
+  if (!self->wakePosted_) self->wakePosted_ = PostMessageA(window, self->wake_, 0, 0) != 0;
 }
 
 void QueuedWindowTarget::Hold(bool held) {

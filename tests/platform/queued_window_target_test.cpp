@@ -30,8 +30,8 @@ bool IsQueued(uint32_t message) {
 // the first delivered message can be held until the test lets it go.
 class QueueWindow {
  public:
-  explicit QueueWindow(size_t capacity, uint32_t budgetMs = 20, uint32_t handleMs = 0)
-      : capacity_(capacity), budgetMs_(budgetMs), handleMs_(handleMs) {
+  explicit QueueWindow(size_t capacity, uint32_t budgetMs = 20, uint32_t handleMs = 0, uint32_t paceMs = 10)
+      : capacity_(capacity), budgetMs_(budgetMs), handleMs_(handleMs), paceMs_(paceMs) {
     thread_ = std::thread([this] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = Proc;
@@ -41,7 +41,7 @@ class QueueWindow {
       hwnd_ = CreateWindowA("OvQueuedTargetTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
                             nullptr);
       SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-      target_ = std::make_unique<QueuedWindowTarget>(hwnd_, kWake, IsQueued, capacity_, budgetMs_);
+      target_ = std::make_unique<QueuedWindowTarget>(hwnd_, kWake, IsQueued, capacity_, budgetMs_, paceMs_);
       ready_.Set();
       MSG m;
       while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
@@ -112,6 +112,7 @@ class QueueWindow {
   const size_t capacity_;
   const uint32_t budgetMs_;
   const uint32_t handleMs_;
+  const uint32_t paceMs_;
   std::thread thread_;
   HWND hwnd_ = nullptr;
   std::unique_ptr<QueuedWindowTarget> target_;
@@ -171,6 +172,34 @@ TEST(QueuedWindowTarget, ALongBatchLetsPostedMessagesIn) {
   EXPECT_EQ(got[1], 2);
   EXPECT_EQ(got.back(), 4) << "the posted message came after the whole batch";
   EXPECT_EQ(std::count(got.begin(), got.end(), -9), 1);
+}
+
+// A thread that reports without pause wakes the window about once a pace,
+// not once a report; once nothing comes the window is left alone, and the
+// next report wakes it by itself.
+TEST(QueuedWindowTarget, ReportsThatKeepComingWakeTheWindowOnceAPace) {
+  QueueWindow w(512, 20, 0, 50);
+  std::thread sender([&w] {
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(w.target().Send(kQueued, 0, i, 5000, nullptr), SendStatus::TimedOut);
+      SleepMs(2);
+    }
+  });
+  sender.join();
+  ASSERT_TRUE(w.WaitHandled(100));
+  std::vector<intptr_t> inOrder(100);
+  for (int i = 0; i < 100; ++i) inOrder[static_cast<size_t>(i)] = i;
+  EXPECT_EQ(w.handled(), inOrder);
+  EXPECT_LT(w.wakes(), 25) << "a wake for nearly every report";
+
+  SleepMs(200);
+  const int quiet = w.wakes();
+  SleepMs(200);
+  EXPECT_EQ(w.wakes(), quiet) << "woken with nothing to deliver";
+  EXPECT_EQ(w.target().Send(kQueued, 0, 100, 5000, nullptr), SendStatus::TimedOut);
+  ASSERT_TRUE(w.WaitHandled(101));
+  SleepMs(200);
+  EXPECT_EQ(w.wakes(), quiet + 1);
 }
 
 TEST(QueuedWindowTarget, AFullQueueHoldsTheSenderUntilTheWindowTakesIt) {

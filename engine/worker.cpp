@@ -79,6 +79,7 @@ class WorkerRun {
   FilterReason WordFilterVerdict();
   void Filtered(FilterReason reason);
   void NoteHeldPage(uint32_t status);
+  Outcome HeldPageLost();
   bool NameHeldPageAsFetched();
   void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr);
   void DropItem();
@@ -346,7 +347,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 WorkerRun::Outcome WorkerRun::Stored() {
   if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
-      if (!NameHeldPageAsFetched()) return FetchFailed(kFetchFileFailed, start_.Same(*item_));
+      if (!NameHeldPageAsFetched()) return HeldPageLost();
       Filtered(refused);
       return Outcome::Next;
     }
@@ -360,10 +361,17 @@ WorkerRun::Outcome WorkerRun::Stored() {
                              w_->task->linkFixes.Snapshot(), *named, &*held_);
     const bool lost = held_->lost;
     held_.reset();
-    if (lost) return FetchFailed(kFetchFileFailed, start_.Same(*item_));
+    if (lost) return HeldPageLost();
   }
   Finish(WM_TASK_STORED, std::move(work));
   return Outcome::Next;
+}
+
+// The fetched page could not take its name: nothing of it was kept, as
+// when the fetch could not write its file.
+WorkerRun::Outcome WorkerRun::HeldPageLost() {
+  rec_.fetched = false;
+  return FetchFailed(kFetchFileFailed, start_.Same(*item_));
 }
 
 // After a fetch: whether it left the page beside its name.

@@ -81,7 +81,8 @@ while [ $r -le "$rounds" ]; do
   whole=$(now)
   touch "$dir/close"
   k=0
-  while kill -0 $programpid 2>/dev/null && [ $k -lt 200 ]; do sleep 0.05; k=$((k + 1)); done
+  # A fine poll: the window's time ends when it exits, not at the next look.
+  while kill -0 $programpid 2>/dev/null && [ $k -lt 1000 ]; do sleep 0.01; k=$((k + 1)); done
   kill -0 $programpid 2>/dev/null && { echo "round $r: the probe did not close the window"; "$runner" taskkill /im ottervane.exe > /dev/null 2>&1; }
   wait $programpid
   t3=$(now)

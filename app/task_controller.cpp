@@ -127,10 +127,12 @@ void TaskController::Log(Task* task, const std::string& line) {
 
 bool TaskController::SaveTask(Task* task) { return Saved(WriteTask(task)); }
 
-bool TaskController::WriteTask(Task* task) {
+bool TaskController::WriteTask(Task* task, bool ifChanged) {
   if (!services_.settings) return true;
   TaskSettings s = task->settings();
-  const bool written = services_.settings->SaveTaskSettings(&s, s.storageName[0] ? s.storageName : nullptr);
+  const char* name = s.storageName[0] ? s.storageName : nullptr;
+  const bool written = ifChanged ? services_.settings->SaveTaskSettingsIfChanged(&s, name)
+                                 : services_.settings->SaveTaskSettings(&s, name);
   // Saving may have given the task its storage name, also when the write
   // failed: the next write tries again under that name.
   if (std::strcmp(s.storageName, task->settings().storageName) != 0) {
@@ -344,8 +346,10 @@ bool TaskController::SaveAll() {
   if (!services_.settings) return true;
   SettingsFile* file = services_.settings;
   SettingsFile::UpdateScope all(file);
-  bool ok = file->SaveTaskSettings(&defaults_, kDefaultConfigName);
-  for (Task* t : order_) ok = (t->settings().IsDoneOnce() ? file->RemoveTask(t->settings()) : WriteTask(t)) && ok;
+  // What has not changed since it was saved is not written again.
+  bool ok = file->SaveTaskSettingsIfChanged(&defaults_, kDefaultConfigName);
+  for (Task* t : order_)
+    ok = (t->settings().IsDoneOnce() ? file->RemoveTask(t->settings()) : WriteTask(t, true)) && ok;
   ok = all.End() && ok;
   return Saved(ok);
 }

@@ -129,8 +129,9 @@ class TaskController final : public MessageHandler {
   void MendName(Task* task, FetchRecord* rec);
   void Log(Task* task, const std::string& line);
   bool SaveTask(Task* task);
-  // SaveTask without telling the front end.
-  bool WriteTask(Task* task);
+  // SaveTask without telling the front end; with ifChanged, a task the
+  // file holds as it is is not written again.
+  bool WriteTask(Task* task, bool ifChanged = false);
   // Tells the front end when the settings file's last write failed.
   bool Saved(bool ok);
   void Free(Task* task);

@@ -170,6 +170,10 @@ class SettingsFile : public StorageNode {
   // replaced by the 36 streams.  False when nothing could be written.
   [[nodiscard]] bool SaveTaskSettings(TaskSettings* record, const char* name = nullptr,
                                       StorageNode* parent = nullptr);
+  // As SaveTaskSettings, but a storage that already holds what the record
+  // would write is left as it is, and the file is not written for it: for
+  // saves of everything, where most tasks have not changed.
+  [[nodiscard]] bool SaveTaskSettingsIfChanged(TaskSettings* record, const char* name = nullptr);
   // Destroys the root element record.storageName with its log.  True when
   // it is gone from the disk (also when there was none).
   [[nodiscard]] bool RemoveTask(const TaskSettings& record);
@@ -224,6 +228,7 @@ class SettingsFile : public StorageNode {
   // The name of the history entry at `index`; empty when there is none.
   std::string HistoryEntryName(StorageNode* history, int index) const;
   bool NameTaken(const std::string& name, StorageNode* container) const;
+  bool SaveParams(TaskSettings* record, const char* name, StorageNode* parent, bool ifChanged);
 
   std::string path_;
   Clock* clock_;

@@ -291,6 +291,14 @@ bool SettingsFile::MakeUniqueName(TaskSettings* record, StorageNode* parent) {
 }
 
 bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, StorageNode* parent) {
+  return SaveParams(record, name, parent, false);
+}
+
+bool SettingsFile::SaveTaskSettingsIfChanged(TaskSettings* record, const char* name) {
+  return SaveParams(record, name, nullptr, true);
+}
+
+bool SettingsFile::SaveParams(TaskSettings* record, const char* name, StorageNode* parent, bool ifChanged) {
   StorageNode* container = parent != nullptr ? parent : this;
   if (!IsOpen() || record == nullptr) return false;
   std::string elementName;
@@ -307,7 +315,7 @@ bool SettingsFile::SaveTaskSettings(TaskSettings* record, const char* name, Stor
   // An existing task storage keeps its log; everything else in it is
   // replaced by the streams written now.
   ElementOwner<StorageNode> storage = container->OpenStorage(elementName.c_str(), false);
-  if (storage != nullptr && ParamsUnchanged(storage.get(), *record)) {
+  if (ifChanged && storage != nullptr && ParamsUnchanged(storage.get(), *record)) {
     storage->Close();
     return Done(false);
   }

@@ -209,9 +209,10 @@ TEST_F(SettingsTest, PasswordIsNeverOnTheDiskAsText) {
   EXPECT_EQ(StreamOnDisk({u"a1", u"Param6"}), std::string(1, '\0'));
 }
 
-// A save that would write what the file holds writes nothing; any change,
-// or a password still in plain text, is written.
-TEST_F(SettingsTest, SavingUnchangedSettingsWritesNothing) {
+// A save of everything leaves what the file already holds as it is; any
+// change, or a password still in plain text, is written.  A save of one
+// task (its settings confirmed) writes even when nothing changed.
+TEST_F(SettingsTest, SavingUnchangedSettingsIfChangedWritesNothing) {
   auto file = Open();
   TaskSettings t = TaskFor("http://a/");
   CopyField(t.password, "Correct-Horse-Battery");
@@ -221,12 +222,14 @@ TEST_F(SettingsTest, SavingUnchangedSettingsWritesNothing) {
   const uint64_t written = file->replaceCount();
   TaskSettings same;
   ASSERT_TRUE(file->LoadTaskSettings(&same, "a1"));
-  ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  ASSERT_TRUE(file->SaveTaskSettingsIfChanged(&same, "a1"));
   {
     SettingsFile::UpdateScope shutdown(file.get());
-    ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+    ASSERT_TRUE(file->SaveTaskSettingsIfChanged(&same, "a1"));
   }
   EXPECT_EQ(file->replaceCount(), written);
+  ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  EXPECT_EQ(file->replaceCount(), written + 1);
 
   struct Change {
     const char* what;
@@ -243,7 +246,7 @@ TEST_F(SettingsTest, SavingUnchangedSettingsWritesNothing) {
     TaskSettings changed = same;
     c.apply(&changed);
     const uint64_t before = file->replaceCount();
-    ASSERT_TRUE(file->SaveTaskSettings(&changed, "a1"));
+    ASSERT_TRUE(file->SaveTaskSettingsIfChanged(&changed, "a1"));
     EXPECT_EQ(file->replaceCount(), before + 1);
     TaskSettings read;
     ASSERT_TRUE(file->LoadTaskSettings(&read, "a1"));
@@ -262,7 +265,7 @@ TEST_F(SettingsTest, SavingUnchangedSettingsWritesNothing) {
   s->Close();
   ASSERT_TRUE(file->Flush());
   const uint64_t before = file->replaceCount();
-  ASSERT_TRUE(file->SaveTaskSettings(&same, "a1"));
+  ASSERT_TRUE(file->SaveTaskSettingsIfChanged(&same, "a1"));
   EXPECT_EQ(file->replaceCount(), before + 1);
   std::string disk;
   ASSERT_TRUE(ReadWholeFile(Path(), &disk));

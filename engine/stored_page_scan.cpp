@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,9 @@ class RecordingScanner final : public PageScanner {
     LinkVerdict verdict;
     bool ignored = false;  // Refused or accepted, but ignored after all
     bool fixed = false;    // written with a fix of the snapshot
+    // The first link of the page with the same target and outcome: its own
+    // index unless one came before.
+    uint32_t first = 0;
   };
 
   RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop,
@@ -58,6 +62,7 @@ class RecordingScanner final : public PageScanner {
       } else {
         Link& link = links_.emplace_back();
         link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
+        NoteFirstOfTarget(&link);
         const LinkFixes::Fix* fix = fixes_ ? LinkFixes::Find(*fixes_, link.verdict.local()) : nullptr;
         link.fixed = fix != nullptr;
         link.ignored = !TextOf(link, fix, &text) && link.verdict.outcome != LinkOutcome::Ignored;
@@ -87,6 +92,7 @@ class RecordingScanner final : public PageScanner {
       // page of hundreds of links does not move them all a few times over.
       links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
       WalkLinks(nullptr);
+      firstOfTarget_ = {};
       if (failed_) return false;
       // A page whose links all lead where they should already keeps its
       // file and date.
@@ -116,7 +122,8 @@ class RecordingScanner final : public PageScanner {
     if (result_ != ScanResult::Ok && result_ != ScanResult::NotWritten) return;
     const LinkFixes& fixes = task->linkFixes;
     bool changed = false;
-    for (Link& link : links_) {
+    for (size_t i = 0; i < links_.size(); ++i) {
+      Link& link = links_[i];
       const LinkOutcome outcome = link.verdict.outcome;
       if (outcome == LinkOutcome::Ignored || outcome == LinkOutcome::Based) continue;
       // The fixes may have changed since the thread's snapshot.
@@ -130,7 +137,7 @@ class RecordingScanner final : public PageScanner {
         if (ignored != link.ignored || now != then) changed = true;
         link.ignored = ignored;
       }
-      if (!link.ignored) (void)ListLink(link.verdict, task, context().forced);
+      if (!link.ignored && !ListedBefore(link, i)) (void)ListLink(link.verdict, task, context().forced);
     }
     if (result_ != ScanResult::Ok) return;
     if (changed) {
@@ -156,6 +163,25 @@ class RecordingScanner final : public PageScanner {
   }
 
  private:
+  // Links of a page repeat their targets (menus, "#name" links); the
+  // verdicts of one target share it.  Noted as the thread reads the page,
+  // so the receiver lists each target of a page once.
+  void NoteFirstOfTarget(Link* link) {
+    const uint32_t index = static_cast<uint32_t>(links_.size() - 1);
+    link->first = index;
+    if (!link->verdict.target) return;
+    const auto [at, added] = firstOfTarget_.try_emplace(link->verdict.target.get(), index);
+    if (!added && links_[at->second].verdict.outcome == link->verdict.outcome) link->first = at->second;
+  }
+
+  // Whether an earlier link of the page took the list steps of this one's
+  // target: a second ListLink of it finds it filtered, queued or known and
+  // does nothing.  A forced page queues every link it holds, so it lists
+  // each of them.
+  bool ListedBefore(const Link& link, size_t index) const {
+    return !context().forced && link.first != index && !links_[link.first].ignored;
+  }
+
   // Parse for a page that is still beside its name.
   ScanResult ParseHeld(std::string_view pageUrl, std::string_view localPath, const std::string& held) {
     std::string page;
@@ -195,6 +221,7 @@ class RecordingScanner final : public PageScanner {
   const PageSyntax syntax_;
   LinkFixes::Targets targets_;  // of the page as written
   std::vector<Link> links_;
+  std::unordered_map<const LinkTarget*, uint32_t> firstOfTarget_;  // while the thread reads
   ScanResult result_ = ScanResult::NotOpened;
   bool wrote_ = false;
   bool failed_ = false;

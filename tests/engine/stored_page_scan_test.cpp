@@ -87,7 +87,16 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
     PageSyntax syntax;
     bool fetched;  // false: kept from an earlier run (its links are local ones)
     int32_t flags;
+    bool forced = false;  // a page fetched as forced: its links are queued as forced, each of them
   };
+  // Links that repeat a target, as menus and "#name" links do: accepted,
+  // known, refused, moved, pointed to the web and ignored by their fix.
+  const char* const repeats =
+      "<a href=\"x.htm\"></a><a href=\"x.htm#a\"></a><a href=\"known.htm\"></a>"
+      "<a href=\"http://other/y.htm\"></a><a href=\"moved.htm\"></a><a href=\"gone.htm\"></a>"
+      "<a href=\"http://h/dir/long.htm\"></a><a href=\"x.htm#b\"></a><a href=\"known.htm\"></a>"
+      "<a href=\"http://other/y.htm#c\"></a><img src=\"x.htm\"><a href=\"moved.htm#m\"></a>"
+      "<a href=\"gone.htm\"></a><a href=\"http://h/dir/long.htm\"></a>";
   const Case cases[] = {
       {"links of every kind",
        "<base href=\"http://h/dir/\"><a href=\"x.htm#t\">x</a><a href=\"http://other/y.htm\">y</a>"
@@ -105,6 +114,9 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
        PageSyntax::Html, false, kFilterRangePictures},
       {"a stylesheet", "a { background: url(moved.htm) } @import \"gone.htm\"; b { x: url(http://h/dir/p.gif) }",
        PageSyntax::Css, true, kFilterRangePictures},
+      {"links that repeat their targets", repeats, PageSyntax::Html, true, kFilterRangePictures},
+      {"a forced page whose links repeat their targets", repeats, PageSyntax::Html, true,
+       kFilterRangePictures, true},
   };
   for (const Case& c : cases) {
     for (const Fixes when : {Fixes::None, Fixes::AfterScan, Fixes::BeforeScan, Fixes::Changed}) {
@@ -121,12 +133,13 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
       Configure(&split, store, c.flags);
       Prime(&serial, store, when != Fixes::None);
       if (when == Fixes::Changed) Change(&serial, store);
-      ASSERT_EQ(ScanPage(kTop, store, "http://h/dir/a.htm", serialFile, &serial, false, ScanLimit(), c.syntax,
-                         !c.fetched),
+      ASSERT_EQ(ScanPage(kTop, store, "http://h/dir/a.htm", serialFile, &serial, c.forced, ScanLimit(),
+                         c.syntax, !c.fetched),
                 ScanResult::Ok);
 
       FetchRecord rec = RecordOf(&split, splitFile, contentClass, c.fetched,
                                  c.syntax == PageSyntax::Css ? "text/css" : "text/html");
+      if (c.forced) rec.itemFlags |= kItemForced;
       const bool snapshotFixes = when == Fixes::BeforeScan || when == Fixes::Changed;
       if (snapshotFixes) Prime(&split, store, true);
       rec.storedWork = PrepareStoredFile(message, split.settings(), "", split.linkFixes.Snapshot(), rec);

@@ -284,14 +284,18 @@ std::string RecordUrl(const FetchRecord& r) {
 
 bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite) {
   LocalFile file;
-  if (!file.OpenForReading(localPath)) {
+  return GetLocalFileInfo(localPath, size, lastWrite, &file);
+}
+
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite, LocalFile* file) {
+  if (!file->OpenForReading(localPath)) {
     *lastWrite = SYSTEMTIME{};
     return false;
   }
   FILETIME written;
-  if (!file.LastWriteTime(&written) || !FileTimeToSystemTime(written, lastWrite)) *lastWrite = SYSTEMTIME{};
+  if (!file->LastWriteTime(&written) || !FileTimeToSystemTime(written, lastWrite)) *lastWrite = SYSTEMTIME{};
   uint64_t bytes = 0;
-  *size = file.Size(&bytes) ? bytes : 0;
+  *size = file->Size(&bytes) ? bytes : 0;
   return true;
 }
 

@@ -38,6 +38,8 @@
 
 namespace ov {
 
+class LocalFile;
+
 // Fetch: the local file could not be created or opened for writing.
 constexpr uint32_t kFetchFileFailed = 12571;
 // Fetch: the window answered 0 to WM_TASK_REQUEST or WM_TASK_PROGRESS.
@@ -102,6 +104,9 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = S
 // for reading without sharing.  False when it cannot be opened; then
 // *lastWrite is all zero.
 bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite);
+// The same, leaving the file open in `file` (at its start) when it could be
+// opened, so the caller can read it without opening it again.
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite, LocalFile* file);
 
 // Creates every folder that localPath names before its last component, with
 // the platform's separator.  The first component (the drive, or the empty

@@ -24,6 +24,26 @@ PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string
   return PageFileResult::Ok;
 }
 
+PageFileResult ReadOpenPageFile(LocalFile& file, uint64_t limit, std::string* out) {
+  constexpr uint32_t kMostPerRead = uint32_t{1} << 30;
+  uint64_t size = 0;
+  if (!file.IsOpen() || !file.Size(&size)) return PageFileResult::NotOpened;
+  if (size > limit) return PageFileResult::TooLarge;
+  try {
+    out->resize(static_cast<size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return PageFileResult::OutOfMemory;
+  }
+  // A file that ends before its size is no whole page.
+  for (size_t at = 0; at < out->size();) {
+    const auto want = static_cast<uint32_t>(std::min<size_t>(out->size() - at, kMostPerRead));
+    uint32_t read = 0;
+    if (!file.Read(out->data() + at, want, &read) || read == 0) return PageFileResult::NotOpened;
+    at += read;
+  }
+  return PageFileResult::Ok;
+}
+
 bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces) {
   // Written beside the page and put in its place in one step, so a write
   // that fails (a full disk, say) leaves the page as it was.  A name with

@@ -10,6 +10,8 @@
 
 namespace ov {
 
+class LocalFile;
+
 enum class PageFileResult {
   Ok,
   NotOpened,    // no such file, or it cannot be read
@@ -19,6 +21,9 @@ enum class PageFileResult {
 
 // Reads the whole file into `out` unless it is longer than `limit` bytes.
 [[nodiscard]] PageFileResult ReadPageFile(const std::string& path, uint64_t limit, std::string* out);
+// The same for a file open for reading and at its start, with the size its
+// open gave.
+[[nodiscard]] PageFileResult ReadOpenPageFile(LocalFile& file, uint64_t limit, std::string* out);
 
 // Writes the pieces in order into a file beside `path` that then replaces
 // it in one step.  False when that cannot be done; the file at `path` is

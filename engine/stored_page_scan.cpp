@@ -82,11 +82,18 @@ class RecordingScanner final : public PageScanner {
 
   // Download thread: reads, walks and writes the page as ScanPage does;
   // a held page is read where it is and written there before it takes its
-  // name.  False when memory ran out while the links were walked (nothing
-  // was written then).
-  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, HeldPage* held) {
+  // name; a page read already (`page`) is taken as it is.  False when
+  // memory ran out while the links were walked (nothing was written then).
+  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, HeldPage* held,
+            std::string* page) {
     context().keptLinks = keptLinks;
-    result_ = held ? ParseHeld(pageUrl, localPath, held->path) : Parse(pageUrl, localPath);
+    if (held) {
+      result_ = ParseHeld(pageUrl, localPath, held->path);
+    } else if (page) {
+      result_ = ParseText(pageUrl, localPath, std::move(*page));
+    } else {
+      result_ = Parse(pageUrl, localPath);
+    }
     if (result_ == ScanResult::Ok) {
       // Room for about as many links as pages hold for their size, so a
       // page of hundreds of links does not move them all a few times over.
@@ -300,7 +307,8 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
                                                   std::string_view redirectedTop,
                                                   std::shared_ptr<const LinkFixes::Map> fixes,
-                                                  const FetchRecord& rec, HeldPage* held) noexcept {
+                                                  const FetchRecord& rec, HeldPage* held,
+                                                  std::string* page) noexcept {
   std::shared_ptr<StoredFileWork> work;
   if (held && !held->waiting) held = nullptr;
   try {
@@ -326,7 +334,9 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
           named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
       auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
                                                      (named->itemFlags & kItemForced) != 0, syntax);
-      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held)) work->scan = std::move(scan);
+      // A page read already is the file at its name only when that stays.
+      std::string* read = work->renamedTo.empty() ? page : nullptr;
+      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held, read)) work->scan = std::move(scan);
     }
   } catch (const std::bad_alloc&) {
     // A file renamed already is told with what there is; the receiver

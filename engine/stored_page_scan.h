@@ -84,10 +84,13 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 // `rec` is still there: it is read from there and takes its local name,
 // with its links written, before this returns (as fetched when it is not
 // scanned or cannot be written; held->lost when it cannot take the name).
+// With `page`, the text of the file at rec.localPath was read already (a
+// kept page, read as its date was looked at): it is scanned from there.
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
                                                   std::string_view redirectedTop,
                                                   std::shared_ptr<const LinkFixes::Map> fixes,
-                                                  const FetchRecord& rec, HeldPage* held = nullptr) noexcept;
+                                                  const FetchRecord& rec, HeldPage* held = nullptr,
+                                                  std::string* page = nullptr) noexcept;
 
 // Receiver: the list steps of the links the thread found, as described
 // above, and the note of the page in task->linkFixes.  False when the

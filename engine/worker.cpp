@@ -81,7 +81,8 @@ class WorkerRun {
   void NoteHeldPage(uint32_t status);
   Outcome HeldPageLost();
   bool NameHeldPageAsFetched();
-  void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr);
+  void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr, std::string* page = nullptr);
+  bool ReadKeptPage(LocalFile& local, std::string* page) const;
   void DropItem();
 
   TaskWorker* const w_;
@@ -185,8 +186,8 @@ bool WorkerRun::Start() {
 }
 
 // `work`: what was done to the stored file already (Stored); made here when
-// null.
-void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work) {
+// null, from `page` when the stored file was read already.
+void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, std::string* page) {
   (void)NameHeldPageAsFetched();
   const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
   w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
@@ -198,7 +199,7 @@ void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work) {
   if (message != WM_TASK_DROPPED) {
     rec_.storedWork = work ? std::move(work)
                            : PrepareStoredFile(message, ws_.settings, w_->task->RedirectedTop(),
-                                               w_->task->linkFixes.Snapshot(), rec_);
+                                               w_->task->linkFixes.Snapshot(), rec_, nullptr, page);
   }
   Report(message, rec_, g_environment.reportTimeoutMs);
   rec_.storedWork.reset();
@@ -297,13 +298,18 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   if (!forced) {
     uint64_t localSize = 0;
     SYSTEMTIME localWrite{};
-    if (GetLocalFileInfo(item_->localPath, &localSize, &localWrite)) {
+    LocalFile local;
+    if (GetLocalFileInfo(item_->localPath, &localSize, &localWrite, &local)) {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        // A kept page is read for its links while it is open already.
+        std::string page;
+        const bool read = ReadKeptPage(local, &page);
+        local.Close();
         // What a crash left beside a kept page goes.
         if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
-        Finish(WM_TASK_UNCHANGED);
+        Finish(WM_TASK_UNCHANGED, nullptr, read ? &page : nullptr);
         return Outcome::Next;
       }
       if (verdict == FreshnessVerdict::Resume) rec_.rangeStart = localSize;
@@ -437,6 +443,14 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
     return FetchFailed(status, overStart);
   }
   return Stored();
+}
+
+// The kept file, open at its start, read whole into `page` when its report
+// scans it; false otherwise (the scan reads it itself if it needs it).
+bool WorkerRun::ReadKeptPage(LocalFile& local, std::string* page) const {
+  PageSyntax syntax;
+  return ScansStoredFile(WM_TASK_UNCHANGED, rec_, &syntax) &&
+         ReadOpenPageFile(local, ScanLimit(), page) == PageFileResult::Ok;
 }
 
 FilterReason WorkerRun::WordFilterVerdict() {

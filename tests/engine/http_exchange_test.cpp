@@ -624,6 +624,33 @@ TEST_F(Exchange, LocalFileInfoGivesSizeAndUtcDate) {
   EXPECT_FALSE(GetLocalFileInfo(path.c_str(), &size, &when));
 }
 
+// Left open, the file is still held against writers and reads from its
+// start; a file that cannot be opened leaves nothing open.
+TEST_F(Exchange, LocalFileInfoCanLeaveTheFileOpenToBeRead) {
+  const std::string path = tmp_.Sub("open.htm");
+  ASSERT_TRUE(WriteTextFile(path, Pattern(1000)));
+  uint64_t size = 0;
+  SYSTEMTIME when;
+  {
+    LocalFile file;
+    ASSERT_TRUE(GetLocalFileInfo(path.c_str(), &size, &when, &file));
+    EXPECT_EQ(size, 1000u);
+    EXPECT_NE(when.wYear, 0);
+    LocalFile writer;
+    EXPECT_FALSE(writer.OpenForWriting(path.c_str()));
+    std::string text(1000, '\0');
+    uint32_t read = 0;
+    ASSERT_TRUE(file.IsOpen() && file.Read(text.data(), 1000, &read));
+    EXPECT_EQ(read, 1000u);
+    EXPECT_EQ(text, Pattern(1000));
+  }
+  LocalFile writer;
+  ASSERT_TRUE(writer.OpenForWriting(path.c_str()));
+  LocalFile none;
+  EXPECT_FALSE(GetLocalFileInfo(path.c_str(), &size, &when, &none));
+  EXPECT_FALSE(none.IsOpen());
+}
+
 TEST_F(Exchange, CreateFoldersMakesEveryFolderButTheFileName) {
   const std::string file = tmp_.Sub("download/a/b/c.htm");
   EXPECT_TRUE(CreateFolders(file.c_str()));

@@ -39,6 +39,10 @@ class RecordingScanner final : public PageScanner {
     // The first link of the page with the same target and outcome: its own
     // index unless one came before.
     uint32_t first = 0;
+    // The thread found its target in a list that keeps it for the whole
+    // run (downloaded, or filtered for a Refused link): its list steps
+    // would do nothing.
+    bool known = false;
   };
 
   RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop,
@@ -123,6 +127,28 @@ class RecordingScanner final : public PageScanner {
     return true;
   }
 
+  // Download thread, after Scan: notes the links whose target is in a list
+  // of `task` that nothing takes it from until the run ends, so the
+  // receiver need not look for it under its lock.  The queue is not
+  // looked at: its items leave it.
+  void NoteKnownTargets(TaskWorker* task) {
+    if (context().forced || !task || !task->downloadedList || !task->filteredList) return;
+    for (size_t i = 0; i < links_.size(); ++i) {
+      Link& link = links_[i];
+      if (link.first != i || !link.verdict.target) continue;
+      switch (link.verdict.outcome) {
+        case LinkOutcome::Refused:
+          link.known = task->filteredList->ContainsPath(link.verdict.hostAndPath());
+          break;
+        case LinkOutcome::Queued:
+          link.known = task->downloadedList->ContainsPath(link.verdict.path());
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
   // Receiver: see ListStoredLinks.
   void List(Task* task) {
     // A page that was not read gave no links.
@@ -144,7 +170,7 @@ class RecordingScanner final : public PageScanner {
         if (ignored != link.ignored || now != then) changed = true;
         link.ignored = ignored;
       }
-      if (!link.ignored && !ListedBefore(link, i)) (void)ListLink(link.verdict, task, context().forced);
+      if (!link.ignored && !ListStepsDoNothing(link, i)) (void)ListLink(link.verdict, task, context().forced);
     }
     if (result_ != ScanResult::Ok) return;
     if (changed) {
@@ -187,6 +213,9 @@ class RecordingScanner final : public PageScanner {
   // each of them.
   bool ListedBefore(const Link& link, size_t index) const {
     return !context().forced && link.first != index && !links_[link.first].ignored;
+  }
+  bool ListStepsDoNothing(const Link& link, size_t index) const {
+    return link.known || ListedBefore(link, index);
   }
 
   // Parse for a page that is still beside its name.
@@ -336,7 +365,10 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
                                                      (named->itemFlags & kItemForced) != 0, syntax);
       // A page read already is the file at its name only when that stays.
       std::string* read = work->renamedTo.empty() ? page : nullptr;
-      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held, read)) work->scan = std::move(scan);
+      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held, read)) {
+        scan->NoteKnownTargets(rec.task);
+        work->scan = std::move(scan);
+      }
     }
   } catch (const std::bad_alloc&) {
     // A file renamed already is told with what there is; the receiver

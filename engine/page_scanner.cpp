@@ -53,10 +53,11 @@ void PageScanner::Clear() {
   read_ = false;
 }
 
-ScanResult PageScanner::Parse(std::string_view pagePath, std::string_view pageLocalPath, uint64_t scanLimit) {
+ScanResult PageScanner::Parse(std::string_view pagePath, std::string_view pageLocalPath, uint64_t scanLimit,
+                              std::string_view readFrom) {
   Clear();
   std::string page;
-  switch (ReadPageFile(std::string(pageLocalPath), scanLimit, &page)) {
+  switch (ReadPageFile(std::string(readFrom.empty() ? pageLocalPath : readFrom), scanLimit, &page)) {
     case PageFileResult::Ok:
       break;
     case PageFileResult::NotOpened:

@@ -80,9 +80,10 @@ class PageScanner {
   virtual bool OnLink(Task* task, const LinkSpot& spot, std::string* replacement) noexcept;
 
   // Computes pageUrl and reads the page file whole (unless it is larger
-  // than `scanLimit`).
+  // than `scanLimit`): the file at `readFrom` when given (a page not yet
+  // under its local name), else the one at pageLocalPath.
   ScanResult Parse(std::string_view pagePath, std::string_view pageLocalPath,
-                   uint64_t scanLimit = ScanLimit());
+                   uint64_t scanLimit = ScanLimit(), std::string_view readFrom = {});
   // The same for a page already in memory.
   ScanResult ParseText(std::string_view pagePath, std::string_view pageLocalPath, std::string page);
   // Calls OnLink for every link of the page, in page order, and keeps the

@@ -92,7 +92,7 @@ class RecordingScanner final : public PageScanner {
             std::string* page) {
     context().keptLinks = keptLinks;
     if (held) {
-      result_ = ParseHeld(pageUrl, localPath, held->path);
+      result_ = Parse(pageUrl, localPath, ScanLimit(), held->path);
     } else if (page) {
       result_ = ParseText(pageUrl, localPath, std::move(*page));
     } else {
@@ -109,6 +109,8 @@ class RecordingScanner final : public PageScanner {
       // file and date.
       if (Rewritten()) {
         if (held) {
+          // One piece: the held file is written over with plain writes,
+          // one per piece, so the page goes as one.
           const std::string text = Text();
           const std::vector<std::string_view> pieces{text};
           const HeldPageResult named =
@@ -216,22 +218,6 @@ class RecordingScanner final : public PageScanner {
   }
   bool ListStepsDoNothing(const Link& link, size_t index) const {
     return link.known || ListedBefore(link, index);
-  }
-
-  // Parse for a page that is still beside its name.
-  ScanResult ParseHeld(std::string_view pageUrl, std::string_view localPath, const std::string& held) {
-    std::string page;
-    switch (ReadPageFile(held, ScanLimit(), &page)) {
-      case PageFileResult::Ok:
-        return ParseText(pageUrl, localPath, std::move(page));
-      case PageFileResult::NotOpened:
-        return ScanResult::NotOpened;
-      case PageFileResult::TooLarge:
-        return ScanResult::TooLarge;
-      case PageFileResult::OutOfMemory:
-        break;
-    }
-    return ScanResult::OutOfMemory;
   }
 
   // The text of a link that is not ignored, with `fix` for a Refused or

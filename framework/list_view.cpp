@@ -656,13 +656,7 @@ int VListView::InsertOwnRow(const LVITEMA& item) {
     ShiftStates(index, 1);
     VControl::DefaultProc(hwnd_, LVM_REDRAWITEMS, static_cast<WPARAM>(index), count);
   }
-  if (item.mask & LVIF_STATE) {
-    LVITEMA state{};
-    state.stateMask = item.stateMask;
-    state.state = item.state;
-    VControl::DefaultProc(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
-                          reinterpret_cast<LPARAM>(&state));
-  }
+  if (item.mask & LVIF_STATE) SetControlState(index, item);
   return index;
 }
 
@@ -677,15 +671,18 @@ void VListView::SetOwnRow(int index, const LVITEMA& item) {
   if (item.iSubItem == 0) {
     if (item.mask & LVIF_IMAGE) row.image = item.iImage;
     if (item.mask & LVIF_PARAM) row.data = item.lParam;
-    if (item.mask & LVIF_STATE) {
-      LVITEMA state{};
-      state.stateMask = item.stateMask;
-      state.state = item.state;
-      VControl::DefaultProc(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
-                            reinterpret_cast<LPARAM>(&state));
-    }
+    if (item.mask & LVIF_STATE) SetControlState(index, item);
   }
   VControl::DefaultProc(hwnd_, LVM_REDRAWITEMS, static_cast<WPARAM>(index), index);
+}
+
+void VListView::SetControlState(int index, const LVITEMA& item) {
+  // The control keeps the states of owner-data rows itself.
+  LVITEMA state{};
+  state.stateMask = item.stateMask;
+  state.state = item.state;
+  VControl::DefaultProc(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(&state));
 }
 
 void VListView::ShiftStates(int first, int by) {

@@ -186,6 +186,8 @@ class VListView : public VControl {
   bool OwnRowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
   int InsertOwnRow(const LVITEMA& item);
   void SetOwnRow(int index, const LVITEMA& item);
+  // Gives the control the state bits of `item` for row `index`.
+  void SetControlState(int index, const LVITEMA& item);
   // Moves the selection and focus of the rows from `first` on by `by` rows,
   // after rows were put in or taken out of the list's own ones.
   void ShiftStates(int first, int by);

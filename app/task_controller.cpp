@@ -338,6 +338,8 @@ void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priori
 
 void TaskController::SettingsConfirmed(Task* task) { (void)SaveTask(task); }
 
+void TaskController::SettingsGiven(Task* task) { (void)Saved(WriteTask(task, true)); }
+
 void TaskController::Exit() {
   for (Task* t : order_) StopTask(t);
 }

@@ -99,6 +99,10 @@ class TaskController final : public MessageHandler {
   void SetThreadPriorityOf(Task* task, int workerIndex, int priorityIndex);
   // The task's settings were confirmed in the settings sheet.
   void SettingsConfirmed(Task* task);
+  // The task's settings were given again from outside (options of the
+  // command line for a task the file holds): written only when the file
+  // holds them otherwise.
+  void SettingsGiven(Task* task);
   // Asks every task to stop (the Exit command).
   void Exit();
   // Shutdown: saves the default record and every task, removing the

@@ -114,7 +114,8 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
         app.ui().Error("warning: " + ext + " is in both --always-download and --always-skip; such files " +
                        "are always downloaded");
     }
-    if (found && cl.task.Any()) app.control().SettingsConfirmed(task);
+    // Options that change nothing leave the file as it is.
+    if (found && cl.task.Any()) app.control().SettingsGiven(task);
   }
   if (!add) return RunToEnd(app, task);
 

@@ -712,6 +712,24 @@ TEST_F(ControllerTest, ValidationAsksForCorrectionsAndNamesTheStartPage) {
   EXPECT_EQ(control_->tasks().size(), 2u);
 }
 
+// Settings given again from outside are written only when they differ
+// from what the file holds; a confirmed sheet always writes.
+TEST_F(ControllerTest, SettingsGivenAgainAreWrittenOnlyWhenChanged) {
+  Task* task = AddTask();
+  ASSERT_NE(task, nullptr);
+  const uint64_t before = settings_->replaceCount();
+  Locked([&] { control_->SettingsGiven(task); return 0; });
+  EXPECT_EQ(settings_->replaceCount(), before);
+  task->EditSettings([](TaskSettings& s, RunTexts&) { s.maxDepth += 1; });
+  Locked([&] { control_->SettingsGiven(task); return 0; });
+  EXPECT_EQ(settings_->replaceCount(), before + 1);
+  Locked([&] { control_->SettingsConfirmed(task); return 0; });
+  EXPECT_EQ(settings_->replaceCount(), before + 2);
+  TaskSettings read;
+  ASSERT_TRUE(settings_->LoadTaskSettings(&read, task->settings().storageName));
+  EXPECT_EQ(read.maxDepth, task->settings().maxDepth);
+}
+
 // A save that does not reach the disk is told to the front end with the
 // reason, and the next save that can be written holds it.
 TEST_F(ControllerTest, SaveThatFailsIsToldToTheFrontEnd) {

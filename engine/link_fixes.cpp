@@ -13,6 +13,7 @@
 #include "engine/local_name.h"
 #include "engine/page_file.h"
 #include "engine/text_edits.h"
+#include "platform/files.h"
 #include "platform/path.h"
 
 namespace ov {
@@ -233,6 +234,20 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
   std::vector<const Page*> todo;
   for (const Page& entry : pages_)
     if (mayNeedMending(entry) && done.insert(entry.local).second) todo.push_back(&entry);
+  // The largest pages first: one large page mended last would keep the
+  // run waiting after the others are done.
+  if (todo.size() > 1) {
+    std::vector<std::pair<uint64_t, const Page*>> bySize;
+    bySize.reserve(todo.size());
+    for (const Page* entry : todo) {
+      uint64_t size = 0;
+      LocalFile file;
+      if (!file.OpenForReading(entry->local.c_str()) || !file.Size(&size)) size = 0;
+      bySize.emplace_back(size, entry);
+    }
+    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < todo.size(); ++i) todo[i] = bySize[i].second;
+  }
 
   // Each page is its own file: a few threads mend them at once, reading
   // the fixes, which stay as they are meanwhile.

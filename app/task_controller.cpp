@@ -563,9 +563,11 @@ void TaskController::EndRun(Task* task) {
   failedUrls_.erase(task);
   if (services_.settings) {
     // A finished run's success time is saved with its history entry, in
-    // one write, rather than by a second write when the program ends.
+    // one write, rather than by a second write when the program ends; so
+    // is the default record of a file that lacks it (a new one).
     SettingsFile::UpdateScope one(services_.settings);
     bool ok = state != kStateFinished || WriteTask(task);
+    ok = services_.settings->SaveTaskSettingsIfChanged(&defaults_, kDefaultConfigName) && ok;
     ok = services_.settings->AddToHistory(task->settings(), result) && ok;
     (void)Saved(one.End() && ok);
   }

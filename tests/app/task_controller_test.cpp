@@ -312,6 +312,21 @@ TEST_F(ControllerTest, MirrorsWhatAPageNeedsUnderNamesABrowserOpens) {
             "@import url(\"base.css\");\nbody{background:url('bg.gif')}");
 }
 
+// The first run of a task in a new file ends with one write that holds
+// everything: the save at the program's end has nothing left to write.
+TEST_F(ControllerTest, TheEndOfAFirstRunLeavesNothingForTheSaveAtTheEnd) {
+  Task* task = AddTask();
+  ASSERT_NE(task, nullptr);
+  const uint64_t before = settings_->replaceCount();
+  Locked([&] { control_->RunTask(task); return 0; });
+  WaitForRuns(1);
+  const uint64_t afterRun = settings_->replaceCount();
+  EXPECT_GT(afterRun, before);
+  EXPECT_TRUE(settings_->HasElement(kDefaultConfigName));
+  EXPECT_TRUE(Locked([&] { return control_->SaveAll(); }));
+  EXPECT_EQ(settings_->replaceCount(), afterRun);
+}
+
 TEST_F(ControllerTest, UpdateRunSkipsUnchangedFetchesChangedAndResumesPartialFiles) {
   // Four threads: a URL still in flight when another page links it is not
   // queued (and fetched) a second time.

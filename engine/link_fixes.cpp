@@ -235,8 +235,10 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
   for (const Page& entry : pages_)
     if (mayNeedMending(entry) && done.insert(entry.local).second) todo.push_back(&entry);
   // The largest pages first: one large page mended last would keep the
-  // run waiting after the others are done.
-  if (todo.size() > 1) {
+  // run waiting after the others are done.  Many pages balance among the
+  // threads by themselves, and a look at each would cost more than it saves.
+  constexpr size_t kOrderedMends = 64;
+  if (todo.size() > 1 && todo.size() <= kOrderedMends) {
     std::vector<std::pair<uint64_t, const Page*>> bySize;
     bySize.reserve(todo.size());
     for (const Page* entry : todo) {

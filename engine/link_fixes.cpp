@@ -13,7 +13,6 @@
 #include "engine/local_name.h"
 #include "engine/page_file.h"
 #include "engine/text_edits.h"
-#include "platform/files.h"
 #include "platform/path.h"
 
 namespace ov {
@@ -203,17 +202,17 @@ LinkFixes::Map& LinkFixes::Writable() {
   return *fixes_;
 }
 
-void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax) {
-  pages_.push_back(Page{std::move(localPath), syntax, false, false, {}});
+void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, uint64_t size) {
+  pages_.push_back(Page{std::move(localPath), syntax, false, false, {}, size});
 }
 
-void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets targets) {
+void LinkFixes::PageWritten(std::string localPath, PageSyntax syntax, Targets targets, uint64_t size) {
   std::vector<size_t>& hashes = targets.hashes_;
   std::sort(hashes.begin(), hashes.end());
   hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
   hashes.shrink_to_fit();
   // Only the hashes stay with the page, not what served to make them.
-  pages_.push_back(Page{std::move(localPath), syntax, true, targets.browserLinks_, std::move(hashes)});
+  pages_.push_back(Page{std::move(localPath), syntax, true, targets.browserLinks_, std::move(hashes), size});
 }
 
 int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
@@ -235,21 +234,8 @@ int LinkFixes::Apply(std::string_view storeFolder, bool browserLinks) {
   for (const Page& entry : pages_)
     if (mayNeedMending(entry) && done.insert(entry.local).second) todo.push_back(&entry);
   // The largest pages first: one large page mended last would keep the
-  // run waiting after the others are done.  Many pages balance among the
-  // threads by themselves, and a look at each would cost more than it saves.
-  constexpr size_t kOrderedMends = 64;
-  if (todo.size() > 1 && todo.size() <= kOrderedMends) {
-    std::vector<std::pair<uint64_t, const Page*>> bySize;
-    bySize.reserve(todo.size());
-    for (const Page* entry : todo) {
-      uint64_t size = 0;
-      LocalFile file;
-      if (!file.OpenForReading(entry->local.c_str()) || !file.Size(&size)) size = 0;
-      bySize.emplace_back(size, entry);
-    }
-    std::stable_sort(bySize.begin(), bySize.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < todo.size(); ++i) todo[i] = bySize[i].second;
-  }
+  // run waiting after the others are done.
+  std::stable_sort(todo.begin(), todo.end(), [](const Page* a, const Page* b) { return a->size > b->size; });
 
   // Each page is its own file: a few threads mend them at once, reading
   // the fixes, which stay as they are meanwhile.

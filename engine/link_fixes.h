@@ -81,9 +81,10 @@ class LinkFixes {
                                 bool browserLinks);
 
   // A page of the run was written with rewritten links; with `targets`,
-  // every link it holds is among them.
-  void PageWritten(std::string localPath, PageSyntax syntax);
-  void PageWritten(std::string localPath, PageSyntax syntax, Targets targets);
+  // every link it holds is among them.  `size`: its bytes as read, so the
+  // largest pages are mended first.
+  void PageWritten(std::string localPath, PageSyntax syntax, uint64_t size = 0);
+  void PageWritten(std::string localPath, PageSyntax syntax, Targets targets, uint64_t size = 0);
   // Rewrites every page noted here whose links lead to a fixed name; links
   // are read and written as browser links (percent-encoded) when
   // `browserLinks`.  Returns how many pages were written.
@@ -99,6 +100,7 @@ class LinkFixes {
     bool targetsKnown;
     bool browserLinks;            // how its targets were read
     std::vector<size_t> hashes;   // of its targets, sorted, when targetsKnown
+    uint64_t size;                // as read when noted
   };
   // The map to change, copied first when a snapshot still shares it.
   // Called under snapshotLock_.

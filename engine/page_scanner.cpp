@@ -134,7 +134,7 @@ ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::
     // file's bytes with the same bytes costs a flush on close.
     if (scanner.Rewritten() && !scanner.WriteBack()) return ScanResult::NotWritten;
     // Links it holds may have to be mended when the run renames a file.
-    if (task) task->linkFixes.PageWritten(std::string(pageLocalPath), syntax);
+    if (task) task->linkFixes.PageWritten(std::string(pageLocalPath), syntax, scanner.PageSize());
     return ScanResult::Ok;
   } catch (const std::bad_alloc&) {
     return ScanResult::OutOfMemory;

@@ -97,13 +97,11 @@ class PageScanner {
   std::string Text() const;
   // Whether WalkLinks rewrote any link.
   bool Rewritten() const { return !edits_.empty(); }
+  // Bytes of the page read (0 before a page is read).
+  size_t PageSize() const { return page_.size(); }
 
   PageContext& context() { return context_; }
   const PageContext& context() const { return context_; }
-
- protected:
-  // Bytes of the page read (0 before a page is read).
-  size_t PageSize() const { return page_.size(); }
 
  private:
   void Clear();

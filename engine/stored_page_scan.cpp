@@ -191,9 +191,9 @@ class RecordingScanner final : public PageScanner {
     // A page written again here is read at the run's end whatever its
     // links lead to.
     if (changed) {
-      task->linkFixes.PageWritten(context().pageLocalPath, syntax_);
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, PageSize());
     } else {
-      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(targets_));
+      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(targets_), PageSize());
     }
   }
 
@@ -304,6 +304,13 @@ std::string NameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec
   return mended;
 }
 
+// The stored file of `rec` takes the name `mended` (NameToFitAnswer).
+bool RenameTo(const FetchRecord& rec, std::string mended, std::string* renamedTo) {
+  if (mended.empty() || !ReplaceLocalFile(rec.localPath, mended.c_str())) return false;
+  *renamedTo = std::move(mended);
+  return true;
+}
+
 // The held page takes its local name as it was fetched.
 void NameAsFetched(HeldPage* held, const char* localPath) {
   held->waiting = false;
@@ -313,10 +320,7 @@ void NameAsFetched(HeldPage* held, const char* localPath) {
 }  // namespace
 
 bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
-  std::string mended = NameToFitAnswer(settings, rec);
-  if (mended.empty() || !ReplaceLocalFile(rec.localPath, mended.c_str())) return false;
-  *renamedTo = std::move(mended);
-  return true;
+  return RenameTo(rec, NameToFitAnswer(settings, rec), renamedTo);
 }
 
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
@@ -332,13 +336,15 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
     // be renamed takes its local name first, as a page at its name would
     // have it.
     auto named = std::make_unique<FetchRecord>(rec);
-    if (message == WM_TASK_STORED && held && !NameToFitAnswer(settings, rec).empty()) {
-      NameAsFetched(held, rec.localPath);
-      if (held->lost) return work;
-      held = nullptr;
+    if (message == WM_TASK_STORED) {
+      std::string mended = NameToFitAnswer(settings, rec);
+      if (held && !mended.empty()) {
+        NameAsFetched(held, rec.localPath);
+        if (held->lost) return work;
+        held = nullptr;
+      }
+      if (RenameTo(rec, std::move(mended), &work->renamedTo)) CopyField(named->localPath, work->renamedTo);
     }
-    if (message == WM_TASK_STORED && RenameToFitAnswer(settings, rec, &work->renamedTo))
-      CopyField(named->localPath, work->renamedTo);
     PageSyntax syntax;
     if (ScansStoredFile(message, *named, &syntax)) {
       // A page fetched in this run has the links its server wrote: read

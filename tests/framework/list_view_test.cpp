@@ -17,6 +17,30 @@
 namespace ov::testing {
 namespace {
 
+// The traffic of download threads on a bound queue, for the tests below:
+// twenty pages queued first (returned as they stand), pictures added later,
+// and fifteen rows taken (kept in *taken: no address is reused) while the
+// last three first pages move to the top.
+std::vector<QueueItem*> QueuePages(UrlList& queue) {
+  for (int i = 0; i < 20; ++i) {
+    const std::string path = "/w" + std::to_string(i) + ".html";
+    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
+  }
+  std::vector<QueueItem*> first;
+  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
+  return first;
+}
+void QueuePictures(UrlList& queue, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string path = "/t" + std::to_string(i) + ".png";
+    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
+  }
+}
+void TakeAndMoveUp(UrlList& queue, const std::vector<QueueItem*>& first, std::vector<QueueItem*>* taken) {
+  for (int i = 0; i < 15; ++i) taken->push_back(queue.TakeFirst());
+  for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
+}
+
 class ListViewTest : public GuiTest {
  protected:
   void SetUp() override {
@@ -321,23 +345,10 @@ TEST_F(ListViewTest, BoundRowsOfOtherThreadsNeverWaitForTheWindowAndKeepTheLists
   ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
   UrlList queue;
   queue.BindView(list.boundView());
-  for (int i = 0; i < 20; ++i) {
-    const std::string path = "/w" + std::to_string(i) + ".html";
-    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
-  }
-  std::vector<QueueItem*> first;
-  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
-  std::vector<QueueItem*> taken;  // kept until the end: no address is reused
-  auto adder = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 100; ++i) {
-      const std::string path = "/t" + std::to_string(i) + ".png";
-      queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
-    }
-  });
-  auto taker = std::async(std::launch::async, [&] {
-    for (int i = 0; i < 15; ++i) taken.push_back(queue.TakeFirst());
-    for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
-  });
+  const std::vector<QueueItem*> first = QueuePages(queue);
+  std::vector<QueueItem*> taken;
+  auto adder = std::async(std::launch::async, [&] { QueuePictures(queue, 100); });
+  auto taker = std::async(std::launch::async, [&] { TakeAndMoveUp(queue, first, &taken); });
   const auto deadline = std::chrono::seconds(20);
   const bool adderDone = adder.wait_for(deadline) == std::future_status::ready;
   const bool takerDone = taker.wait_for(deadline) == std::future_status::ready;
@@ -641,23 +652,10 @@ TEST_F(OwnRowsTest, EveryRowCallAnswersAsWithTheControlsRows) {
 TEST_F(OwnRowsTest, BoundRowsOfOtherThreadsFollowTheListAndLookAsTheControlsRows) {
   UrlList queue;
   queue.BindView(own.boundView());
-  for (int i = 0; i < 20; ++i) {
-    const std::string path = "/w" + std::to_string(i) + ".html";
-    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
-  }
-  std::vector<QueueItem*> first;
-  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
+  const std::vector<QueueItem*> first = QueuePages(queue);
   std::vector<QueueItem*> taken;
-  std::thread adder([&] {
-    for (int i = 0; i < 300; ++i) {
-      const std::string path = "/t" + std::to_string(i) + ".png";
-      queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
-    }
-  });
-  std::thread taker([&] {
-    for (int i = 0; i < 15; ++i) taken.push_back(queue.TakeFirst());
-    for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
-  });
+  std::thread adder([&] { QueuePictures(queue, 300); });
+  std::thread taker([&] { TakeAndMoveUp(queue, first, &taken); });
   adder.join();
   taker.join();
   own.SelectRange(1, 1, true);  // a look: everything queued is run first

@@ -20,20 +20,24 @@ namespace {
 // The extra header text: "Host: %s" (with the port when it is not the
 // scheme's default, as HTTP/1.1 asks), "Accept: */*" and, when resuming,
 // the open-ended range.
-std::string HeaderLines(const FetchRecord& r, bool withRange) {
+std::string HeaderLines(const char* host, UrlScheme scheme, uint16_t port, uint64_t rangeStart) {
   std::string text = "Host: ";
-  text += r.host;
-  if (r.port != 0 && r.port != DefaultPort(r.scheme)) {
+  text += host;
+  if (port != 0 && port != DefaultPort(scheme)) {
     text += ':';
-    text += std::to_string(r.port);
+    text += std::to_string(port);
   }
   text += "\r\nAccept: */*";
-  if (withRange && r.rangeStart != 0) {
+  if (rangeStart != 0) {
     char range[40];
-    std::snprintf(range, sizeof range, "\r\nRange: bytes=%llu-", static_cast<unsigned long long>(r.rangeStart));
+    std::snprintf(range, sizeof range, "\r\nRange: bytes=%llu-", static_cast<unsigned long long>(rangeStart));
     text += range;
   }
   return text;
+}
+
+std::string HeaderLines(const FetchRecord& r, bool withRange) {
+  return HeaderLines(r.host, r.scheme, r.port, withRange ? r.rangeStart : 0);
 }
 
 // Reads and drops the rest of a body; the failure of a read, or `result`.
@@ -105,9 +109,15 @@ void TakeProbeFields(FetchRecord* record, const HttpRequest& request) {
 
 // A probe with `verb`; for GET the body is never read: the request is
 // closed with the answer's headers, which drops the connection.
-uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection) {
+uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection,
+                   ProbeSentAhead* ahead = nullptr) {
   HttpConnection* c = connection ? connection : record->connection;
-  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest(verb, record->path) : nullptr;
+  std::unique_ptr<HttpRequest> request;
+  if (ahead && ahead->request && ahead->connection == c && ahead->path == record->path) {
+    request = std::move(ahead->request);
+  } else if (c) {
+    request = c->OpenRequest(verb, record->path);
+  }
   if (!request) return 0;
   if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
   const uint32_t status = request->Status();
@@ -123,7 +133,21 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
 
 }  // namespace
 
-uint32_t Probe(FetchRecord* record, HttpConnection* connection) { return ProbeWith("HEAD", record, connection); }
+ProbeSentAhead SendProbeAhead(HttpConnection* connection, const char* host, UrlScheme scheme, uint16_t port,
+                              const char* path) {
+  ProbeSentAhead ahead;
+  if (!connection) return ahead;
+  ahead.request = connection->OpenRequest("HEAD", path);
+  if (!ahead.request) return ahead;
+  ahead.connection = connection;
+  ahead.path = path;
+  ahead.request->SendAhead(HeaderLines(host, scheme, port, 0));
+  return ahead;
+}
+
+uint32_t Probe(FetchRecord* record, HttpConnection* connection, ProbeSentAhead* ahead) {
+  return ProbeWith("HEAD", record, connection, ahead);
+}
 
 uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);

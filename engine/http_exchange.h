@@ -30,10 +30,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/fetch_record.h"
 #include "platform/clock.h"
+#include "platform/http.h"
 #include "platform/time_types.h"
 
 namespace ov {
@@ -63,10 +65,25 @@ constexpr uint32_t kProbeDiscardPiece = 1024;
 // longer type counts as absent.
 constexpr uint32_t kContentTypeCapacity = 32;
 
+// A probe's HEAD written before its URL is worked on (HttpRequest::SendAhead),
+// so the server answers while the thread still finishes the URL before.
+struct ProbeSentAhead {
+  HttpConnection* connection = nullptr;
+  std::string path;
+  std::unique_ptr<HttpRequest> request;
+};
+
+// Writes the HEAD that Probe would send for `path` on `host` over
+// `connection` (opened for that scheme and port).
+ProbeSentAhead SendProbeAhead(HttpConnection* connection, const char* host, UrlScheme scheme, uint16_t port,
+                              const char* path);
+
 // Sends HEAD.  On 200, sets contentLength (0 when absent), lastModified
 // (all zero when absent), contentClass and finalUrl from the answer; on any other
-// status leaves them as they were and drops the body.
-uint32_t Probe(FetchRecord* record, HttpConnection* connection);
+// status leaves them as they were and drops the body.  With `ahead` for the
+// record's path over the same connection, its request is the one sent (and
+// taken from it); any other one is left where it is.
+uint32_t Probe(FetchRecord* record, HttpConnection* connection, ProbeSentAhead* ahead = nullptr);
 
 // The probe for servers that refuse HEAD (405, 501): the same fields from
 // the answer to a GET whose body is not read (the request is closed, and

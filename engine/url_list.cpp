@@ -300,9 +300,7 @@ QueueItem* UrlList::TakeFirst() { return TakeFront(false); }
 
 QueueItem* UrlList::TakeForWork() { return TakeFront(true); }
 
-void UrlList::FinishWork(std::string_view path) {
-  std::lock_guard<std::mutex> g(lock_);
-  const size_t hash = NoCaseHash()(path);
+void UrlList::EndFlightLocked(std::string_view path, size_t hash) {
   for (auto it = inFlightPaths_.begin(); it != inFlightPaths_.end(); ++it) {
     if (it->hash == hash && NoCaseEqual()(it->path, path)) {
       *it = std::move(inFlightPaths_.back());
@@ -311,7 +309,29 @@ void UrlList::FinishWork(std::string_view path) {
     }
   }
   if (inFlight_ > 0) --inFlight_;
+}
+
+void UrlList::FinishWork(std::string_view path) {
+  std::lock_guard<std::mutex> g(lock_);
+  EndFlightLocked(path, NoCaseHash()(path));
   if (inFlight_ == 0 && items_.empty()) SetDrained(true);
+}
+
+void UrlList::PutBack(QueueItem* item) {
+  if (!item) return;
+  std::lock_guard<std::mutex> g(lock_);
+  const size_t hash = NoCaseHash()(item->path);
+  EndFlightLocked(item->path, hash);
+  items_.push_front(item);
+  byPath_.Add(item, hash);
+  keysDirty_ = true;
+  count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
+  if (view_) {
+    AddRowFor(item);
+    view_->MoveRow(item, items_.size() > 1 ? items_[1] : nullptr);
+  }
+  SetEventForCount();
+  SetDrained(false);
 }
 
 bool UrlList::Knows(std::string_view path) {

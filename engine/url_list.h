@@ -60,6 +60,10 @@ class UrlList {
   // thread of the task as a time-out would.  Add clears it again.
   QueueItem* TakeForWork();
   void FinishWork(std::string_view path);
+  // Gives an item taken for work, and not worked on, back to the head of
+  // the queue (with its row at the view's top) and ends its flight.  The
+  // list owns it again.
+  void PutBack(QueueItem* item);
   int InFlight();
   // Whether a path is queued or in flight: an item being fetched is in no
   // list, yet a page that links it meanwhile must not queue it again.
@@ -164,6 +168,7 @@ class UrlList {
     std::string path;
   };
   bool InFlightHas(std::string_view path, size_t hash) const;  // with lock_ held
+  void EndFlightLocked(std::string_view path, size_t hash);  // with lock_ held: one item's flight
   void Renumber();
   int IndexOfLocked(const QueueItem* item);
   void SetEventForCount();

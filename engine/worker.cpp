@@ -63,7 +63,7 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
-  uint32_t ProbeWith(HttpConnection* over);
+  uint32_t ProbeWith(HttpConnection* over, ProbeSentAhead* ahead = nullptr);
   uint32_t ProbeAgain(HttpConnection* over);
   bool AskWithoutTheRenamedExtension();
   bool AskForTheName();
@@ -83,6 +83,7 @@ class WorkerRun {
   bool NameHeldPageAsFetched();
   void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr, std::string* page = nullptr);
   bool ReadKeptPage(LocalFile& local, std::string* page) const;
+  void TakeNextAhead();
   void DropItem();
 
   TaskWorker* const w_;
@@ -102,6 +103,10 @@ class WorkerRun {
   // The current page, fetched whole beside its name until its links are
   // written (Stored).
   std::optional<HeldPage> held_;
+  // The URL taken up while the current one was still being finished, with
+  // its probe when that went ahead (TakeNextAhead).
+  std::unique_ptr<QueueItem> next_;
+  ProbeSentAhead ahead_;
 };
 
 void WorkerRun::Run() {
@@ -119,9 +124,14 @@ void WorkerRun::Run() {
     for (;;) {
       w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
-      if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
-      item_.reset(w_->fileQueue->TakeForWork());
-      if (!item_) continue;
+      if (next_ && (w_->stopRequested->IsSet() || w_->endEvent->IsSet())) break;
+      if (next_) {
+        item_ = std::move(next_);
+      } else {
+        if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
+        item_.reset(w_->fileQueue->TakeForWork());
+        if (!item_) continue;
+      }
       itemInFlight_ = true;
       const Outcome outcome = WorkOn();
       (void)NameHeldPageAsFetched();  // a page no step took up still gets its name
@@ -131,6 +141,10 @@ void WorkerRun::Run() {
 
   // --- End of the thread -----------------------------------------------------
   DropItem();
+  ahead_ = ProbeSentAhead{};
+  // A URL taken up but not worked on is still to be fetched, by this run
+  // or by the one that resumes it.
+  if (next_) w_->fileQueue->PutBack(next_.release());
   other_.reset();
   startConnection_.reset();
   ownSession_.reset();
@@ -206,6 +220,22 @@ void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, s
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
+// In a run that probes every URL first, a thread that keeps a URL as it
+// was takes up its next URL before it reads and reports the kept one, and
+// writes that URL's HEAD, so the server answers while the thread works.
+// Only where nothing else changes: the next URL is the queue's first either
+// way (no extension list moves a page's links ahead of it), and the thread
+// is not asked to stop.  A URL on another server goes without its probe.
+void WorkerRun::TakeNextAhead() {
+  const TaskSettings& s = ws_.settings;
+  const bool probesFirst = s.HasSucceeded() || s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
+  if (next_ || !probesFirst || s.queueTopEnabled || s.queueBottomEnabled) return;
+  if (w_->stopRequested->IsSet() || w_->endEvent->IsSet()) return;
+  next_.reset(w_->fileQueue->TakeForWork());
+  if (!next_ || !start_.Same(*next_)) return;
+  ahead_ = SendProbeAhead(startConnection_.get(), next_->host, next_->scheme, next_->port, next_->path);
+}
+
 void WorkerRun::DropItem() {
   w_->fileQueue->Settle(&hold_, false, 0);
   if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
@@ -213,6 +243,10 @@ void WorkerRun::DropItem() {
 }
 
 WorkerRun::Outcome WorkerRun::WorkOn() {
+  // Taken up by the first probe; dropped, with its connection, by any
+  // other way this URL goes.
+  ProbeSentAhead ahead = std::move(ahead_);
+  ahead_ = ProbeSentAhead{};
   // The window may change the settings meanwhile; each URL sees them whole.
   ws_ = w_->Snapshot();
   const TaskSettings& s = ws_.settings;
@@ -260,7 +294,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 
   // Probe.  A URL the server does not know may be asked for again under
   // the URL its local name came from.
-  uint32_t status = ProbeWith(over);
+  uint32_t status = ProbeWith(over, &ahead);
+  ahead = ProbeSentAhead{};
   if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain(over);
   if (status == 404 && AskForTheName()) status = ProbeAgain(over);
   if (status != 200) CopyField(rec_.path, item_->path);
@@ -303,6 +338,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
       const FreshnessVerdict verdict =
           CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
       if (verdict == FreshnessVerdict::Unchanged) {
+        TakeNextAhead();
         // A kept page is read for its links while it is open already.
         std::string page;
         const bool read = ReadKeptPage(local, &page);
@@ -475,8 +511,8 @@ void WorkerRun::Filtered(FilterReason reason) {
 }
 
 // Servers that refuse HEAD are asked with a GET whose body is not read.
-uint32_t WorkerRun::ProbeWith(HttpConnection* over) {
-  const uint32_t status = Probe(&rec_, over);
+uint32_t WorkerRun::ProbeWith(HttpConnection* over, ProbeSentAhead* ahead) {
+  const uint32_t status = Probe(&rec_, over, ahead);
   return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
 }
 

@@ -114,6 +114,9 @@ CurlTransfer::CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fres
       url_(std::move(url)) {}
 
 CurlTransfer::~CurlTransfer() {
+  // A request sent ahead whose answer nobody reads leaves a connection no
+  // later request can use.
+  if (ahead_ == Quick::Sent) shutdown(quickSocket_, SHUT_RDWR);
   // Removing a transfer that has not ended closes its connection.
   if (added_) curl_multi_remove_handle(multi_, easy_);
   if (headerList_) {
@@ -197,17 +200,31 @@ void CurlTransfer::Drive(Ready ready) {
   }
 }
 
+void CurlTransfer::SendAhead(std::string_view extraHeaders) {
+  if (ahead_ != Quick::None || !QuickHeadAllowed(extraHeaders)) return;
+  aheadHeaders_.assign(extraHeaders);
+  ahead_ = QuickSend(extraHeaders);
+}
+
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
-  if (QuickHeadAllowed(extraHeaders)) {
-    switch (QuickHead(extraHeaders)) {
-      case Quick::Answered:
-        return 0;
-      case Quick::Failed:
-        return doneResult_;
-      case Quick::ToLibcurl:
-        break;
+  Quick quick = Quick::None;
+  const bool wentAhead = ahead_ == Quick::Sent;
+  if (ahead_ != Quick::None) {
+    quick = ahead_;
+    ahead_ = Quick::None;
+    if (aheadHeaders_ != extraHeaders) {
+      // What went ahead is not this request: libcurl sends it anew.
+      if (quick == Quick::Sent) shutdown(quickSocket_, SHUT_RDWR);
+      quick = Quick::ToLibcurl;
+      done_ = false;
+      doneResult_ = 0;
     }
+  } else if (QuickHeadAllowed(extraHeaders)) {
+    quick = QuickSend(extraHeaders);
   }
+  if (quick == Quick::Sent) quick = QuickAnswer(!wentAhead);
+  if (quick == Quick::Answered) return 0;
+  if (quick == Quick::Failed) return doneResult_;
   // libcurl may close or replace any connection while it works.
   waits_.idle = CURL_SOCKET_BAD;
   if (!Configure(extraHeaders)) return kInternetInternalError;
@@ -488,9 +505,24 @@ CurlTransfer::Quick CurlTransfer::QuickFail(curl_socket_t s, uint32_t result) {
   return Quick::Failed;
 }
 
-CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
+// Waits until `s` is ready for `events`; false on the no-data time-out.
+bool CurlTransfer::QuickWait(curl_socket_t s, short events) {
+  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
+  for (;;) {
+    const auto idle = SteadyClock::now() - lastActivity_;
+    if (idle >= receive) return false;
+    pollfd p{s, events, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
+    const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // the next call tells what is wrong
+  }
+}
+
+CurlTransfer::Quick CurlTransfer::QuickSend(std::string_view extraHeaders) {
   const curl_socket_t s = waits_.idle;
   waits_.idle = CURL_SOCKET_BAD;  // given back once the answer is read whole
+  quickSocket_ = s;
   // libcurl's test before it uses a kept connection: anything to read on an
   // idle one (the server's close, or bytes no request asked for) makes it
   // dead, and libcurl sends the request on a new one.
@@ -531,20 +563,6 @@ CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
 
   connected_ = true;
   Touch();
-  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
-  // Waits until `s` is ready for `events`; false on the no-data time-out.
-  auto wait = [&](short events) {
-    for (;;) {
-      const auto idle = SteadyClock::now() - lastActivity_;
-      if (idle >= receive) return false;
-      pollfd p{s, events, 0};
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
-      const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-      if (n > 0) return true;
-      if (n < 0 && errno != EINTR) return true;  // the next call tells what is wrong
-    }
-  };
-
   for (size_t sent = 0; sent < request.size();) {
     const ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
@@ -552,27 +570,31 @@ CurlTransfer::Quick CurlTransfer::QuickHead(std::string_view extraHeaders) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (!wait(POLLOUT)) return QuickFail(s, kInternetTimeout);
+      if (!QuickWait(s, POLLOUT)) return QuickFail(s, kInternetTimeout);
       continue;
     }
     // The server closed the idle connection: libcurl sends it on a new one.
     shutdown(s, SHUT_RDWR);
     return Quick::ToLibcurl;
   }
+  return Quick::Sent;
+}
 
+// Reads the answer to what QuickSend wrote; `justSent`: it cannot be there
+// yet, so the first read waits for it rather than finding nothing.
+CurlTransfer::Quick CurlTransfer::QuickAnswer(bool justSent) {
+  const curl_socket_t s = quickSocket_;
   std::string in;
   size_t lineStart = 0;
   bool blockStart = true;
   bool http10 = false;   // the header block being read is of HTTP/1.0
   std::string location;  // and its Location
   char buffer[4096];
-  // The answer cannot be there yet: wait for it before the first read
-  // rather than after a read that finds nothing.
-  if (!wait(POLLIN)) return QuickFail(s, kInternetTimeout);
+  if (justSent && !QuickWait(s, POLLIN)) return QuickFail(s, kInternetTimeout);
   for (;;) {
     const ssize_t n = recv(s, buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (!wait(POLLIN)) return QuickFail(s, kInternetTimeout);
+      if (!QuickWait(s, POLLIN)) return QuickFail(s, kInternetTimeout);
       continue;
     }
     if (n <= 0) {

@@ -85,6 +85,9 @@ class CurlTransfer {
   // Sends the request and waits for the headers of the final answer: 0, or
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
+  // As HttpRequest::SendAhead: a HEAD that QuickSend may write is written
+  // now, and Start with the same lines reads its answer.
+  void SendAhead(std::string_view extraHeaders);
   // As HttpRequest::Read.
   uint32_t Read(void* buffer, uint32_t size, uint32_t* read);
 
@@ -99,9 +102,12 @@ class CurlTransfer {
 
   bool Configure(std::string_view extraHeaders);
   bool ConfigureShared();
-  enum class Quick { Answered, Failed, ToLibcurl };
+  // Sent: the request is on the wire, its answer not read yet.
+  enum class Quick { None, Sent, Answered, Failed, ToLibcurl };
   bool QuickHeadAllowed(std::string_view extraHeaders) const;
-  Quick QuickHead(std::string_view extraHeaders);
+  Quick QuickSend(std::string_view extraHeaders);
+  Quick QuickAnswer(bool justSent);
+  bool QuickWait(curl_socket_t s, short events);
   Quick QuickFail(curl_socket_t s, uint32_t result);
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
@@ -127,11 +133,15 @@ class CurlTransfer {
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
   // What libcurl is given: url_ and every line, or where a redirect that
-  // QuickHead read leads, with the follows left and the lines that go there.
+  // QuickAnswer read leads, with the follows left and the lines that go there.
   std::string curlUrl_;
   long redirectsLeft_ = 10;
   bool dropHost_ = false;
-  bool quickAnswer_ = false;  // QuickHead read the final answer itself
+  bool quickAnswer_ = false;  // QuickAnswer read the final answer itself
+  curl_socket_t quickSocket_ = CURL_SOCKET_BAD;  // the kept connection QuickSend wrote to
+  // What SendAhead did (None: nothing) and the lines it sent.
+  Quick ahead_ = Quick::None;
+  std::string aheadHeaders_;
   curl_slist* headerList_ = nullptr;
   bool added_ = false;  // easy_ is in multi_
 

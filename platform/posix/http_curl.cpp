@@ -161,6 +161,10 @@ uint32_t HttpRequest::Send(std::string_view headers) {
   return impl_->transfer->Start(headers);
 }
 
+void HttpRequest::SendAhead(std::string_view headers) {
+  if (!impl_->sent) impl_->transfer->SendAhead(headers);
+}
+
 uint32_t HttpRequest::Status() const {
   return impl_->transfer->Answered() ? impl_->transfer->Status() : 0;
 }

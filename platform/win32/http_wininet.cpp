@@ -300,6 +300,9 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 
+// WinINet sends and waits in one call: Send does it all.
+void HttpRequest::SendAhead(std::string_view) {}
+
 uint32_t HttpRequest::Send(std::string_view headers) {
   Impl& r = *impl_;
   if (r.sent) return kInternetInternalError;

@@ -510,5 +510,29 @@ TEST(UrlList, RunDrainsOnlyWhenEmptyAndNothingInFlight) {
   EXPECT_EQ(task.WaitForWork(1000), 1);
 }
 
+// An item taken for work and given back is the queue's first again, with
+// its row on top, no longer in flight, and wakes a waiting thread.
+TEST(UrlList, AnItemGivenBackLeadsTheQueueAgain) {
+  Task task;
+  UrlList& q = *task.fileQueue;
+  testing::RecordingView view;
+  q.BindView(&view);
+  AddNamed(q, {"a", "b", "c"});
+  q.ResetForRun();
+  std::unique_ptr<QueueItem> a(q.TakeForWork());
+  QueueItem* b = q.TakeForWork();
+  ASSERT_EQ(q.InFlight(), 2);
+  q.PutBack(b);
+  EXPECT_EQ(q.InFlight(), 1);
+  EXPECT_EQ(LocalNames(q), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/b", "/c"}));
+  EXPECT_EQ(q.FindPath("/B"), 0);
+  q.FinishWork("/a");
+  EXPECT_FALSE(q.drained()->IsSet());
+  EXPECT_EQ(task.WaitForWork(1000), 1);
+  std::unique_ptr<QueueItem> first(q.TakeForWork());
+  EXPECT_STREQ(first->path, "/b");
+}
+
 }  // namespace
 }  // namespace ov

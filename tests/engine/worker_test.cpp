@@ -61,6 +61,7 @@ class TestWindow : public MessageHandler {
       seen.push_back({message, threadId, rec->path, rec->failure});
     }
     if (message == WM_TASK_STORED && storedDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(storedDelayMs));
+    if (onReport) onReport(message, *rec);
     Task* task = rec->task;
     if (message == WM_TASK_STORED || message == WM_TASK_UNCHANGED) {
       if (task->downloadedList->FindPath(rec->path) < 0)
@@ -96,6 +97,7 @@ class TestWindow : public MessageHandler {
   std::vector<TaskWorker*> ended;
   std::chrono::steady_clock::time_point endedAt, lastFinalHandledAt;
   uint32_t storedDelayMs = 0;
+  std::function<void(uint32_t message, const FetchRecord& record)> onReport;
   int progress = 0;
   int zeroOnProgress = -1;  // answer 0 to this progress report
   bool scan = false;
@@ -345,6 +347,55 @@ TEST_F(WorkerTest, UpToDateCheckSkipsResumesOrFetchesWhole) {
     if (r.target == "/same.gif") {
       EXPECT_EQ(r.method, "HEAD");
     }
+}
+
+// In an update run, the next URL's HEAD goes out while a kept URL is
+// reported: each URL is still asked once, over the one kept connection, and
+// reported in queue order.  A URL taken up that way when the run is asked
+// to stop goes back to the head of the queue.
+TEST_F(WorkerTest, AKeptUrlsNextProbeGoesAheadAndAStopGivesItsUrlBack) {
+  TestResource dated = TestPage("0123456789", "image/gif");
+  dated.lastModified = 1600000000;  // older than the local copies
+  const std::vector<std::string> names = {"k0.gif", "k1.gif", "k2.gif", "k3.gif", "k4.gif"};
+  for (const std::string& n : names) {
+    site_->Put("/" + n, dated);
+    ASSERT_TRUE(testing::WriteTextFile(Local(n), "0123456789"));
+  }
+  MakeTask("/k0.gif");
+  task_->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{1, 1}; });
+  for (const std::string& n : names) Queue("/" + n, n);
+  Run();
+  std::vector<std::string> reported;
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_UNCHANGED) reported.push_back(r.path);
+  EXPECT_EQ(reported, (std::vector<std::string>{"/k0.gif", "/k1.gif", "/k2.gif", "/k3.gif", "/k4.gif"}));
+  const auto requests = site_->Requests();
+  ASSERT_EQ(requests.size(), names.size());
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].requestLine, "HEAD /" + names[i] + " HTTP/1.1");
+    EXPECT_EQ(requests[i].connection, requests[0].connection) << names[i];
+  }
+
+  // Asked to stop while it reports k1: nothing after k1 is reported, and
+  // everything after it is still queued, in order.
+  window_.seen.clear();
+  window_.ended.clear();
+  for (const std::string& n : names) Queue("/" + n, n);
+  window_.onReport = [this](uint32_t message, const FetchRecord& r) {
+    if (message == WM_TASK_UNCHANGED && std::string(r.path) == "/k1.gif") task_->fileQueue->SignalStop();
+  };
+  Run();
+  reported.clear();
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_UNCHANGED) reported.push_back(r.path);
+  EXPECT_EQ(reported, (std::vector<std::string>{"/k0.gif", "/k1.gif"}));
+  std::vector<std::string> left;
+  while (QueueItem* item = task_->fileQueue->TakeFirst()) {
+    left.push_back(item->path);
+    delete item;
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"/k2.gif", "/k3.gif", "/k4.gif"}));
+  EXPECT_EQ(task_->fileQueue->InFlight(), 0);
 }
 
 TEST_F(WorkerTest, ARewrittenPageMirroredTwiceStaysAsTheFirstRunLeftIt) {

@@ -567,9 +567,13 @@ TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
       {"/stall", kInternetTimeout, 0, "", "", 1, 1},
       {"/garbage", kInternetInvalidServerResponse, 0, "", "", 1, 1},
   };
-  for (const bool warm : {false, true}) {
+  // Over a new connection, a kept one, and a kept one with the request
+  // written ahead of its Send.
+  enum Mode { kNew, kKept, kAhead };
+  for (const Mode mode : {kNew, kKept, kAhead}) {
+    const bool warm = mode != kNew;
     for (const auto& k : cases) {
-      const std::string what = std::string(warm ? "kept " : "new ") + k.path;
+      const std::string what = std::string(mode == kNew ? "new " : mode == kKept ? "kept " : "ahead ") + k.path;
       auto c = Connect(TestPort::Http, 300);
       ASSERT_TRUE(c);
       uint32_t kept = 0;
@@ -580,6 +584,7 @@ TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
       site_->ClearLog();
       std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", k.path);
       ASSERT_TRUE(r);
+      if (mode == kAhead) r->SendAhead(kBasicHeaders);
       EXPECT_EQ(r->Send(kBasicHeaders), k.sent) << what;
       EXPECT_EQ(r->Status(), k.status) << what;
       EXPECT_EQ(r->FinalUrl(), k.finalUrl) << what;
@@ -622,6 +627,35 @@ TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
       EXPECT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
     }
   }
+}
+
+// A request written ahead is not lost when its Send gives other lines, nor
+// when it is dropped unsent: the connection serves on.
+TEST_F(HttpSeam, ARequestSentAheadGivesWayToWhatSendAsks) {
+  site_->Put("/warm", TestPage("w"));
+  site_->Put("/page", TestPage("page"));
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  ASSERT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u);
+  const char kOther[] = "Host: 127.0.0.1\r\nAccept: text/html";
+  {
+    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", "/page");
+    ASSERT_TRUE(r);
+    r->SendAhead(kBasicHeaders);
+    ASSERT_EQ(r->Send(kOther), 0u);
+    EXPECT_EQ(r->Status(), 200u);
+  }
+  std::vector<LoggedRequest> pages = RequestsFor("/page");
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.back().Lines("Accept"), (std::vector<std::string>{"Accept: text/html"}));
+  {
+    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", "/page");
+    ASSERT_TRUE(r);
+    r->SendAhead(kBasicHeaders);
+  }
+  const Outcome after = Exchange(*c, "GET", "/page");
+  EXPECT_EQ(after.status, 200u);
+  EXPECT_EQ(after.body, "page");
 }
 
 // Every request of a connection with a login waits for the challenge,

@@ -107,17 +107,20 @@ void TakeProbeFields(FetchRecord* record, const HttpRequest& request) {
   CopyField(record->contentType, typed ? type : "");
 }
 
+// The request sent ahead when it is the one asked for, else a new one.
+std::unique_ptr<HttpRequest> OpenOrTakeAhead(HttpConnection* c, const char* verb, const char* path,
+                                             RequestSentAhead* ahead) {
+  if (ahead && ahead->request && ahead->connection == c && ahead->verb == verb && ahead->path == path)
+    return std::move(ahead->request);
+  return c ? c->OpenRequest(verb, path) : nullptr;
+}
+
 // A probe with `verb`; for GET the body is never read: the request is
 // closed with the answer's headers, which drops the connection.
 uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection,
-                   ProbeSentAhead* ahead = nullptr) {
+                   RequestSentAhead* ahead = nullptr) {
   HttpConnection* c = connection ? connection : record->connection;
-  std::unique_ptr<HttpRequest> request;
-  if (ahead && ahead->request && ahead->connection == c && ahead->path == record->path) {
-    request = std::move(ahead->request);
-  } else if (c) {
-    request = c->OpenRequest(verb, record->path);
-  }
+  std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, verb, record->path, ahead);
   if (!request) return 0;
   if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
   const uint32_t status = request->Status();
@@ -133,19 +136,20 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
 
 }  // namespace
 
-ProbeSentAhead SendProbeAhead(HttpConnection* connection, const char* host, UrlScheme scheme, uint16_t port,
-                              const char* path) {
-  ProbeSentAhead ahead;
+RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const char* host, UrlScheme scheme,
+                                  uint16_t port, const char* path) {
+  RequestSentAhead ahead;
   if (!connection) return ahead;
-  ahead.request = connection->OpenRequest("HEAD", path);
+  ahead.request = connection->OpenRequest(verb, path);
   if (!ahead.request) return ahead;
   ahead.connection = connection;
+  ahead.verb = verb;
   ahead.path = path;
   ahead.request->SendAhead(HeaderLines(host, scheme, port, 0));
   return ahead;
 }
 
-uint32_t Probe(FetchRecord* record, HttpConnection* connection, ProbeSentAhead* ahead) {
+uint32_t Probe(FetchRecord* record, HttpConnection* connection, RequestSentAhead* ahead) {
   return ProbeWith("HEAD", record, connection, ahead);
 }
 
@@ -153,7 +157,7 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);
 }
 
-uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, RequestSentAhead* ahead) {
   const bool beside = record->besideLocal;
   const std::string written = beside ? PartialName(record->localPath) : std::string(record->localPath);
   LocalFile file;
@@ -176,7 +180,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock) {
   } leftover{written, file, !beside};
 
   HttpConnection* c = connection ? connection : record->connection;
-  std::unique_ptr<HttpRequest> request = c ? c->OpenRequest("GET", record->path) : nullptr;
+  std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, "GET", record->path, ahead);
   if (!request) {
     record->contentLength = record->bytesReceived;
     return 0;

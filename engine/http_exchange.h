@@ -65,25 +65,26 @@ constexpr uint32_t kProbeDiscardPiece = 1024;
 // longer type counts as absent.
 constexpr uint32_t kContentTypeCapacity = 32;
 
-// A probe's HEAD written before its URL is worked on (HttpRequest::SendAhead),
-// so the server answers while the thread still finishes the URL before.
-struct ProbeSentAhead {
+// A request written before its URL is worked on (HttpRequest::SendAhead),
+// so the server answers while the thread still finishes the URL before:
+// the HEAD of a Probe or the GET of a Fetch that asks from the start.
+struct RequestSentAhead {
   HttpConnection* connection = nullptr;
-  std::string path;
+  std::string verb, path;
   std::unique_ptr<HttpRequest> request;
 };
 
-// Writes the HEAD that Probe would send for `path` on `host` over
-// `connection` (opened for that scheme and port).
-ProbeSentAhead SendProbeAhead(HttpConnection* connection, const char* host, UrlScheme scheme, uint16_t port,
-                              const char* path);
+// Writes the request (verb "HEAD" or "GET") that Probe or Fetch would send
+// for `path` on `host` over `connection` (opened for that scheme and port).
+RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const char* host, UrlScheme scheme,
+                                  uint16_t port, const char* path);
 
 // Sends HEAD.  On 200, sets contentLength (0 when absent), lastModified
 // (all zero when absent), contentClass and finalUrl from the answer; on any other
-// status leaves them as they were and drops the body.  With `ahead` for the
-// record's path over the same connection, its request is the one sent (and
-// taken from it); any other one is left where it is.
-uint32_t Probe(FetchRecord* record, HttpConnection* connection, ProbeSentAhead* ahead = nullptr);
+// status leaves them as they were and drops the body.  With `ahead` of the
+// same verb and path over the same connection, its request is the one sent
+// (and taken from it); any other one is left where it is.  Fetch as well.
+uint32_t Probe(FetchRecord* record, HttpConnection* connection, RequestSentAhead* ahead = nullptr);
 
 // The probe for servers that refuse HEAD (405, 501): the same fields from
 // the answer to a GET whose body is not read (the request is closed, and
@@ -91,7 +92,7 @@ uint32_t Probe(FetchRecord* record, HttpConnection* connection, ProbeSentAhead* 
 uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 
 // Opens localPath for writing without sharing (12571 when it cannot, before
-// any request), reports WM_TASK_REQUEST, sends GET (with the Range line when
+// any request but one sent ahead), reports WM_TASK_REQUEST, sends GET (with the Range line when
 // resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
 // the start (200), in reads of up to kFetchPiece bytes.  A 200 answer
 // empties the file first, so a whole fetch cut short never leaves its new
@@ -115,7 +116,8 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // finalUrl and, on 200, contentLength, lastModified and contentClass as
 // Probe would have; unprobed is cleared when the answer was 200.
 // `clock` gives the tick count for bytesPerSecond and the interval.
-uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock());
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock(),
+               RequestSentAhead* ahead = nullptr);
 
 // The size (low 32 bits) and last-write time (UTC) of a local file, opened
 // for reading without sharing.  False when it cannot be opened; then

@@ -63,7 +63,7 @@ class WorkerRun {
 
   bool Start();
   Outcome WorkOn();
-  uint32_t ProbeWith(HttpConnection* over, ProbeSentAhead* ahead = nullptr);
+  uint32_t ProbeWith(HttpConnection* over, RequestSentAhead* ahead = nullptr);
   uint32_t ProbeAgain(HttpConnection* over);
   bool AskWithoutTheRenamedExtension();
   bool AskForTheName();
@@ -106,7 +106,9 @@ class WorkerRun {
   // The URL taken up while the current one was still being finished, with
   // its probe when that went ahead (TakeNextAhead).
   std::unique_ptr<QueueItem> next_;
-  ProbeSentAhead ahead_;
+  RequestSentAhead ahead_;
+  // The current URL's request that went ahead, until its first request.
+  RequestSentAhead itemAhead_;
 };
 
 void WorkerRun::Run() {
@@ -134,6 +136,7 @@ void WorkerRun::Run() {
       }
       itemInFlight_ = true;
       const Outcome outcome = WorkOn();
+      itemAhead_ = RequestSentAhead{};
       (void)NameHeldPageAsFetched();  // a page no step took up still gets its name
       if (outcome == Outcome::EndThread) break;
     }
@@ -141,7 +144,7 @@ void WorkerRun::Run() {
 
   // --- End of the thread -----------------------------------------------------
   DropItem();
-  ahead_ = ProbeSentAhead{};
+  ahead_ = RequestSentAhead{};
   // A URL taken up but not worked on is still to be fetched, by this run
   // or by the one that resumes it.
   if (next_) w_->fileQueue->PutBack(next_.release());
@@ -220,20 +223,29 @@ void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, s
   itemInFlight_ = false;  // the report's record ends the flight when handled
 }
 
-// In a run that probes every URL first, a thread that keeps a URL as it
-// was takes up its next URL before it reads and reports the kept one, and
-// writes that URL's HEAD, so the server answers while the thread works.
-// Only where nothing else changes: the next URL is the queue's first either
-// way (no extension list moves a page's links ahead of it), and the thread
-// is not asked to stop.  A URL on another server goes without its probe.
+// A thread that has stored a URL, or keeps it as it was, takes up its next
+// URL before it scans, names and reports this one, and writes the next
+// URL's first request, so the server answers while the thread works.  Only
+// where nothing else changes: the next URL is the queue's first either way
+// (no extension list moves a page's links ahead of it), and the thread is
+// not asked to stop.  A URL on another server, or one that may be refused
+// before its first request, is taken up without it.
 void WorkerRun::TakeNextAhead() {
   const TaskSettings& s = ws_.settings;
-  const bool probesFirst = s.HasSucceeded() || s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
-  if (next_ || !probesFirst || s.queueTopEnabled || s.queueBottomEnabled) return;
+  if (next_ || s.queueTopEnabled || s.queueBottomEnabled) return;
   if (w_->stopRequested->IsSet() || w_->endEvent->IsSet()) return;
   next_.reset(w_->fileQueue->TakeForWork());
   if (!next_ || !start_.Same(*next_)) return;
-  ahead_ = SendProbeAhead(startConnection_.get(), next_->host, next_->scheme, next_->port, next_->path);
+  // Nothing that WorkOn refuses before a request is asked for: no limit
+  // that may be reached, nothing on the skip list.
+  if (s.maxFileCount != 0 || s.maxMirrorSizeMb != 0 ||
+      RefusedBeforeProbe(s, {next_->localPath, next_->flags, 0, 0}) != FilterReason::None) {
+    return;
+  }
+  // The request WorkOn sends first: the body at once (FetchUnprobed) or the probe.
+  const bool bodyAtOnce = !s.HasSucceeded() && s.maxFileSizeMb == 0 && !IsLocalFile(next_->localPath);
+  ahead_ = SendRequestAhead(startConnection_.get(), bodyAtOnce ? "GET" : "HEAD", next_->host, next_->scheme,
+                            next_->port, next_->path);
 }
 
 void WorkerRun::DropItem() {
@@ -243,10 +255,10 @@ void WorkerRun::DropItem() {
 }
 
 WorkerRun::Outcome WorkerRun::WorkOn() {
-  // Taken up by the first probe; dropped, with its connection, by any
-  // other way this URL goes.
-  ProbeSentAhead ahead = std::move(ahead_);
-  ahead_ = ProbeSentAhead{};
+  // Taken up by the URL's first request; dropped, with its connection,
+  // when that is another one.
+  itemAhead_ = std::move(ahead_);
+  ahead_ = RequestSentAhead{};
   // The window may change the settings meanwhile; each URL sees them whole.
   ws_ = w_->Snapshot();
   const TaskSettings& s = ws_.settings;
@@ -294,8 +306,8 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 
   // Probe.  A URL the server does not know may be asked for again under
   // the URL its local name came from.
-  uint32_t status = ProbeWith(over, &ahead);
-  ahead = ProbeSentAhead{};
+  uint32_t status = ProbeWith(over, &itemAhead_);
+  itemAhead_ = RequestSentAhead{};
   if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain(over);
   if (status == 404 && AskForTheName()) status = ProbeAgain(over);
   if (status != 200) CopyField(rec_.path, item_->path);
@@ -387,6 +399,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 // written, so it is written and renamed once; one that cannot take it
 // fails as a fetch whose file could not be written.
 WorkerRun::Outcome WorkerRun::Stored() {
+  TakeNextAhead();
   if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
       if (!NameHeldPageAsFetched()) return HeldPageLost();
@@ -450,7 +463,8 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.besideLocal = IsPageName(item_->localPath);
   rec_.holdBeside = rec_.besideLocal;
   rec_.unprobed = true;
-  const uint32_t status = Fetch(&rec_, over);
+  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_);
+  itemAhead_ = RequestSentAhead{};
   NoteHeldPage(status);
   const bool answered200 = !rec_.unprobed;
   rec_.unprobed = false;
@@ -511,7 +525,7 @@ void WorkerRun::Filtered(FilterReason reason) {
 }
 
 // Servers that refuse HEAD are asked with a GET whose body is not read.
-uint32_t WorkerRun::ProbeWith(HttpConnection* over, ProbeSentAhead* ahead) {
+uint32_t WorkerRun::ProbeWith(HttpConnection* over, RequestSentAhead* ahead) {
   const uint32_t status = Probe(&rec_, over, ahead);
   return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
 }

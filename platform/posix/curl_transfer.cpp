@@ -201,30 +201,49 @@ void CurlTransfer::Drive(Ready ready) {
 }
 
 void CurlTransfer::SendAhead(std::string_view extraHeaders) {
-  if (ahead_ != Quick::None || !QuickHeadAllowed(extraHeaders)) return;
+  if (ahead_ != Quick::None || added_) return;
   aheadHeaders_.assign(extraHeaders);
-  ahead_ = QuickSend(extraHeaders);
+  if (QuickHeadAllowed(extraHeaders)) {
+    ahead_ = QuickSend(extraHeaders);
+    if (ahead_ != Quick::ToLibcurl) return;
+  }
+  // libcurl takes the request as far as it goes without waiting: over a
+  // kept connection it is written, a new one is begun.
+  if (const uint32_t err = HandToLibcurl(extraHeaders)) {
+    done_ = true;
+    doneResult_ = err;
+    ahead_ = Quick::Failed;
+    return;
+  }
+  ahead_ = Quick::ToLibcurl;
+  waits_.timerSet = false;
+  (void)Act(CURL_SOCKET_TIMEOUT, 0);
 }
 
-uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
-  Quick quick = Quick::None;
-  const bool wentAhead = ahead_ == Quick::Sent;
-  if (ahead_ != Quick::None) {
-    quick = ahead_;
-    ahead_ = Quick::None;
-    if (aheadHeaders_ != extraHeaders) {
-      // What went ahead is not this request: libcurl sends it anew.
-      if (quick == Quick::Sent) shutdown(quickSocket_, SHUT_RDWR);
-      quick = Quick::ToLibcurl;
-      done_ = false;
-      doneResult_ = 0;
-    }
-  } else if (QuickHeadAllowed(extraHeaders)) {
-    quick = QuickSend(extraHeaders);
+// Drops what SendAhead began, so that the transfer starts afresh.
+void CurlTransfer::DropAhead(Quick what) {
+  if (what == Quick::Sent) shutdown(quickSocket_, SHUT_RDWR);
+  if (added_) {
+    if (paused_) curl_easy_pause(easy_, CURLPAUSE_CONT);
+    curl_multi_remove_handle(multi_, easy_);  // closes its connection
+    added_ = false;
   }
-  if (quick == Quick::Sent) quick = QuickAnswer(!wentAhead);
-  if (quick == Quick::Answered) return 0;
-  if (quick == Quick::Failed) return doneResult_;
+  if (headerList_) {
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    curl_slist_free_all(headerList_);
+    headerList_ = nullptr;
+  }
+  finalHeaders_ = done_ = connected_ = authTried_ = sawAnswer_ = paused_ = false;
+  doneResult_ = blockStatus_ = status_ = 0;
+  blockHeaders_.clear();
+  headers_.clear();
+  lastDown_ = lastUp_ = 0;
+  piece_.clear();
+  piecePos_ = 0;
+}
+
+// Gives the transfer to libcurl, to be run at once.
+uint32_t CurlTransfer::HandToLibcurl(std::string_view extraHeaders) {
   // libcurl may close or replace any connection while it works.
   waits_.idle = CURL_SOCKET_BAD;
   if (!Configure(extraHeaders)) return kInternetInternalError;
@@ -232,9 +251,29 @@ uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
   waits_.sockets.clear();
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
   added_ = true;
-  waits_.timerSet = true;  // run it at once
+  waits_.timerSet = true;
   waits_.timerDue = SteadyClock::now();
   Touch();
+  return 0;
+}
+
+uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
+  Quick quick = ahead_;
+  bool wentAhead = ahead_ != Quick::None;
+  ahead_ = Quick::None;
+  if (wentAhead && aheadHeaders_ != extraHeaders) {
+    // What went ahead is not this request: it is sent anew.
+    DropAhead(quick);
+    quick = Quick::None;
+    wentAhead = false;
+  }
+  if (quick == Quick::None && QuickHeadAllowed(extraHeaders)) quick = QuickSend(extraHeaders);
+  if (quick == Quick::Sent) quick = QuickAnswer(!wentAhead);
+  if (quick == Quick::Answered) return 0;
+  if (quick == Quick::Failed) return doneResult_;
+  if (!added_) {
+    if (const uint32_t err = HandToLibcurl(extraHeaders)) return err;
+  }
   Drive([this] { return finalHeaders_; });
   if (finalHeaders_) return 0;
   return doneResult_ ? doneResult_ : static_cast<uint32_t>(kInternetInternalError);

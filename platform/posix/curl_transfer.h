@@ -86,7 +86,8 @@ class CurlTransfer {
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
   // As HttpRequest::SendAhead: a HEAD that QuickSend may write is written
-  // now, and Start with the same lines reads its answer.
+  // now, any other request given to libcurl, which writes it; Start with
+  // the same lines then waits for the answer.
   void SendAhead(std::string_view extraHeaders);
   // As HttpRequest::Read.
   uint32_t Read(void* buffer, uint32_t size, uint32_t* read);
@@ -101,6 +102,7 @@ class CurlTransfer {
   using SteadyClock = std::chrono::steady_clock;
 
   bool Configure(std::string_view extraHeaders);
+  uint32_t HandToLibcurl(std::string_view extraHeaders);
   bool ConfigureShared();
   // Sent: the request is on the wire, its answer not read yet.
   enum class Quick { None, Sent, Answered, Failed, ToLibcurl };
@@ -109,6 +111,7 @@ class CurlTransfer {
   Quick QuickAnswer(bool justSent);
   bool QuickWait(curl_socket_t s, short events);
   Quick QuickFail(curl_socket_t s, uint32_t result);
+  void DropAhead(Quick what);
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
   size_t OnBody(const char* data, size_t len);
@@ -139,7 +142,8 @@ class CurlTransfer {
   bool dropHost_ = false;
   bool quickAnswer_ = false;  // QuickAnswer read the final answer itself
   curl_socket_t quickSocket_ = CURL_SOCKET_BAD;  // the kept connection QuickSend wrote to
-  // What SendAhead did (None: nothing) and the lines it sent.
+  // What SendAhead did (None: nothing; ToLibcurl: gave libcurl the
+  // transfer) and the lines it sent.
   Quick ahead_ = Quick::None;
   std::string aheadHeaders_;
   curl_slist* headerList_ = nullptr;

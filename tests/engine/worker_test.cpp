@@ -349,31 +349,36 @@ TEST_F(WorkerTest, UpToDateCheckSkipsResumesOrFetchesWhole) {
     }
 }
 
-// In an update run, the next URL's HEAD goes out while a kept URL is
-// reported: each URL is still asked once, over the one kept connection, and
-// reported in queue order.  A URL taken up that way when the run is asked
-// to stop goes back to the head of the queue.
-TEST_F(WorkerTest, AKeptUrlsNextProbeGoesAheadAndAStopGivesItsUrlBack) {
+// The next URL's first request goes out while a URL is reported (its GET
+// in a first run, its HEAD in an update run): each URL is still asked once,
+// over the one kept connection, and reported in queue order.  A URL taken
+// up that way when the run is asked to stop goes back to the head of the
+// queue.
+TEST_F(WorkerTest, TheNextUrlsRequestGoesAheadAndAStopGivesItsUrlBack) {
   TestResource dated = TestPage("0123456789", "image/gif");
   dated.lastModified = 1600000000;  // older than the local copies
   const std::vector<std::string> names = {"k0.gif", "k1.gif", "k2.gif", "k3.gif", "k4.gif"};
-  for (const std::string& n : names) {
-    site_->Put("/" + n, dated);
-    ASSERT_TRUE(testing::WriteTextFile(Local(n), "0123456789"));
-  }
+  for (const std::string& n : names) site_->Put("/" + n, dated);
   MakeTask("/k0.gif");
-  task_->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{1, 1}; });
-  for (const std::string& n : names) Queue("/" + n, n);
-  Run();
   std::vector<std::string> reported;
-  for (const auto& r : window_.Reports())
-    if (r.message == WM_TASK_UNCHANGED) reported.push_back(r.path);
-  EXPECT_EQ(reported, (std::vector<std::string>{"/k0.gif", "/k1.gif", "/k2.gif", "/k3.gif", "/k4.gif"}));
-  const auto requests = site_->Requests();
-  ASSERT_EQ(requests.size(), names.size());
-  for (size_t i = 0; i < requests.size(); ++i) {
-    EXPECT_EQ(requests[i].requestLine, "HEAD /" + names[i] + " HTTP/1.1");
-    EXPECT_EQ(requests[i].connection, requests[0].connection) << names[i];
+  for (const bool update : {false, true}) {
+    if (update) task_->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{1, 1}; });
+    window_.seen.clear();
+    window_.ended.clear();
+    site_->ClearLog();
+    for (const std::string& n : names) Queue("/" + n, n);
+    Run();
+    const uint32_t kept = update ? WM_TASK_UNCHANGED : WM_TASK_STORED;
+    reported.clear();
+    for (const auto& r : window_.Reports())
+      if (r.message == kept) reported.push_back(r.path);
+    EXPECT_EQ(reported, (std::vector<std::string>{"/k0.gif", "/k1.gif", "/k2.gif", "/k3.gif", "/k4.gif"}));
+    const auto requests = site_->Requests();
+    ASSERT_EQ(requests.size(), names.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].requestLine, (update ? "HEAD /" : "GET /") + names[i] + " HTTP/1.1");
+      EXPECT_EQ(requests[i].connection, requests[0].connection) << names[i];
+    }
   }
 
   // Asked to stop while it reports k1: nothing after k1 is reported, and

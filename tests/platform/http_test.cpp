@@ -629,33 +629,50 @@ TEST_F(HttpSeam, AHeadOverAKeptConnectionGetsWhatTheFirstOneGets) {
   }
 }
 
-// A request written ahead is not lost when its Send gives other lines, nor
-// when it is dropped unsent: the connection serves on.
-TEST_F(HttpSeam, ARequestSentAheadGivesWayToWhatSendAsks) {
+// A request written ahead is answered as if sent by its Send; it gives way
+// when its Send gives other lines, and a request dropped unsent takes its
+// connection along: the next request still gets its own answer.
+TEST_F(HttpSeam, ARequestSentAheadIsAnsweredAsItsSendAsks) {
   site_->Put("/warm", TestPage("w"));
   site_->Put("/page", TestPage("page"));
-  auto c = Connect();
-  ASSERT_TRUE(c);
-  ASSERT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u);
   const char kOther[] = "Host: 127.0.0.1\r\nAccept: text/html";
-  {
-    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", "/page");
-    ASSERT_TRUE(r);
-    r->SendAhead(kBasicHeaders);
-    ASSERT_EQ(r->Send(kOther), 0u);
-    EXPECT_EQ(r->Status(), 200u);
+  for (const char* verb : {"HEAD", "GET"}) {
+    for (const bool warm : {false, true}) {
+      const std::string what = std::string(verb) + (warm ? " kept" : " new");
+      auto c = Connect();
+      ASSERT_TRUE(c);
+      if (warm) {
+        ASSERT_EQ(Exchange(*c, "HEAD", "/warm").status, 200u) << what;
+      }
+      for (const char* lines : {kBasicHeaders, kOther}) {
+        site_->ClearLog();
+        std::unique_ptr<HttpRequest> r = c->OpenRequest(verb, "/page");
+        ASSERT_TRUE(r);
+        r->SendAhead(kBasicHeaders);
+        ASSERT_EQ(r->Send(lines), 0u) << what;
+        EXPECT_EQ(r->Status(), 200u) << what;
+        char buf[64];
+        uint32_t n = 0;
+        ASSERT_EQ(r->Read(buf, sizeof buf, &n), 0u) << what;
+        EXPECT_EQ(std::string(buf, n), verb[0] == 'G' ? "page" : "") << what;
+        r.reset();
+        const std::vector<LoggedRequest> pages = RequestsFor("/page");
+        ASSERT_FALSE(pages.empty()) << what;
+        EXPECT_EQ(pages.back().requestLine, std::string(verb) + " /page HTTP/1.1") << what;
+        EXPECT_EQ(pages.back().Lines("Accept"),
+                  (std::vector<std::string>{lines == kOther ? "Accept: text/html" : "Accept: */*"}))
+            << what;
+      }
+      {
+        std::unique_ptr<HttpRequest> r = c->OpenRequest(verb, "/page");
+        ASSERT_TRUE(r);
+        r->SendAhead(kBasicHeaders);
+      }
+      const Outcome after = Exchange(*c, "GET", "/page");
+      EXPECT_EQ(after.status, 200u) << what;
+      EXPECT_EQ(after.body, "page") << what;
+    }
   }
-  std::vector<LoggedRequest> pages = RequestsFor("/page");
-  ASSERT_FALSE(pages.empty());
-  EXPECT_EQ(pages.back().Lines("Accept"), (std::vector<std::string>{"Accept: text/html"}));
-  {
-    std::unique_ptr<HttpRequest> r = c->OpenRequest("HEAD", "/page");
-    ASSERT_TRUE(r);
-    r->SendAhead(kBasicHeaders);
-  }
-  const Outcome after = Exchange(*c, "GET", "/page");
-  EXPECT_EQ(after.status, 200u);
-  EXPECT_EQ(after.body, "page");
 }
 
 // Every request of a connection with a login waits for the challenge,

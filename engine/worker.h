@@ -6,7 +6,9 @@
 // Every thread runs WorkerMain on its own TaskWorker: it connects to the
 // start host, then takes URLs from the task's file queue, applies the
 // limits and filters, probes and fetches each into the mirror, and reports
-// every step to the task's notifyWindow.  It ends when the run has drained
+// every step to the task's notifyWindow.  While it finishes one URL, the
+// server already answers the next one's first request (TakeNextAhead in
+// worker.cpp).  It ends when the run has drained
 // (nothing queued, nothing in flight), after the idle time-out without
 // work, when the task is stopped, when its own endEvent is set, or on a
 // connection failure, which it spreads to the whole task.  Its last report

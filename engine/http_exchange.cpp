@@ -157,8 +157,18 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);
 }
 
-uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, RequestSentAhead* ahead) {
+// A held body is written in one piece when it grows too large for memory.
+constexpr uint64_t kMostHeldInMemory = uint64_t{1} << 30;
+
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, RequestSentAhead* ahead,
+               HeldBody* held) {
   const bool beside = record->besideLocal;
+  // The body kept in memory until it grows too large (then it is written).
+  std::string* memory = beside && record->holdBeside && held ? &held->text : nullptr;
+  if (held) {
+    held->text.clear();
+    held->inFile = memory == nullptr;
+  }
   const std::string written = beside ? PartialName(record->localPath) : std::string(record->localPath);
   LocalFile file;
   // Most files go into a folder that is there already: the folders are made
@@ -230,7 +240,17 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
           ask = now - before > record->progressIntervalMs ? std::max(ask / 2, kFetchSmallestPiece)
                                                           : std::min(ask * 2, kFetchPiece);
         }
-        if (n) (void)file.Write(piece, n);
+        if (n && memory && memory->size() + n <= std::min<uint64_t>(held->most, kMostHeldInMemory)) {
+          memory->append(piece, n);
+        } else if (n) {
+          if (memory) {
+            (void)file.Write(memory->data(), static_cast<uint32_t>(memory->size()));
+            std::string().swap(*memory);
+            memory = nullptr;
+            held->inFile = true;
+          }
+          (void)file.Write(piece, n);
+        }
         record->bytesReceived += n;
         const uint32_t seconds = (now - start) / 1000;
         record->bytesPerSecond = seconds ? static_cast<uint32_t>(record->bytesReceived / seconds) : 0;

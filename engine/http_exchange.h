@@ -111,13 +111,21 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // step once the transfer is complete (12571 when it cannot) and is removed
 // otherwise: the local file is the old copy or the new one, never a part.
 // With holdBeside as well, a complete body stays in PartialName(localPath)
-// and the local file is left as it was: the caller names the page.
+// and the local file is left as it was: the caller names the page.  Given
+// `held` too, the body is kept in held->text while it fits held->most bytes,
+// and the file beside, made all the same, stays empty to hold the name;
+// a larger body goes to the file after all (held->inFile).
 // With `unprobed` set, the GET is the URL's first request: its answer fills
 // finalUrl and, on 200, contentLength, lastModified and contentClass as
 // Probe would have; unprobed is cleared when the answer was 200.
 // `clock` gives the tick count for bytesPerSecond and the interval.
+struct HeldBody {
+  uint64_t most = 0;    // the most bytes kept in memory
+  std::string text;     // the body, unless inFile
+  bool inFile = false;  // it grew past `most`: all of it is in the file
+};
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock(),
-               RequestSentAhead* ahead = nullptr);
+               RequestSentAhead* ahead = nullptr, HeldBody* held = nullptr);
 
 // The size (low 32 bits) and last-write time (UTC) of a local file, opened
 // for reading without sharing.  False when it cannot be opened; then

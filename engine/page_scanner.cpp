@@ -81,6 +81,12 @@ ScanResult PageScanner::ParseText(std::string_view pagePath, std::string_view pa
   return ScanResult::Ok;
 }
 
+std::string PageScanner::ReleasePage() {
+  std::string page = std::move(page_);
+  Clear();
+  return page;
+}
+
 void PageScanner::WalkLinks(Task* task) {
   // The finders talk to a LinkSink; this one passes each link on to the
   // scanner's (replaceable) handler.

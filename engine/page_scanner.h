@@ -99,6 +99,10 @@ class PageScanner {
   bool Rewritten() const { return !edits_.empty(); }
   // Bytes of the page read (0 before a page is read).
   size_t PageSize() const { return page_.size(); }
+  // The page as read.
+  std::string_view PageText() const { return page_; }
+  // Gives the page as read away; nothing is read any more.
+  std::string ReleasePage();
 
   PageContext& context() { return context_; }
   const PageContext& context() const { return context_; }

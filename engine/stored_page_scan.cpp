@@ -91,7 +91,9 @@ class RecordingScanner final : public PageScanner {
   bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, HeldPage* held,
             std::string* page) {
     context().keptLinks = keptLinks;
-    if (held) {
+    if (held && held->inMemory) {
+      result_ = ParseText(pageUrl, localPath, std::move(held->body));
+    } else if (held) {
       result_ = Parse(pageUrl, localPath, ScanLimit(), held->path);
     } else if (page) {
       result_ = ParseText(pageUrl, localPath, std::move(*page));
@@ -104,7 +106,11 @@ class RecordingScanner final : public PageScanner {
       links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
       WalkLinks(nullptr);
       firstOfTarget_ = {};
-      if (failed_) return false;
+      if (failed_) {
+        // The held page is named as fetched after all.
+        if (held && held->inMemory) held->body = ReleasePage();
+        return false;
+      }
       // A page whose links all lead where they should already keeps its
       // file and date.
       if (Rewritten()) {
@@ -122,6 +128,12 @@ class RecordingScanner final : public PageScanner {
           wrote_ = WriteBack();
         }
         if (!wrote_) result_ = ScanResult::NotWritten;
+      } else if (held && held->inMemory) {
+        // As fetched, from the scanner's copy.
+        const std::vector<std::string_view> pieces{PageText()};
+        held->waiting = false;
+        held->lost = NameHeldPage(held->path.c_str(), context().pageLocalPath.c_str(), &pieces) ==
+                     HeldPageResult::Lost;
       }
     }
     settings_ = nullptr;  // the thread's settings go on without this page
@@ -311,13 +323,13 @@ bool RenameTo(const FetchRecord& rec, std::string mended, std::string* renamedTo
   return true;
 }
 
-// The held page takes its local name as it was fetched.
+}  // namespace
+
 void NameAsFetched(HeldPage* held, const char* localPath) {
   held->waiting = false;
-  held->lost = NameHeldPage(held->path.c_str(), localPath, nullptr) == HeldPageResult::Lost;
+  const std::vector<std::string_view> body{held->body};
+  held->lost = NameHeldPage(held->path.c_str(), localPath, held->inMemory ? &body : nullptr) == HeldPageResult::Lost;
 }
-
-}  // namespace
 
 bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
   return RenameTo(rec, NameToFitAnswer(settings, rec), renamedTo);

@@ -63,7 +63,15 @@ struct HeldPage {
   std::string path;     // where the fetched page is: PartialName of the record's localPath
   bool waiting = true;  // it has not taken its name yet
   bool lost = false;    // it could not: it is removed, and the local name is as it was
+  // The page kept in memory by its fetch (HeldBody): the file at `path`
+  // is empty until the page is written into it as it takes its name.
+  bool inMemory = false;
+  std::string body = {};
 };
+
+// The held page takes its local name as it was fetched (held->lost when
+// it cannot).
+void NameAsFetched(HeldPage* held, const char* localPath);
 
 // Whether the item's last report `message` scans the file of `rec` (whose
 // localPath is the file's name after any renaming), and in which syntax: a

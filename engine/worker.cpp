@@ -103,6 +103,9 @@ class WorkerRun {
   // The current page, fetched whole beside its name until its links are
   // written (Stored).
   std::optional<HeldPage> held_;
+  // Where a fetch keeps a page to be held (HeldBody): in memory up to the
+  // size a page is scanned to, so it is written once, with its links.
+  HeldBody heldBody_;
   // The URL taken up while the current one was still being finished, with
   // its probe when that went ahead (TakeNextAhead).
   std::unique_ptr<QueueItem> next_;
@@ -118,6 +121,7 @@ void WorkerRun::Run() {
   rec_.threadId = CurrentThreadId();
   rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
   rec_.progressIntervalMs = g_environment.progressIntervalMs;
+  heldBody_.most = ScanLimit();
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
@@ -381,7 +385,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   // no crash leaves a page cut short where a later run takes it for whole.
   rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   rec_.holdBeside = rec_.besideLocal;
-  status = Fetch(&rec_, over);
+  status = Fetch(&rec_, over, SystemClock(), nullptr, &heldBody_);
   NoteHeldPage(status);
   // Beside its name, a page refused for its size left the local file as it was.
   rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
@@ -432,15 +436,20 @@ WorkerRun::Outcome WorkerRun::HeldPageLost() {
 // After a fetch: whether it left the page beside its name.
 void WorkerRun::NoteHeldPage(uint32_t status) {
   held_.reset();
-  if (rec_.besideLocal && rec_.holdBeside && (status == 200 || status == 206))
+  if (rec_.besideLocal && rec_.holdBeside && (status == 200 || status == 206)) {
     held_.emplace(HeldPage{PartialName(rec_.localPath)});
+    held_->inMemory = !heldBody_.inFile;
+    held_->body = std::move(heldBody_.text);
+  }
+  heldBody_.text.clear();
 }
 
 // The held page, if any, takes its name as fetched; false when it could
 // not (it is removed then).
 bool WorkerRun::NameHeldPageAsFetched() {
   if (!held_) return true;
-  const bool named = NameHeldPage(held_->path.c_str(), rec_.localPath, nullptr) != HeldPageResult::Lost;
+  NameAsFetched(&*held_, rec_.localPath);
+  const bool named = !held_->lost;
   held_.reset();
   return named;
 }
@@ -463,7 +472,7 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.besideLocal = IsPageName(item_->localPath);
   rec_.holdBeside = rec_.besideLocal;
   rec_.unprobed = true;
-  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_);
+  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_, &heldBody_);
   itemAhead_ = RequestSentAhead{};
   NoteHeldPage(status);
   const bool answered200 = !rec_.unprobed;
@@ -509,6 +518,7 @@ FilterReason WorkerRun::WordFilterVerdict() {
   if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
   // A held page is read where it is.
+  if (held_ && held_->inMemory) return RefusedByWordFilters(s, held_->body, rec_.path);
   const char* page = held_ ? held_->path.c_str() : rec_.localPath;
   uint64_t size = 0;
   SYSTEMTIME ignored;

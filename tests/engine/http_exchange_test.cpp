@@ -543,11 +543,16 @@ TEST_F(Exchange, APageHeldBesideItsNameWaitsThereWhenComplete) {
   const struct {
     const char* name;
     TestResource answer;
+    uint64_t most;  // bytes it may hold in memory; 0: none asked for
     uint32_t result;
     const char* beside;  // what is beside the name afterwards, or null
+    const char* held;    // what is held in memory
   } cases[] = {
-      {"complete", TestPage(page), 200, page.c_str()},
-      {"cut short", cut, kInternetConnectionAborted, nullptr},
+      {"complete", TestPage(page), 0, 200, page.c_str(), ""},
+      {"cut short", cut, 0, kInternetConnectionAborted, nullptr, ""},
+      {"held in memory", TestPage(page), 100000, 200, "", page.c_str()},
+      {"too large for memory", TestPage(page), 1000, 200, page.c_str(), ""},
+      {"held and cut short", cut, 100000, kInternetConnectionAborted, nullptr, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -556,11 +561,15 @@ TEST_F(Exchange, APageHeldBesideItsNameWaitsThereWhenComplete) {
     record_.besideLocal = true;
     record_.holdBeside = true;
     ASSERT_TRUE(WriteTextFile(local_, oldCopy));
-    EXPECT_EQ(Fetch(&record_, nullptr), c.result);
+    HeldBody held;
+    held.most = c.most;
+    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, c.most ? &held : nullptr), c.result);
     EXPECT_EQ(ReadTextFile(local_), oldCopy);
     EXPECT_EQ(LocalPathExists(PartialName(local_).c_str()), c.beside != nullptr);
     if (c.beside) {
       EXPECT_EQ(ReadTextFile(PartialName(local_)), c.beside);
+      EXPECT_EQ(held.text, c.held);
+      EXPECT_EQ(held.inFile, c.most != 0 && !*c.held);
     }
   }
 }

@@ -157,10 +157,10 @@ class HttpRequest {
   // A line given here replaces the stack's own line of that name.
   [[nodiscard]] uint32_t Send(std::string_view headers);
 
-  // Writes the request at once where the stack can (Linux; over a new
-  // connection, its connect is begun), so the server answers while the
-  // caller does other work; the Send that follows with the same lines then
-  // only waits for the answer.  Where the stack cannot (Windows), or when
+  // Writes the request at once where the stack can (Linux, over a kept
+  // connection), so the server answers while the caller does other work;
+  // the Send that follows with the same lines then only waits for the
+  // answer.  Where the stack cannot (Windows, a new connection), or when
   // Send is given other lines, Send works as without it.  A request
   // dropped after this without Send takes its connection with it.
   void SendAhead(std::string_view headers);

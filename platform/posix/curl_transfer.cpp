@@ -201,14 +201,16 @@ void CurlTransfer::Drive(Ready ready) {
 }
 
 void CurlTransfer::SendAhead(std::string_view extraHeaders) {
-  if (ahead_ != Quick::None || added_) return;
+  // Only over a kept connection: a connect begun here would run its
+  // time-out while nobody drives it.
+  if (ahead_ != Quick::None || added_ || waits_.idle == CURL_SOCKET_BAD) return;
   aheadHeaders_.assign(extraHeaders);
   if (QuickHeadAllowed(extraHeaders)) {
     ahead_ = QuickSend(extraHeaders);
     if (ahead_ != Quick::ToLibcurl) return;
   }
-  // libcurl takes the request as far as it goes without waiting: over a
-  // kept connection it is written, a new one is begun.
+  // libcurl takes the request as far as it goes without waiting: it is
+  // written (or, if the kept connection was found closed, a new one begun).
   if (const uint32_t err = HandToLibcurl(extraHeaders)) {
     done_ = true;
     doneResult_ = err;

@@ -85,9 +85,10 @@ class CurlTransfer {
   // Sends the request and waits for the headers of the final answer: 0, or
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
-  // As HttpRequest::SendAhead: a HEAD that QuickSend may write is written
-  // now, any other request given to libcurl, which writes it; Start with
-  // the same lines then waits for the answer.
+  // As HttpRequest::SendAhead: over a kept connection, a HEAD that
+  // QuickSend may write is written now, any other request given to
+  // libcurl, which writes it; Start with the same lines then waits for the
+  // answer.
   void SendAhead(std::string_view extraHeaders);
   // As HttpRequest::Read.
   uint32_t Read(void* buffer, uint32_t size, uint32_t* read);

@@ -262,18 +262,21 @@ uint32_t CurlTransfer::HandToLibcurl(std::string_view extraHeaders) {
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
   Quick quick = ahead_;
   bool wentAhead = ahead_ != Quick::None;
+  // libcurl has it already: the transfer goes on from where it is (it may
+  // even be over).
+  bool handed = ahead_ == Quick::ToLibcurl;
   ahead_ = Quick::None;
   if (wentAhead && aheadHeaders_ != extraHeaders) {
     // What went ahead is not this request: it is sent anew.
     DropAhead(quick);
     quick = Quick::None;
-    wentAhead = false;
+    wentAhead = handed = false;
   }
   if (quick == Quick::None && QuickHeadAllowed(extraHeaders)) quick = QuickSend(extraHeaders);
   if (quick == Quick::Sent) quick = QuickAnswer(!wentAhead);
   if (quick == Quick::Answered) return 0;
   if (quick == Quick::Failed) return doneResult_;
-  if (!added_) {
+  if (!handed) {
     if (const uint32_t err = HandToLibcurl(extraHeaders)) return err;
   }
   Drive([this] { return finalHeaders_; });

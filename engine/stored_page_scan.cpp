@@ -53,7 +53,8 @@ class RecordingScanner final : public PageScanner {
         fixes_(std::move(fixes)),
         browserNames_((settings.filterFlags & kFilterBrowserNames) != 0),
         syntax_(syntax),
-        targets_(browserNames_) {}
+        targets_(browserNames_),
+        replayTargets_(browserNames_) {}
 
   bool OnLink(Task*, const LinkSpot& spot, std::string* replacement) noexcept override {
     try {
@@ -62,7 +63,13 @@ class RecordingScanner final : public PageScanner {
         // The texts as the receiver's fixes make them now.
         if (next_ >= links_.size()) return false;
         const Link& link = links_[next_++];
-        if (!TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local()) : nullptr, &text)) return false;
+        const bool rewrite =
+            TextOf(link, receiverFixes_ ? receiverFixes_->Find(link.verdict.local()) : nullptr, &text);
+        if (!spot.cut && spot.role != LinkRole::Base) {
+          replayTargets_.AddLink(context().storeFolder, context().pageLocalPath,
+                                 rewrite && text ? *text : spot.value);
+        }
+        if (!rewrite) return false;
       } else {
         Link& link = links_.emplace_back();
         link.verdict = ReadLink(context(), *settings_, redirectedTop_, spot);
@@ -199,14 +206,10 @@ class RecordingScanner final : public PageScanner {
       // bytes it had when the thread's rewrites are all undone.
       if ((Rewritten() || wrote_) && !WriteBack()) return;
     }
-    // Links it holds may have to be mended when the run renames a file.
-    // A page written again here is read at the run's end whatever its
-    // links lead to.
-    if (changed) {
-      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, PageSize());
-    } else {
-      task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(targets_), PageSize());
-    }
+    // Links it holds may have to be mended when the run renames a file:
+    // where they lead as written, here again or by the thread.
+    task->linkFixes.PageWritten(context().pageLocalPath, syntax_, std::move(changed ? replayTargets_ : targets_),
+                                PageSize());
   }
 
  private:
@@ -254,6 +257,7 @@ class RecordingScanner final : public PageScanner {
   const bool browserNames_;
   const PageSyntax syntax_;
   LinkFixes::Targets targets_;  // of the page as written
+  LinkFixes::Targets replayTargets_;  // of the page as the receiver wrote it again
   std::vector<Link> links_;
   std::unordered_map<const LinkTarget*, uint32_t> firstOfTarget_;  // while the thread reads
   ScanResult result_ = ScanResult::NotOpened;

@@ -19,6 +19,20 @@
 
 namespace ov {
 
+namespace {
+
+// The held page takes its local name, written with `text` first (null: as
+// its file holds it); held->lost when it cannot.
+HeldPageResult NameHeldWith(HeldPage* held, const char* localPath, const std::string_view* text) {
+  const std::vector<std::string_view> pieces{text ? *text : std::string_view()};
+  const HeldPageResult named = NameHeldPage(held->path.c_str(), localPath, text ? &pieces : nullptr);
+  held->waiting = false;
+  held->lost = named == HeldPageResult::Lost;
+  return named;
+}
+
+}  // namespace
+
 // A scanner that judges, names and writes each link as the thread finds
 // it, with the fixes of a snapshot and without a list, and keeps what it
 // made of every link in page order.  Replay walks the page again with the
@@ -125,22 +139,16 @@ class RecordingScanner final : public PageScanner {
           // One piece: the held file is written over with plain writes,
           // one per piece, so the page goes as one.
           const std::string text = Text();
-          const std::vector<std::string_view> pieces{text};
-          const HeldPageResult named =
-              NameHeldPage(held->path.c_str(), context().pageLocalPath.c_str(), &pieces);
-          held->waiting = false;
-          held->lost = named == HeldPageResult::Lost;
-          wrote_ = named == HeldPageResult::Written;
+          const std::string_view written = text;
+          wrote_ = NameHeldWith(held, context().pageLocalPath.c_str(), &written) == HeldPageResult::Written;
         } else {
           wrote_ = WriteBack();
         }
         if (!wrote_) result_ = ScanResult::NotWritten;
       } else if (held && held->inMemory) {
         // As fetched, from the scanner's copy.
-        const std::vector<std::string_view> pieces{PageText()};
-        held->waiting = false;
-        held->lost = NameHeldPage(held->path.c_str(), context().pageLocalPath.c_str(), &pieces) ==
-                     HeldPageResult::Lost;
+        const std::string_view fetched = PageText();
+        (void)NameHeldWith(held, context().pageLocalPath.c_str(), &fetched);
       }
     }
     settings_ = nullptr;  // the thread's settings go on without this page
@@ -330,9 +338,8 @@ bool RenameTo(const FetchRecord& rec, std::string mended, std::string* renamedTo
 }  // namespace
 
 void NameAsFetched(HeldPage* held, const char* localPath) {
-  held->waiting = false;
-  const std::vector<std::string_view> body{held->body};
-  held->lost = NameHeldPage(held->path.c_str(), localPath, held->inMemory ? &body : nullptr) == HeldPageResult::Lost;
+  const std::string_view body = held->body;
+  (void)NameHeldWith(held, localPath, held->inMemory ? &body : nullptr);
 }
 
 bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {

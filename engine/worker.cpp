@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
@@ -84,6 +85,7 @@ class WorkerRun {
   void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr, std::string* page = nullptr);
   bool ReadKeptPage(LocalFile& local, std::string* page) const;
   void TakeNextAhead();
+  bool AskedToEnd() const { return w_->stopRequested->IsSet() || w_->endEvent->IsSet(); }
   void DropItem();
 
   TaskWorker* const w_;
@@ -110,7 +112,8 @@ class WorkerRun {
   // its probe when that went ahead (TakeNextAhead).
   std::unique_ptr<QueueItem> next_;
   RequestSentAhead ahead_;
-  // The current URL's request that went ahead, until its first request.
+  // The current URL's request that went ahead, until the URL is done: its
+  // first request takes it up when it is that one.
   RequestSentAhead itemAhead_;
 };
 
@@ -130,8 +133,8 @@ void WorkerRun::Run() {
     for (;;) {
       w_->fileQueue->Settle(&hold_, false, 0);  // an item that ended unreported holds nothing
       item_.reset();
-      if (next_ && (w_->stopRequested->IsSet() || w_->endEvent->IsSet())) break;
       if (next_) {
+        if (AskedToEnd()) break;
         item_ = std::move(next_);
       } else {
         if (!w_->WaitForWork(g_environment.idleTimeoutMs)) break;
@@ -237,7 +240,7 @@ void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, s
 void WorkerRun::TakeNextAhead() {
   const TaskSettings& s = ws_.settings;
   if (next_ || s.queueTopEnabled || s.queueBottomEnabled) return;
-  if (w_->stopRequested->IsSet() || w_->endEvent->IsSet()) return;
+  if (AskedToEnd()) return;
   next_.reset(w_->fileQueue->TakeForWork());
   if (!next_ || !start_.Same(*next_)) return;
   // Nothing that WorkOn refuses before a request is asked for: no limit
@@ -261,8 +264,7 @@ void WorkerRun::DropItem() {
 WorkerRun::Outcome WorkerRun::WorkOn() {
   // Taken up by the URL's first request; dropped, with its connection,
   // when that is another one.
-  itemAhead_ = std::move(ahead_);
-  ahead_ = RequestSentAhead{};
+  itemAhead_ = std::exchange(ahead_, RequestSentAhead{});
   // The window may change the settings meanwhile; each URL sees them whole.
   ws_ = w_->Snapshot();
   const TaskSettings& s = ws_.settings;
@@ -311,7 +313,6 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   // Probe.  A URL the server does not know may be asked for again under
   // the URL its local name came from.
   uint32_t status = ProbeWith(over, &itemAhead_);
-  itemAhead_ = RequestSentAhead{};
   if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain(over);
   if (status == 404 && AskForTheName()) status = ProbeAgain(over);
   if (status != 200) CopyField(rec_.path, item_->path);
@@ -385,7 +386,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   // no crash leaves a page cut short where a later run takes it for whole.
   rec_.besideLocal = rewritten && rec_.rangeStart == 0;
   rec_.holdBeside = rec_.besideLocal;
-  status = Fetch(&rec_, over, SystemClock(), nullptr, &heldBody_);
+  status = Fetch(&rec_, over, SystemClock(), &itemAhead_, &heldBody_);
   NoteHeldPage(status);
   // Beside its name, a page refused for its size left the local file as it was.
   rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
@@ -473,7 +474,6 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.holdBeside = rec_.besideLocal;
   rec_.unprobed = true;
   const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_, &heldBody_);
-  itemAhead_ = RequestSentAhead{};
   NoteHeldPage(status);
   const bool answered200 = !rec_.unprobed;
   rec_.unprobed = false;

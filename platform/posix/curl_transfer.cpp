@@ -260,20 +260,18 @@ uint32_t CurlTransfer::HandToLibcurl(std::string_view extraHeaders) {
 }
 
 uint32_t CurlTransfer::Start(std::string_view extraHeaders) {
-  Quick quick = ahead_;
-  bool wentAhead = ahead_ != Quick::None;
-  // libcurl has it already: the transfer goes on from where it is (it may
-  // even be over).
-  bool handed = ahead_ == Quick::ToLibcurl;
-  ahead_ = Quick::None;
-  if (wentAhead && aheadHeaders_ != extraHeaders) {
+  Quick quick = std::exchange(ahead_, Quick::None);
+  if (quick != Quick::None && aheadHeaders_ != extraHeaders) {
     // What went ahead is not this request: it is sent anew.
     DropAhead(quick);
     quick = Quick::None;
-    wentAhead = handed = false;
   }
+  // Went ahead to libcurl, the transfer goes on from where it is (it may
+  // even be over).
+  const bool handed = quick == Quick::ToLibcurl;
+  const bool sentAhead = quick == Quick::Sent;
   if (quick == Quick::None && QuickHeadAllowed(extraHeaders)) quick = QuickSend(extraHeaders);
-  if (quick == Quick::Sent) quick = QuickAnswer(!wentAhead);
+  if (quick == Quick::Sent) quick = QuickAnswer(!sentAhead);
   if (quick == Quick::Answered) return 0;
   if (quick == Quick::Failed) return doneResult_;
   if (!handed) {

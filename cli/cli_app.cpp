@@ -152,6 +152,12 @@ bool CliApp::Open(Use use, std::string* error) {
     case SettingsOpenResult::kCreated:
       break;
     case SettingsOpenResult::kReplacedDamaged:
+      foundDamaged_ = true;
+      if (use == kReadOnly) {
+        *error = "the settings file " + path + " was damaged; it was kept as " + settings_->damagedPath() +
+                 " and no tasks could be read from it";
+        return false;
+      }
       ui_.Error("the settings file " + path + " was damaged; it was kept as " + settings_->damagedPath() +
                 " and a new one started");
       break;
@@ -194,6 +200,10 @@ bool CliApp::Open(Use use, std::string* error) {
     return false;
   }
   return true;
+}
+
+int CliApp::Status(int status) const {
+  return status == kExitOk && foundDamaged_ ? kExitFailed : status;
 }
 
 bool CliApp::OpenSnapshot(const std::string& path, std::string* error) {

@@ -79,8 +79,15 @@ class CliApp final : public MessageHandler {
   // Opens the settings file and loads the default settings; for runs also
   // opens the HTTP session and starts the scheduler.  False with a message.
   // A file that another ottervane holds (the daemon) is read from a copy
-  // for kReadOnly; the other uses refuse it.
+  // for kReadOnly; the other uses refuse it.  A damaged file is kept aside
+  // and said so on stderr; a kReadOnly command then fails, the others go on
+  // with a new file and their status says the damage (see Status).
   [[nodiscard]] bool Open(Use use, std::string* error);
+
+  // A command's exit status: kExitFailed in place of kExitOk when the
+  // settings file was found damaged, so that scripts do not take a fresh,
+  // empty file for their tasks.
+  int Status(int status) const;
 
   const CommandLine& commandLine() const { return cl_; }
   const CliStreams& io() const { return io_; }
@@ -108,6 +115,7 @@ class CliApp final : public MessageHandler {
   const CommandLine cl_;
   std::string settingsPath_;
   std::string snapshot_;  // the copy read while another holds the file
+  bool foundDamaged_ = false;
   const CliStreams io_;
   std::unique_ptr<SettingsFile> settings_;
   std::unique_ptr<HttpSession> http_;

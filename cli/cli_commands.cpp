@@ -117,7 +117,7 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
     // Options that change nothing leave the file as it is.
     if (found && cl.task.Any()) app.control().SettingsGiven(task);
   }
-  if (!add) return RunToEnd(app, task);
+  if (!add) return app.Status(RunToEnd(app, task));
 
   auto lock = app.pump().Lock();
   if (!app.settings().Flush()) return Fail(io, "the settings file could not be written", kExitFailed);
@@ -126,7 +126,7 @@ int MirrorOrAdd(const CommandLine& cl, const CliStreams& io) {
                  task->settings().storageName, task->settings().startUrl, task->settings().storeFolder,
                  DescribeSchedule(task->settings()).c_str());
   }
-  return kExitOk;
+  return app.Status(kExitOk);
 }
 
 int RunNamed(const CommandLine& cl, const CliStreams& io) {
@@ -143,7 +143,7 @@ int RunNamed(const CommandLine& cl, const CliStreams& io) {
     task = app.control().ValidateAndAddTask(std::move(made), TaskOrigin::Loaded);
     if (!task) return kExitFailed;
   }
-  return RunToEnd(app, task);
+  return app.Status(RunToEnd(app, task));
 }
 
 int ListTasks(const CommandLine& cl, const CliStreams& io) {
@@ -186,7 +186,7 @@ int RemoveOrLog(const CommandLine& cl, const CliStreams& io) {
     if (!cl.quiet)
       std::fprintf(io.out, "Removed task %s; the mirror in %s stays.\n", stored.storageName,
                    stored.storeFolder);
-    return kExitOk;
+    return app.Status(kExitOk);
   }
   std::string log;
   if (!ReadLog(app.settings(), stored.storageName, &log) || log.empty()) {
@@ -211,7 +211,7 @@ int History(const CommandLine& cl, const CliStreams& io) {
     if (!app.settings().ClearHistory() || !app.settings().Flush())
       return Fail(io, "the settings file could not be written: " + app.settings().writeError(), kExitFailed);
     if (!cl.quiet) std::fprintf(io.out, "History cleared (%zu entries).\n", entries.size());
-    return kExitOk;
+    return app.Status(kExitOk);
   }
   if (entries.empty()) {
     std::fprintf(io.out, "No history in %s.\n", app.settingsPath().c_str());
@@ -231,7 +231,7 @@ int Daemon(const CommandLine& cl, const CliStreams& io) {
   std::string error;
   CliApp app(cl, io);
   if (!app.Open(CliApp::kForRuns, &error)) return Fail(io, error, kExitFailed);
-  return RunDaemon(app);
+  return app.Status(RunDaemon(app));
 }
 
 }  // namespace

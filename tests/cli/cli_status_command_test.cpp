@@ -47,6 +47,55 @@ TEST_F(CliCommand, ReadersReadTheFileTheDaemonHoldsAndWritersRefuse) {
   EXPECT_EQ(mission.size(), 1u);  // the writers changed nothing
 }
 
+// A damaged settings file is never taken for an empty one: every command
+// says so, names the copy kept aside and fails; the writers go on with a new
+// file.
+TEST_F(CliCommand, ADamagedSettingsFileFailsEveryCommandAndIsKeptAside) {
+  PutSite();
+  struct Case {
+    std::vector<std::string> args;
+    size_t tasksAfter;  // in the new file
+  };
+  const Case cases[] = {
+      {{"tasks"}, 0},
+      {{"history"}, 0},
+      {{"log", "1"}, 0},
+      {{"add", Url("/site/index.htm"), mirror_}, 1},
+      {{"mirror", Url("/site/index.htm"), mirror_}, 1},
+  };
+  for (const Case& c : cases) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+      if (entry.path().filename().string().rfind("storage.cfg", 0) == 0)
+        std::filesystem::remove(entry.path(), ec);
+    const std::string junk(3000, 'j');
+    {
+      FILE* f = std::fopen(settings_.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(junk.data(), 1, junk.size(), f);
+      std::fclose(f);
+    }
+    Ran ran = Tool(c.args);
+    EXPECT_EQ(ran.status, kExitFailed) << c.args[0] << "\n" << ran.out << ran.err;
+    EXPECT_NE(ran.err.find("was damaged; it was kept as " + settings_ + ".damaged-"), std::string::npos)
+        << c.args[0] << "\n"
+        << ran.err;
+    EXPECT_EQ(ran.out.find("No tasks"), std::string::npos) << c.args[0];
+    // The damaged bytes are kept whole beside the new file.
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_.path()))
+      if (entry.path().filename().string().rfind("storage.cfg.damaged-", 0) == 0)
+        kept = ReadTextFile(entry.path().string());
+    EXPECT_EQ(kept, junk) << c.args[0];
+    if (c.tasksAfter > 0) {
+      SettingsFile now(settings_.c_str());
+      std::vector<TaskSettings> mission;
+      now.LoadMission(&mission);
+      EXPECT_EQ(mission.size(), c.tasksAfter) << c.args[0];
+    }
+  }
+}
+
 TEST_F(CliCommand, DaemonInterruptedDuringARunExitsWith130) {
   std::string links;
   for (int i = 0; i < 20; ++i) {

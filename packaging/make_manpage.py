@@ -75,8 +75,13 @@ class HelpText:
             continued = CONTINUATION.match(line)
             if continued and entries and entries[-1][0] == "item":
                 inner = ITEM.match("  " + continued.group(1))
+                nested = entries[-1][3]
                 if inner and inner.group(2):
-                    entries[-1][3].append((inner.group(1), inner.group(2)))
+                    nested.append((inner.group(1), inner.group(2)))
+                elif nested:
+                    # Once a nested list began, a continuation belongs to
+                    # its last item, not to the option above the list.
+                    nested[-1] = (nested[-1][0], nested[-1][1] + " " + continued.group(1))
                 else:
                     entries[-1][2].append(continued.group(1))
                 continue

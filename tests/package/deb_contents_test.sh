@@ -64,4 +64,27 @@ for command in $commands; do
     grep -qE "^ +$option( |$)" <<<"$text" || fail "the page has no option $option (of $command)"
   done
 done
+# The option lists read as the help texts do: every entry of a nested list
+# (the schedule kinds) carries its whole description, its continuation lines
+# included, and nothing of it lands under another entry.
+flat=$(tr -s ' \t\n' '   ' <<<"$text" | sed 's/‐ //g')
+while IFS= read -r entry; do
+  [ -n "$entry" ] || continue
+  grep -qF -- "$entry" <<<"$flat" || fail "the page does not read: $entry"
+done < <("$tool" add --help | python3 -c '
+import re, sys
+entries, current = [], None
+for line in sys.stdin:
+    nested = re.match(r"^ {28}(\S+)(?: {2,}(\S.*))?$", line.rstrip("\n"))
+    more = re.match(r"^ {40,}(\S.*)$", line.rstrip("\n"))
+    if more and current is not None:
+        current[1].append(more.group(1))
+    elif nested and nested.group(2):
+        current = (nested.group(1), [nested.group(2)])
+        entries.append(current)
+    else:
+        current = None
+for term, text in entries:
+    print(term + " " + " ".join(text))
+')
 echo "ok"

@@ -63,7 +63,7 @@ std::string ThreadLine(int slot, const ThreadRow& row, size_t width) {
 std::string TotalsLine(const RunTotals& t, uint64_t elapsedMs, size_t width) {
   std::string line = "stored " + std::to_string(t.stored) + "  unchanged " + std::to_string(t.unchanged) +
                      "  filtered " + std::to_string(t.filtered) + "  queued " + std::to_string(t.queued) +
-                     "  " + SizeText(t.bytes) + "  " + ElapsedText(elapsedMs);
+                     "  " + SizeText(t.bytes + t.arriving) + "  " + ElapsedText(elapsedMs);
   if (line.size() > width) line.resize(width);
   return line;
 }

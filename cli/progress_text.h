@@ -40,11 +40,13 @@ struct RunTotals {
   uint32_t filtered = 0;
   uint32_t failed = 0;  // URLs dropped for a failure
   uint32_t queued = 0;
-  uint64_t bytes = 0;  // of the stored files
+  uint64_t bytes = 0;     // of the stored files
+  uint64_t arriving = 0;  // received so far of the files still arriving
 };
 
 // "stored 12  unchanged 3  filtered 7  queued 20  30.12 K  0:04", at most
-// `width` characters.
+// `width` characters; the bytes are those stored and those arriving, so the
+// count moves while one large file comes in.
 std::string TotalsLine(const RunTotals& totals, uint64_t elapsedMs, size_t width);
 
 // The event a task's log line stands for.

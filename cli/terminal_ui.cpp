@@ -155,8 +155,11 @@ bool TerminalUi::Redraw(bool force) {
     text += ThreadLine(i + 1, rows_[i], width);
     text += "\x1b[K\n";
   }
+  RunTotals shown = totals_;
+  for (int i = 0; i < threads; ++i)
+    if (rows_[i].active) shown.arriving += rows_[i].bytesReceived;
   text += '\r';
-  text += TotalsLine(totals_, ElapsedMs(), width);
+  text += TotalsLine(shown, ElapsedMs(), width);
   text += "\x1b[K\n";
   blockLines_ = threads + 1;
   std::fputs(text.c_str(), options_.out);

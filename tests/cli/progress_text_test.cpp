@@ -79,6 +79,9 @@ TEST(ProgressText, LinesFitTheWidth) {
   t.bytes = 30822;
   EXPECT_EQ(TotalsLine(t, 4200, 200), "stored 52  unchanged 1  filtered 7  queued 3  30.09 K  0:04");
   EXPECT_EQ(TotalsLine(t, 4200, 20).size(), 20u);
+  // A large file on its way counts before it is stored.
+  t.arriving = 2u << 20;
+  EXPECT_EQ(TotalsLine(t, 4200, 200), "stored 52  unchanged 1  filtered 7  queued 3  2.02 M  0:04");
 }
 
 TEST(ProgressText, LogLinesCountAsTheirEvents) {

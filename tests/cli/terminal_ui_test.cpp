@@ -129,7 +129,9 @@ TEST(TerminalUi, LiveBlockIsRedrawnInPlaceAtMostTenTimesASecond) {
   EXPECT_NE(first.find("  1 /guide/index.htm"), std::string::npos) << first;
   EXPECT_NE(first.find("50 %"), std::string::npos) << first;
   EXPECT_NE(first.find("  2 idle"), std::string::npos) << first;
-  EXPECT_NE(first.find("stored 0  unchanged 1  filtered 0  queued 0  0 B  0:00"), std::string::npos) << first;
+  // The half of index.htm that has come counts before the file is stored.
+  EXPECT_NE(first.find("stored 0  unchanged 1  filtered 0  queued 0  512 B  0:00"), std::string::npos)
+      << first;
   for (size_t start = 0, end; (end = first.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = first.substr(start, end - start);
     EXPECT_LE(line.size(), 1 + 79 + 3u) << line;  // "\r", the text, the clearing

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -198,7 +199,9 @@ bool TakeOption(const OptionSpec& def, std::string_view value, CommandLine* cl, 
       return Fail(error, "--priority: expected lowest, low, normal, high or highest, got '" +
                              std::string(value) + "'");
     case Opt::MaxFiles:
-      if (!ParseRanged(name, value, 0, kMaxLimit, &n, error)) return false;
+      // The stored count is 32 bits wide: large sites need more than the
+      // sheet's 1024.
+      if (!ParseRanged(name, value, 0, std::numeric_limits<int32_t>::max(), &n, error)) return false;
       t.maxFileCount = n;
       return true;
     case Opt::MaxFileSize:

@@ -16,7 +16,7 @@ const char kTaskOptions[] =
     "                          subfolders (TOP/sub/b.htm), and so on\n"
     "  --threads N             download threads, 1-4\n"
     "  --priority NAME         lowest, low, normal, high or highest\n"
-    "  --max-files N           most files a run downloads, 0-1024 (0: no limit)\n"
+    "  --max-files N           most files a run downloads, 0-2147483647 (0: no limit)\n"
     "  --max-file-size MB      largest single file, 0-1024 (0: no limit)\n"
     "  --max-mirror-size MB    largest mirror, 0-1024 (0: no limit)\n"
     "  --all-files             files of every kind\n"

@@ -104,6 +104,11 @@ TEST(CliOptions, TaskOptionsInBothForms) {
   EXPECT_EQ(t.queueTopExts, "htm");
   EXPECT_EQ(t.alwaysSkipExts, "zip");
   EXPECT_FALSE(t.schedule.has_value());
+
+  // The file count takes what its stored field holds, past the sheet's range.
+  CommandLine big;
+  ASSERT_TRUE(Parse({"mirror", "http://h/", "out", "--max-files", "250000"}, &big, &error)) << error;
+  EXPECT_EQ(big.task.maxFileCount, 250000);
 }
 
 TEST(CliOptions, BadUsageNamesTheFault) {
@@ -137,6 +142,8 @@ TEST(CliOptions, BadUsageNamesTheFault) {
       {{"mirror", "h", "o", "--depth", "-1"}, "--depth: expected a number from 0 to 1024, got '-1'"},
       {{"mirror", "h", "o", "--depth", "1025"}, "--depth: expected a number from 0 to 1024"},
       {{"mirror", "h", "o", "--max-file-size", "99999999999"}, "--max-file-size: expected a number"},
+      {{"mirror", "h", "o", "--max-files", "2147483648"},
+       "--max-files: expected a number from 0 to 2147483647"},
       {{"mirror", "h", "o", "--max-mirror-size", ""}, "--max-mirror-size: expected a number"},
       {{"mirror", "h", "o", "--priority", "urgent"},
        "--priority: expected lowest, low, normal, high or highest"},

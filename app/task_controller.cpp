@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/log_time.h"
+#include "common/log_time.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/http_exchange.h"

@@ -37,23 +37,114 @@ if(WIN32)
   add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
-# ov_library(NAME SOURCES... [DEPS libs...])
-# A static library of our own code, built with warnings as errors.
+# Layering.  A target sees the headers of its own folder and of the
+# libraries it links (DEPS, and theirs in turn), nothing else: an include of
+# another folder's header fails to compile until the library of that folder
+# is declared, so every use of a layer is written in a CMakeLists.txt.
+#
+# Headers are included from the top of the tree ("engine/task.h"), so each
+# folder that holds a target is staged as build/<preset>/include/<key>/<folder>/,
+# a directory of symbolic links to the folder's headers and to its subfolders
+# (platform/posix/ ...) except those that hold targets of their own (app/win32/
+# is not part of app/).  That staged include/<key>/ is the target's include
+# path, public for libraries.  The links point into the sources, so an edited
+# header needs no step; a new header in a folder re-runs the configuration
+# (the folders are read with CONFIGURE_DEPENDS).  The links are made on the
+# build machine, which is Linux for the native and the mingw builds alike.
+#
+# A target's folder is the folder of its first source, or FOLDER dir.
+set_property(GLOBAL PROPERTY OV_FOLDERS "")
+
+function(_ov_folder out first_source)
+  cmake_path(ABSOLUTE_PATH first_source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE)
+  cmake_path(GET first_source PARENT_PATH dir)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+  set(${out} ${folder} PARENT_SCOPE)
+endfunction()
+
+function(_ov_stage_path out folder)
+  string(REPLACE "/" "." key ${folder})
+  set(${out} ${CMAKE_BINARY_DIR}/include/${key} PARENT_SCOPE)
+endfunction()
+
+# _ov_own_headers(TARGET PUBLIC|PRIVATE|INTERFACE FOLDER-or-empty SOURCES...)
+function(_ov_own_headers name scope folder)
+  if(NOT folder)
+    _ov_folder(folder ${ARGN})
+  endif()
+  if(folder STREQUAL "" OR folder MATCHES "^\\.\\.")
+    message(FATAL_ERROR "${name}: its folder must lie inside the source tree (got '${folder}')")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY OV_FOLDERS ${folder})
+  _ov_stage_path(stage ${folder})
+  target_include_directories(${name} ${scope} ${stage})
+  get_property(deferred GLOBAL PROPERTY OV_STAGING_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY OV_STAGING_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _ov_stage_folders)
+  endif()
+endfunction()
+
+# Run once every folder is known (at the end of the top CMakeLists.txt).
+function(_ov_stage_folders)
+  get_property(folders GLOBAL PROPERTY OV_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  foreach(folder IN LISTS folders)
+    _ov_stage_path(stage ${folder})
+    set(dest ${stage}/${folder})
+    file(MAKE_DIRECTORY ${dest})
+    # Only links are ever removed, never what they point to.
+    file(GLOB old LIST_DIRECTORIES true ${dest}/*)
+    foreach(entry IN LISTS old)
+      if(IS_SYMLINK ${entry})
+        file(REMOVE ${entry})
+      endif()
+    endforeach()
+    file(GLOB entries LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${folder}
+         ${CMAKE_SOURCE_DIR}/${folder}/*)
+    foreach(entry IN LISTS entries)
+      set(src ${CMAKE_SOURCE_DIR}/${folder}/${entry})
+      if(IS_DIRECTORY ${src})
+        if("${folder}/${entry}" IN_LIST folders)
+          continue()
+        endif()
+      elseif(NOT entry MATCHES "\\.h$")
+        continue()
+      endif()
+      file(CREATE_LINK ${src} ${dest}/${entry} SYMBOLIC)
+    endforeach()
+  endforeach()
+endfunction()
+
+# ov_library(NAME SOURCES... [DEPS libs...] [FOLDER dir])
+# A static library of our own code, built with warnings as errors.  DEPS are
+# the libraries whose headers it includes (or whose code it calls).
 function(ov_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "FOLDER" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  _ov_own_headers(${name} PUBLIC "${A_FOLDER}" ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()
 endfunction()
 
-# ov_executable(NAME SOURCES... [DEPS libs...])
+# ov_headers(NAME FOLDER dir [DEPS libs...]): the headers of a folder without
+# code of our own to compile (the resource ids of the program).
+function(ov_headers name)
+  cmake_parse_arguments(A "" "FOLDER" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  _ov_own_headers(${name} INTERFACE "${A_FOLDER}")
+  if(A_DEPS)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# ov_executable(NAME SOURCES... [DEPS libs...] [FOLDER dir])
 function(ov_executable name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "FOLDER" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  _ov_own_headers(${name} PRIVATE "${A_FOLDER}" ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   if(A_DEPS)
     target_link_libraries(${name} PRIVATE ${A_DEPS})
@@ -75,7 +166,7 @@ function(ov_test name)
     set(A_TIMEOUT 300)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  _ov_own_headers(${name} PRIVATE "" ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
   if(WIN32)
@@ -93,7 +184,7 @@ function(ov_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  _ov_own_headers(${name} PRIVATE "" ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
@@ -107,7 +198,7 @@ function(ov_fuzzer name)
     set(A_SECONDS 30)
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  _ov_own_headers(${name} PRIVATE "" ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${OV_WARNINGS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_DEPS})

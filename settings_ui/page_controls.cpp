@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/log_time.h"
+#include "common/log_time.h"
 #include "framework/application.h"
 
 namespace ov {

@@ -39,4 +39,9 @@ bool ProgramSheet::Edit(HWND owner, Task* task, const char* caption, SheetPage p
   return confirmed;
 }
 
+// The program's sheet is this one.
+std::unique_ptr<TaskSheet> MakeTaskSheet() {
+  return std::make_unique<ProgramSheet>();
+}
+
 }  // namespace ov

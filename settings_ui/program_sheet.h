@@ -1,12 +1,12 @@
 // The main window's settings sheet: the TaskSheet seam of the program
-// (app/win32/task_sheet.h) answered with the task settings sheet.  It edits
+// (settings_ui/task_sheet.h) answered with the task settings sheet.  It edits
 // a copy of the task's settings and gives the task what the sheet wrote,
 // confirmed or not, since the Main page writes some fields at once (a folder
 // picked with its browse button, "http://" for an empty URL).
 #pragma once
 
-#include "app/win32/task_sheet.h"
 #include "dialup/dial_up_manager.h"
+#include "settings_ui/task_sheet.h"
 
 namespace ov {
 

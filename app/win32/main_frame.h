@@ -20,11 +20,11 @@
 
 #include "app/task_controller.h"
 #include "app/task_ui.h"
-#include "app/win32/task_sheet.h"
 #include "framework/image_list.h"
 #include "framework/list_pane.h"
 #include "framework/split_host.h"
 #include "platform/win32/queued_window_target.h"
+#include "settings_ui/task_sheet.h"
 #include "views/progress_views.h"
 #include "views/structure_views.h"
 

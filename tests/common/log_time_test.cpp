@@ -1,4 +1,4 @@
-#include "app/log_time.h"
+#include "common/log_time.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@ class TaskSheet {
   virtual void SetDialUp(DialUpManager* dialUp) { (void)dialUp; }
 };
 
-// The program's sheet.
+// The program's sheet (settings_ui/program_sheet.cpp).
 std::unique_ptr<TaskSheet> MakeTaskSheet();
 
 }  // namespace ov

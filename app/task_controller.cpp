@@ -184,7 +184,9 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
   if (services_.ui) services_.ui->TaskImageChanged(task, kImageWaiting);
   // A task the user just made is saved now, so a crash cannot lose it.
   if (origin == TaskOrigin::New) (void)SaveTask(task);
-  if (services_.scheduler) services_.scheduler->ScheduleTask(task);
+  if (services_.scheduler)
+    services_.scheduler->ScheduleTask(
+        task, origin == TaskOrigin::Loaded ? MissedStart::CatchUp : MissedStart::Skip);
   task->state.store(kStateWaiting, std::memory_order_relaxed);
   return task;
 }
@@ -630,6 +632,14 @@ void TaskController::OnDue(uint32_t id, int32_t reason) {
   if (!task) return;
   switch (static_cast<ScheduleReason>(reason)) {
     case ScheduleReason::ScheduledStart:
+      if (task->missedStart && task->scheduleEntryId == id) {
+        if (task->state.load(std::memory_order_relaxed) != kStateRunning)
+          Log(task, "The start planned for " + LogTime(*task->missedStart) +
+                        "was missed while the program was not running; the task starts now, late");
+        task->missedStart.reset();
+      }
+      RunTask(task);
+      break;
     case ScheduleReason::ReconnectRetry:
       // A due reconnection starts the task again, as a due start does.
       RunTask(task);

@@ -6,14 +6,15 @@
 
 namespace ov::cli {
 
-NextRun ComputeNextRun(const TaskSettings& settings, Clock& clock) {
+NextRun ComputeNextRun(const TaskSettings& settings, Clock& clock, MissedStart missed) {
   NextRun next;
   ScheduleStart start;
-  if (!ComputeScheduleStart(settings, clock, &start)) return next;
+  if (!ComputeScheduleStart(settings, clock, &start, missed)) return next;
   DueTime due;
   if (!ComputeDueTime(start.time, start.kind, clock.NowLocal(), &due)) return next;
   if (start.kind == ScheduleKind::Now) {
     next.kind = NextRun::AtStart;
+    next.late = start.late;
     return next;
   }
   next.kind = NextRun::At;
@@ -22,9 +23,9 @@ NextRun ComputeNextRun(const TaskSettings& settings, Clock& clock) {
 }
 
 std::string NextRunText(const TaskSettings& settings, Clock& clock) {
-  const NextRun next = ComputeNextRun(settings, clock);
+  const NextRun next = ComputeNextRun(settings, clock, MissedStart::CatchUp);
   if (next.kind == NextRun::None) return "-";
-  if (next.kind == NextRun::AtStart) return "daemon start";
+  if (next.kind == NextRun::AtStart) return next.late ? "daemon start (late)" : "daemon start";
   SYSTEMTIME st;
   if (!FileTimeToSystemTime(next.due, &st)) return "?";
   char buf[32];

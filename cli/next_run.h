@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "scheduler/schedule_time.h"
 #include "tasks/task_settings.h"
 
 namespace ov::cli {
@@ -17,12 +18,15 @@ struct NextRun {
     At,         // at `due`
   } kind = None;
   FILETIME due = {};  // local, for At
+  bool late = false;  // AtStart for a once-only date that was missed
 };
 
-// As Scheduler::ScheduleTask would compute it now.
-NextRun ComputeNextRun(const TaskSettings& settings, Clock& clock);
+// As Scheduler::ScheduleTask would compute it now, for a task made now
+// (Skip) or loaded at the daemon's start (CatchUp).
+NextRun ComputeNextRun(const TaskSettings& settings, Clock& clock, MissedStart missed = MissedStart::Skip);
 
-// "-", "daemon start", or the local "YYYY-MM-DD HH:MM" of the due time.
+// "-", "daemon start", "daemon start (late)" or the local "YYYY-MM-DD HH:MM"
+// of the due time, as the daemon would see the stored task at its start.
 std::string NextRunText(const TaskSettings& settings, Clock& clock);
 
 }  // namespace ov::cli

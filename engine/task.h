@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "engine/link_fixes.h"
@@ -131,6 +132,7 @@ class TaskWorker {
   HttpSession* session = nullptr;        // the program's shared session; set before threads start
   uint32_t scheduleEntryId = 0;          // window thread only
   uint32_t timerEntryId = 0;             // window thread only
+  std::optional<SYSTEMTIME> missedStart;  // window thread only: the once-only start made up for
   LinkFixes linkFixes;                   // the receiver's (Snapshot: any thread); the Task's: links mended at the run's end
 
   // --- Statistics (written by the window from progress reports) -------------

@@ -32,7 +32,8 @@ bool SameWeek(const SYSTEMTIME& last, const SYSTEMTIME& soon) {
 
 }  // namespace
 
-bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out) {
+bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out,
+                          MissedStart missed) {
   const int32_t flags = settings.scheduleFlags;
   const bool succeeded = settings.HasSucceeded();
 
@@ -67,6 +68,18 @@ bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleSt
     start.time.wMonth = settings.scheduleDate.wMonth;
     start.time.wDay = settings.scheduleDate.wDay;
     takeTimeOfDay();
+    FILETIME planned;
+    const FILETIME now = clock.NowLocal();
+    if (missed == MissedStart::CatchUp && SystemTimeToFileTime(start.time, &planned) &&
+        FileTimeToU64(planned) < FileTimeToU64(now)) {
+      // Made up for once: a success after the planned time means it ran.
+      FILETIME lastLocal = succeeded ? clock.UtcToLocal(settings.lastSuccessTime) : FILETIME{};
+      if (succeeded && FileTimeToU64(lastLocal) >= FileTimeToU64(planned)) return false;
+      start.missed = start.time;
+      start.late = true;
+      start.time = soon;
+      start.kind = ScheduleKind::Now;
+    }
   } else if (flags & kScheduleDaily) {
     start.kind = ScheduleKind::Daily;
     if (flags & kScheduleTimeGiven) {

@@ -46,13 +46,26 @@ constexpr uint64_t kSpanWeek = 7 * kSpanDay;
 struct ScheduleStart {
   SYSTEMTIME time;  // local; which fields count depends on the kind
   ScheduleKind kind = ScheduleKind::Now;
+  // A once-only date that passed while nothing ran the task, made up for
+  // now (kind Now): the local time it was planned for.  Zero otherwise.
+  SYSTEMTIME missed{};
+  bool late = false;
 };
+
+// Whether a once-only date that has passed is made up for.  Tasks loaded
+// from the settings file at a start are: their date passed while neither
+// the program nor the daemon ran, and a user expects the start late rather
+// than never.  A task made or changed now keeps the plain rule (no entry),
+// so that a date given in the past is said to be past.
+enum class MissedStart { Skip, CatchUp };
 
 // From the schedule settings at the clock's present moment.  False when the
 // settings ask for no start now: no kind bit, a once-only task that already
 // succeeded, or a daily, weekly or monthly task that already ran in this
-// day, week or month.
-[[nodiscard]] bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out);
+// day, week or month.  With MissedStart::CatchUp a once-only date that has
+// passed, without a success since, gives kind Now and `late`.
+[[nodiscard]] bool ComputeScheduleStart(const TaskSettings& settings, Clock& clock, ScheduleStart* out,
+                                        MissedStart missed = MissedStart::Skip);
 
 struct DueTime {
   uint64_t due = 0;       // local file time

@@ -17,12 +17,13 @@ Scheduler::~Scheduler() {
   }
 }
 
-uint32_t Scheduler::ScheduleTask(Task* task) {
+uint32_t Scheduler::ScheduleTask(Task* task, MissedStart missed) {
   ScheduleStart start;
   uint32_t id = 0;
-  if (ComputeScheduleStart(task->settings(), clock_, &start))
+  if (ComputeScheduleStart(task->settings(), clock_, &start, missed))
     id = AddEntry(start.time, start.kind, ScheduleReason::ScheduledStart);
   task->scheduleEntryId = id;
+  task->missedStart = id != 0 && start.late ? std::optional<SYSTEMTIME>(start.missed) : std::nullopt;
   return id;
 }
 

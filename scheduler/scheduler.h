@@ -69,7 +69,9 @@ class Scheduler {
   // The first scheduled start of a task from its settings: makes the entry
   // (reason ScheduledStart) and stores its id in task->scheduleEntryId, 0
   // when the settings ask for no start now.  Returns the id.  Window thread.
-  uint32_t ScheduleTask(Task* task);
+  // A once-only date missed while nothing ran (see MissedStart) starts now
+  // and is noted in task->missedStart for the log.
+  uint32_t ScheduleTask(Task* task, MissedStart missed = MissedStart::Skip);
 
   // Adds an entry for `time` of `kind` (see ScheduleKind) and wakes the
   // thread.  Returns its id, or 0 when no entry was made (a time that has

@@ -2,8 +2,13 @@
 // run of a once-only task leaves, and what `tasks` and `history` show.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "tasks/settings_file.h"
 #include "tests/cli/cli_tool.h"
 
 namespace ov::cli {
@@ -49,6 +54,46 @@ TEST_F(CliCommand, TasksShowTheNextRunAndAPastDateIsRefused) {
   EXPECT_NE(tasks.out.find("at=2099-01-01T08:00  2099-01-01 08:00"), std::string::npos) << tasks.out;
   EXPECT_NE(tasks.out.find("startup           daemon start"), std::string::npos) << tasks.out;
   EXPECT_NE(tasks.out.find("none              -  "), std::string::npos) << tasks.out;
+}
+
+// A once-only date that passed while no daemon ran is made up for at the
+// daemon's next start, once, and the log says it was late.
+TEST_F(CliCommand, AMissedOnceOnlyDateRunsLateAtTheDaemonsStart) {
+  PutSite();
+  ASSERT_EQ(Tool({"add", Url("/site/index.htm"), mirror_, "--schedule", "at=2099-01-01T08:00"}).status,
+            kExitOk);
+  {
+    // The date passes while nothing runs.
+    SettingsFile file(settings_.c_str());
+    std::vector<TaskSettings> mission;
+    file.LoadMission(&mission);
+    ASSERT_EQ(mission.size(), 1u);
+    mission[0].scheduleDate.wYear = 2020;
+    ASSERT_TRUE(file.SaveTaskSettings(&mission[0]));
+    ASSERT_TRUE(file.Flush());
+  }
+  Ran tasks = Tool({"tasks"});
+  EXPECT_NE(tasks.out.find("at=2020-01-01T08:00  daemon start (late)"), std::string::npos) << tasks.out;
+
+  const std::string errPath = temp_.Sub("daemon.err");
+  FILE* err = std::fopen(errPath.c_str(), "w+");
+  ASSERT_NE(err, nullptr);
+  Ran daemon;
+  std::thread runner([&] { daemon = Tool({"daemon"}, err); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (testing::ReadTextFile(errPath).find(": the run finished") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RequestInterrupt();
+  runner.join();
+  std::fclose(err);
+  const std::string said = testing::ReadTextFile(errPath);
+  EXPECT_EQ(daemon.status, kExitOk) << said;
+  EXPECT_NE(said.find("The start planned for Wed, 01 Jan 2020 08:00:00 was missed"), std::string::npos)
+      << said;
+  EXPECT_EQ(Local("b.htm"), "the end");
+  // Once: a once-only task is removed after the run that finished.
+  EXPECT_NE(said.find("was removed from the settings file"), std::string::npos) << said;
 }
 
 TEST_F(CliCommand, HistoryShowsHowEachRunEndedWithItsCounts) {

@@ -24,8 +24,10 @@ TEST(NextRun, TheSchedulersOwnDueTimeAtThePresentMoment) {
       {"once", false, "daemon start"},
       {"once", true, "-"},  // done: removed after its run
       {"at=2026-12-20T08:30", false, "2026-12-20 08:30"},
-      {"at=2026-12-16T08:59", false, "-"},  // passed a minute ago
-      {"at=2020-01-01", false, "-"},
+      // A date that passed without a run is made up for at the daemon's start.
+      {"at=2026-12-16T08:59", false, "daemon start (late)"},  // passed a minute ago
+      {"at=2020-01-01", false, "daemon start (late)"},
+      {"at=2026-12-16T06:00", true, "-"},            // the run after it was the one
       {"at=2026-12-16", false, "2026-12-16 09:00"},  // today, without a time: at once
       {"daily=08:00", false, "2026-12-17 08:00"},
       {"daily=10:00", false, "2026-12-16 10:00"},

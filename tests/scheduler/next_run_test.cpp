@@ -33,6 +33,8 @@ struct NextRunCase {
   uint64_t interval = 0;
   uint16_t repeatDay = 0;         // a monthly entry's day
   bool europe = false;            // central European time with its changes, else UTC + 1 h all year
+  MissedStart missed = MissedStart::Skip;  // CatchUp: the task was loaded at a start
+  bool late = false;                       // the entry makes up for a missed date
 };
 
 constexpr int32_t kWeekdayAt = kScheduleWeekly | kScheduleOnWeekday | kScheduleTimeGiven;
@@ -60,6 +62,19 @@ const NextRunCase kCases[] = {
     {.name = "once at today's date without a time: two seconds from now", .now = kWed10,
      .flags = kScheduleOnceAtDate, .date = Local(2026, 3, 11), .due = Local(2026, 3, 11, 10, 0, 2)},
     {.name = "once at a date that was never set: none", .now = kWed10, .flags = kScheduleOnceAtDate},
+    // A date missed while nothing ran is made up for once, at a start.
+    {.name = "a missed date, loaded at a start: at once, late", .now = kWed10,
+     .flags = kScheduleOnceAtDate | kScheduleTimeGiven, .hour = 8, .date = Local(2026, 3, 10), .due = kWed10,
+     .missed = MissedStart::CatchUp, .late = true},
+    {.name = "a missed date with a success before it: at once, late", .now = kWed10,
+     .flags = kScheduleOnceAtDate | kScheduleTimeGiven, .hour = 8, .date = Local(2026, 3, 10),
+     .last = Local(2026, 3, 9, 12), .due = kWed10, .missed = MissedStart::CatchUp, .late = true},
+    {.name = "a missed date that was made up for (a success after it): none", .now = kWed10,
+     .flags = kScheduleOnceAtDate | kScheduleTimeGiven, .hour = 8, .date = Local(2026, 3, 10),
+     .last = Local(2026, 3, 10, 9), .missed = MissedStart::CatchUp},
+    {.name = "a later date, loaded at a start: at its time, not late", .now = kWed10,
+     .flags = kScheduleOnceAtDate | kScheduleTimeGiven, .hour = 8, .minute = 30, .date = Local(2026, 4, 2),
+     .due = Local(2026, 4, 2, 8, 30), .missed = MissedStart::CatchUp},
 
     // Daily.
     {.name = "daily 08:00 computed at 09:00: tomorrow 08:00:00", .now = Local(2026, 3, 11, 9, 0, 30),
@@ -177,8 +192,9 @@ TEST(ScheduleTask, NextRunTable) {
     ASSERT_EQ(task.settings().HasSucceeded(), c.last.wYear != 0);
     task.scheduleEntryId = 77;  // left from an earlier schedule
 
-    const uint32_t id = scheduler.ScheduleTask(&task);
+    const uint32_t id = scheduler.ScheduleTask(&task, c.missed);
     EXPECT_EQ(task.scheduleEntryId, id);
+    EXPECT_EQ(task.missedStart.has_value(), c.late);
     const std::vector<ScheduleEntry> entries = scheduler.Entries();
     if (c.due.wYear == 0) {
       EXPECT_EQ(id, 0u);

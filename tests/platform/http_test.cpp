@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -658,10 +659,14 @@ TEST_F(HttpSeam, ARequestSentAheadIsAnsweredAsItsSendAsks) {
         r.reset();
         const std::vector<LoggedRequest> pages = RequestsFor("/page");
         ASSERT_FALSE(pages.empty()) << what;
-        EXPECT_EQ(pages.back().requestLine, std::string(verb) + " /page HTTP/1.1") << what;
-        EXPECT_EQ(pages.back().Lines("Accept"),
-                  (std::vector<std::string>{lines == kOther ? "Accept: text/html" : "Accept: */*"}))
-            << what;
+        // A request that gave way went out first, but on a connection of its
+        // own the server may log it after the one that replaced it: look for
+        // the lines the Send asked for among what came.
+        const std::vector<std::string> asked{lines == kOther ? "Accept: text/html" : "Accept: */*"};
+        const bool came = std::any_of(pages.begin(), pages.end(), [&](const LoggedRequest& l) {
+          return l.requestLine == std::string(verb) + " /page HTTP/1.1" && l.Lines("Accept") == asked;
+        });
+        EXPECT_TRUE(came) << what << ": no " << verb << " /page with " << asked[0];
       }
       {
         std::unique_ptr<HttpRequest> r = c->OpenRequest(verb, "/page");

@@ -35,6 +35,7 @@ const char* CommandName(Command command);
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // a run that failed or was aborted, or a run-time error
 constexpr int kExitUsage = 2;   // bad usage: the message says what
+constexpr int kExitSomeFailed = 3;  // the run ended, but some URLs could not be stored
 constexpr int kExitInterrupted = 130;
 
 // The options that change a task.  Only what was given changes it, so that a

@@ -55,28 +55,40 @@ void SayIfRemoved(CliApp& app, Task* task, std::set<Task*>* said) {
                "mirror in " + task->settings().storeFolder + " stays.");
 }
 
-void Summary(CliApp& app, Task* task, const std::string& how) {
-  if (app.commandLine().quiet) return;
+// The failures of a run: how many, and the first of them.
+void FailedLines(CliApp& app, FILE* out) {
   const RunTotals& t = app.ui().totals();
+  const auto& first = app.ui().FirstFailures();
+  std::fprintf(out, "Failed:     %u URL%s not stored%s\n", t.failed, t.failed == 1 ? " was" : "s were",
+               t.failed > first.size() ? (", the first " + std::to_string(first.size()) + ":").c_str() : ":");
+  for (const std::string& line : first) std::fprintf(out, "  %s\n", line.c_str());
+}
+
+// `anyFailed`: the run failed or dropped URLs.  --quiet keeps only that:
+// the one-line summary and the failures, on stderr.
+void Summary(CliApp& app, Task* task, const std::string& how, bool anyFailed) {
+  const RunTotals& t = app.ui().totals();
+  const bool quiet = app.commandLine().quiet;
+  if (quiet && !anyFailed) return;
   const uint64_t elapsed = app.ui().ElapsedMs();
   const uint64_t rate = t.bytes * 1000 / (elapsed == 0 ? 1 : elapsed);
-  FILE* out = app.io().out;
+  FILE* out = quiet ? app.io().err : app.io().out;
   std::fprintf(out, "%s: %u stored, %u unchanged, %u filtered, %u failed (%s, %s) in %s.\n", how.c_str(),
                t.stored, t.unchanged, t.filtered, t.failed, SizeText(t.bytes).c_str(),
                RateText(static_cast<uint32_t>(std::min<uint64_t>(rate, UINT32_MAX))).c_str(),
                ElapsedText(elapsed).c_str());
+  if (quiet) {
+    if (t.failed > 0) FailedLines(app, out);
+    std::fflush(out);
+    return;
+  }
   uint32_t byReason[kFilterReasonCount] = {};
   for (const QueueItem& item : task->filteredList->Snapshot()) {
     const int r = static_cast<int>(item.reason);
     if (r >= 0 && r < kFilterReasonCount) ++byReason[r];
   }
   if (t.filtered > 0) std::fprintf(out, "Filtered:   %s\n", FilteredByReasonText(byReason).c_str());
-  if (t.failed > 0) {
-    const auto& first = app.ui().FirstFailures();
-    std::fprintf(out, "Failed:     %u URL%s not stored%s\n", t.failed, t.failed == 1 ? " was" : "s were",
-                 t.failed > first.size() ? (", the first " + std::to_string(first.size()) + ":").c_str() : ":");
-    for (const std::string& line : first) std::fprintf(out, "  %s\n", line.c_str());
-  }
+  if (t.failed > 0) FailedLines(app, out);
   const std::string limits = LimitsText(task->settings(), byReason);
   if (!limits.empty()) std::fprintf(out, "%s\n", limits.c_str());
   std::fprintf(out, "Mirror:     %s\n", task->settings().storeFolder);
@@ -148,22 +160,24 @@ int RunToEnd(CliApp& app, Task* task) {
   const bool finished = ui.ImageOf(task) == kImageFinished;
   const bool saved = SaveEverything(app);
   if (stopping) {
-    Summary(app, task, "Stopped");
+    Summary(app, task, "Stopped", false);
     ui.Error("the run of task " + name + " was stopped; its task and log are kept, and running it again " +
              "goes on where it ended");
     return kExitInterrupted;
   }
   if (!finished) {
-    Summary(app, task, "Failed");
+    Summary(app, task, "Failed", true);
     const std::string why = task->RunFailure();
     ui.Error("the run of task " + name + " " + EndStateText(app.EndState(task), PlaceOf(task)) +
              (why.empty() ? "" : " (" + why + ")") + "; ottervane log " + name + " tells more");
     return kExitFailed;
   }
-  Summary(app, task, "Finished");
+  const bool someFailed = app.ui().totals().failed > 0;
+  Summary(app, task, "Finished", someFailed);
   std::set<Task*> said;
   if (saved) SayIfRemoved(app, task, &said);
-  return saved ? kExitOk : kExitFailed;
+  if (!saved) return kExitFailed;
+  return someFailed ? kExitSomeFailed : kExitOk;
 }
 
 int RunDaemon(CliApp& app) {

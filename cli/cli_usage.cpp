@@ -56,7 +56,8 @@ const char kCommonOptions[] =
     "Common options:\n"
     "  --settings FILE         the settings file (default: storage.cfg in\n"
     "                          $XDG_CONFIG_HOME/ottervane or ~/.config/ottervane)\n"
-    "  --quiet                 print nothing but errors\n"
+    "  --quiet                 print nothing but errors; a run with failures still\n"
+    "                          prints its summary and failures on stderr\n"
     "  --help                  this text\n";
 
 const char kSchedule[] =
@@ -91,7 +92,9 @@ std::string UsageText(Command command) {
              "  daemon              start tasks when their schedules say, until Ctrl-C\n"
              "\n"
              "ottervane COMMAND --help tells more; ottervane --version the version.\n"
-             "Exit status: 0 for success, 1 for a failed or aborted run, 2 for bad usage,\n"
+             "Exit status: 0 when the run stored, found unchanged or filtered everything it\n"
+             "asked for; 3 when it ended but some URLs could not be stored; 1 for a failed\n"
+             "or aborted run (the start page not stored) or another error; 2 for bad usage;\n"
              "130 when interrupted.\n";
     case Command::Mirror:
       t = "Usage: ottervane mirror URL FOLDER [options]\n"

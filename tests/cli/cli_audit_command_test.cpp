@@ -88,7 +88,8 @@ void CliAudit::MirrorAndAudit(const std::string& start, const std::string& origi
                               const std::function<std::vector<std::string>()>& gets,
                               const std::function<void()>& clearLog) {
   Ran first = Tool({"mirror", start, mirror_, "--all-pictures"});
-  ASSERT_EQ(first.status, kExitOk) << first.out << first.err;
+  // The broken pictures fail: the run ends, and says so in its status.
+  ASSERT_EQ(first.status, kExitSomeFailed) << first.out << first.err;
   // Each failed URL is named with its reason (a failed URL is tried again
   // when another page links it, so it may be named more than once).
   EXPECT_EQ(first.out.find(" 0 failed ("), std::string::npos) << first.out;
@@ -106,7 +107,7 @@ void CliAudit::MirrorAndAudit(const std::string& start, const std::string& origi
   // picture is tried again), and the mirror still holds.
   clearLog();
   Ran update = Tool({"mirror", start, mirror_, "--all-pictures"});
-  ASSERT_EQ(update.status, kExitOk) << update.out << update.err;
+  ASSERT_EQ(update.status, kExitSomeFailed) << update.out << update.err;
   const std::vector<std::string> got = gets();
   ASSERT_FALSE(got.empty());
   for (const std::string& target : got) EXPECT_EQ(target, "/site/broken.gif");

@@ -188,7 +188,7 @@ TEST_F(CliFilters, LinksToWhatTheRunDidNotStoreLeadToTheWebUntilARunStoresIt) {
   // Too deep (refused by its link), missing (404) and refused by a word
   // filter after its fetch: each link leads to the web.
   Ran first = Tool({"mirror", Url("/six/index.htm"), mirror_, "--depth", "1", "--title-words", "small"});
-  ASSERT_EQ(first.status, kExitOk) << first.out << first.err;
+  ASSERT_EQ(first.status, kExitSomeFailed) << first.out << first.err;  // gone.htm
   std::string index = Local("index.htm");
   EXPECT_NE(index.find("href=\"a.htm\""), std::string::npos) << index;
   EXPECT_NE(index.find(deep), std::string::npos) << index;

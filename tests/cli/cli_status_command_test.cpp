@@ -150,6 +150,40 @@ TEST_F(CliCommand, AResumedFileSaysFromWhichByteAndPortsAreNamed) {
       << port.err;
 }
 
+// Exit statuses that scripts can act on, and --quiet that still tells a
+// failure: the one-line summary and the failed URLs on stderr.
+TEST_F(CliCommand, ExitStatusSaysWhetherEverythingWasStoredAndQuietStillTellsFailures) {
+  PutSite();
+  site_->Put("/part/index.htm", TestPage("<a href=\"ok.htm\">ok</a> <a href=\"gone.htm\">gone</a>"));
+  site_->Put("/part/ok.htm", TestPage("fine"));
+  struct Case {
+    std::string start, folder;
+    int status;
+    const char* err;  // in stderr with --quiet; null: stderr stays empty
+  };
+  const Case cases[] = {
+      {Url("/site/index.htm"), "all", kExitOk, nullptr},
+      {Url("/part/index.htm"), "part", kExitSomeFailed, "was not stored: HTTP 404"},
+      {Url("/nothing/index.htm"), "none", kExitFailed, "Failed: 0 stored"},
+  };
+  for (const Case& c : cases) {
+    Ran quiet = Tool({"mirror", c.start, temp_.Sub(c.folder), "--quiet"});
+    EXPECT_EQ(quiet.status, c.status) << c.start << "\n" << quiet.err;
+    EXPECT_EQ(quiet.out, "") << c.start;
+    if (c.err) {
+      EXPECT_NE(quiet.err.find(c.err), std::string::npos) << c.start << "\n" << quiet.err;
+    } else {
+      EXPECT_EQ(quiet.err, "") << c.start;
+    }
+  }
+  // The partial run's summary names what failed, and only on stderr.
+  Ran again = Tool({"mirror", Url("/part/index.htm"), temp_.Sub("part"), "--quiet"});
+  EXPECT_EQ(again.err.rfind("Finished: ", 0), 0u) << again.err;
+  EXPECT_NE(again.err.find(" 0 filtered, 1 failed ("), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find(Url("/part/gone.htm") + " was not stored: HTTP 404"), std::string::npos)
+      << again.err;
+}
+
 TEST_F(CliCommand, TheSummarySaysWhatWasFilteredAndWhatFailed) {
   std::string links = "<a href=\"a.htm\">a</a> <a href=\"../out.htm\">out</a> <a href=\"f.zip\">zip</a> "
                       "<a href=\"http://other.example/x.htm\">other</a>";

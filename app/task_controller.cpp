@@ -13,6 +13,7 @@
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/stored_page_scan.h"
+#include "engine/task_run.h"
 #include "engine/worker.h"
 #include "platform/files.h"
 #include "scheduler/scheduler.h"
@@ -37,22 +38,6 @@ std::string Format(const char* pattern, const char* text) {
 bool HasEmptyPath(std::string_view url) {
   const std::string_view rest = FromHostOn(url);
   return rest.find_first_of("/?#") == std::string_view::npos;
-}
-
-bool IsEndedBadly(int32_t state) {
-  switch (state) {
-    case kStateRunning:
-    case kStateSuspended:
-    case kStateStopRequested:
-    case kStateFinished:
-    case kStateWaiting:
-    case kStateDeleteRequested:
-    case kStateConnectionLost:
-    case kStateConnectionTimedOut:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // How a run ended, for its history entry: "finished: 12 stored, 3
@@ -187,7 +172,7 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
   if (services_.scheduler)
     services_.scheduler->ScheduleTask(
         task, origin == TaskOrigin::Loaded ? MissedStart::CatchUp : MissedStart::Skip);
-  task->state.store(kStateWaiting, std::memory_order_relaxed);
+  (void)ApplyRunEvent(task, RunEvent::Listed);
   return task;
 }
 
@@ -217,7 +202,7 @@ void TaskController::RunTask(Task* task) {
 }
 
 void TaskController::StartTask(Task* task) {
-  if (task->state.load(std::memory_order_relaxed) == kStateRunning) return;
+  if (!NextRunState(task->state.load(std::memory_order_relaxed), RunEvent::Start).allowed) return;
   // The threads of a stopped or suspended run still finish their files
   // on the record: the new run starts when the last of them has ended.
   if (ChainHasThreads(task)) {
@@ -268,32 +253,21 @@ void TaskController::StopTask(Task* task) {
   // it: it ends as stopped here, as a stopped run does when its last
   // thread ends (its end was logged when it was suspended).
   const bool over = task->state.load(std::memory_order_relaxed) == kStateSuspended && !ChainHasThreads(task);
-  task->ForEachInChain([](TaskWorker* w) {
-    w->fileQueue->SignalStop();
-    w->state.store(kStateStopRequested, std::memory_order_relaxed);
-  });
+  (void)ApplyRunEvent(task, RunEvent::Stop);
   if (!over) return;
   task->fileQueue->Clear();
   if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageStopped);
   if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
-void TaskController::SuspendTask(Task* task) {
-  task->ForEachInChain([](TaskWorker* w) {
-    w->fileQueue->SignalStop();
-    w->state.store(kStateSuspended, std::memory_order_relaxed);
-  });
-}
+void TaskController::SuspendTask(Task* task) { (void)ApplyRunEvent(task, RunEvent::Suspend); }
 
 void TaskController::DeleteTask(Task* task) {
   if (services_.settings) (void)Saved(services_.settings->RemoveTask(task->settings()));
   // A task whose threads have not all ended yet (also a suspended or
   // stopped one that is finishing its current file) goes when they have.
   if (task->state.load(std::memory_order_relaxed) == kStateRunning || ChainHasThreads(task)) {
-    task->ForEachInChain([](TaskWorker* w) {
-      w->fileQueue->SignalStop();
-      w->state.store(kStateDeleteRequested, std::memory_order_relaxed);
-    });
+    (void)ApplyRunEvent(task, RunEvent::Delete);
   } else {
     Free(task);
   }
@@ -320,8 +294,7 @@ void TaskController::ControlThread(Task* task, int workerIndex, bool start) {
   if (start) {
     AddWorker(task);
   } else if (TaskWorker* w = task->ChainAt(workerIndex)) {
-    w->endEvent->Set();
-    w->state.store(kStateStopRequested, std::memory_order_relaxed);
+    (void)ApplyRunEvent(w, RunEvent::SwitchedOff);
   }
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }
@@ -547,12 +520,14 @@ void TaskController::EndRun(Task* task) {
   // or not stored at all.
   task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
   task->linkFixes.Clear();
-  int32_t state = task->state.load(std::memory_order_relaxed);
+  // How the run ended, as its history says: a run still Running ran out
+  // of work and is finished; any other keeps the state it ended in.
+  const RunTransition ended = ApplyRunEvent(task, RunEvent::Ended);
+  const bool succeeded = ended.from == kStateRunning;
+  int32_t state = succeeded ? ended.to : ended.from;
   SYSTEMTIME localNow;
   if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};
-  if (state == kStateRunning) {
-    state = kStateFinished;
-    task->state.store(state, std::memory_order_relaxed);
+  if (succeeded) {
     task->EditSettings([this](TaskSettings& s, RunTexts&) { s.lastSuccessTime = clock_.NowUtc(); });
     Log(task, Format(log_text::kFinished, task->settings().startUrl) + LogTime(localNow));
   } else {
@@ -581,8 +556,7 @@ void TaskController::EndRun(Task* task) {
       if (FileTimeToSystemTime(LocalNowPlus(static_cast<uint64_t>(s.redialIntervalSec) * kSecondUnits), &due))
         task->timerEntryId = services_.scheduler->AddEntry(due, ScheduleKind::At, ScheduleReason::ReconnectRetry);
     }
-    state = kStateWaiting;
-    task->state.store(state, std::memory_order_relaxed);
+    state = ApplyRunEvent(task, RunEvent::Reconnect).to;
   }
 
   const bool listed = Listed(task);
@@ -597,12 +571,7 @@ void TaskController::EndRun(Task* task) {
     case kStateFinished: image = kImageFinished; break;
     case kStateWaiting: image = kImageWaiting; break;
     case kStateDeleteRequested: image = kImageStopped; break;
-    default:
-      if (IsEndedBadly(state)) {
-        image = kImageFailed;
-        task->state.store(kStateFinished, std::memory_order_relaxed);
-      }
-      break;
+    default: break;  // a failure (the task is Finished now), a lost connection or a time-out
   }
   if (listed && services_.ui) {
     services_.ui->TaskImageChanged(task, image);
@@ -644,12 +613,10 @@ void TaskController::OnDue(uint32_t id, int32_t reason) {
       // A due reconnection starts the task again, as a due start does.
       RunTask(task);
       break;
-    case ScheduleReason::ConnectionTimeLimit: {
-      const int32_t state = task->state.load(std::memory_order_relaxed);
-      if (state == kStateRunning || state == kStateSuspended) task->fileQueue->SignalStop();
+    case ScheduleReason::ConnectionTimeLimit:
+      (void)ApplyRunEvent(task, RunEvent::TimeLimit);
       if (services_.ui) services_.ui->RefreshCommandStates();
       break;
-    }
   }
 }
 

@@ -26,6 +26,7 @@ TaskWorker::TaskWorker(Task* head)
       workAvailable(head->workAvailable),
       stopRequested(head->stopRequested),
       endEvent(std::make_unique<Event>(EventReset::Manual)),
+      state(head->state.load(std::memory_order_relaxed)),
       session(head->session) {
   shared_ = head->Snapshot();
   shared_.settings.storageName[0] = '\0';

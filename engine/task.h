@@ -52,8 +52,8 @@ class TaskWorker {
  public:
   // A Task: its own head, with new lists, default settings and state Idle.
   TaskWorker();
-  // An extra record for `head`'s chain: a copy of its settings, its lists
-  // and events, and a new endEvent.  Not chained yet.
+  // An extra record for `head`'s chain: a copy of its settings and state,
+  // its lists and events, and a new endEvent.  Not chained yet.
   explicit TaskWorker(Task* head);
   ~TaskWorker();
   TaskWorker(const TaskWorker&) = delete;

@@ -18,6 +18,7 @@
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
+#include "engine/task_run.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -75,7 +76,7 @@ class WorkerRun {
   Outcome ProbeFailed(uint32_t status, bool overStart);
   Outcome FetchFailed(uint32_t status, bool overStart);
   Outcome Drop(uint32_t code);
-  Outcome EndRun(uint32_t code, int32_t state);
+  Outcome EndRun(uint32_t code, RunEvent how);
   bool IsStartItem() const;
   FilterReason WordFilterVerdict();
   void Filtered(FilterReason reason);
@@ -175,7 +176,7 @@ bool WorkerRun::Start() {
 
   if (s.connectIfOffline && !IsOnline()) ConnectDialUp();
   if (!IsOnline()) {
-    MarkTask(w_->task, kStateNoConnection);
+    (void)ApplyRunEvent(w_->task, RunEvent::Offline);
     return false;
   }
 
@@ -201,7 +202,7 @@ bool WorkerRun::Start() {
   if (session_ && !start_.host.empty()) startConnection_ = session_->Connect(endpoint);
   if (!startConnection_) {
     w_->task->NoteRunFailure(std::string(s.startUrl) + ": no connection could be made");
-    w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
+    (void)ApplyRunEvent(w_, RunEvent::ThreadCannotConnect);
     return false;
   }
   rec_.connection = startConnection_.get();
@@ -608,17 +609,17 @@ void WorkerRun::NoteRedirectedStart() {
 // This URL is dropped and the run goes on.
 WorkerRun::Outcome WorkerRun::Drop(uint32_t code) {
   rec_.failure = code;
-  if (IsStartItem()) return EndRun(code, kStateFailed);
+  if (IsStartItem()) return EndRun(code, RunEvent::Failed);
   if (!start_.Same(*item_)) other_.reset();  // a server that failed may not be one any more
   Finish(WM_TASK_DROPPED);
   return Outcome::Next;
 }
 
-// A failure that ends the run: the task is marked with `state` and the
-// reason is kept for the run's end line.
-WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, int32_t state) {
+// A failure that ends the run: the task is marked `how` and the reason is
+// kept for the run's end line.
+WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, RunEvent how) {
   w_->task->NoteRunFailure(RecordUrl(rec_) + ": " + FailureText(code), code);
-  MarkTask(w_->task, state);
+  (void)ApplyRunEvent(w_->task, how);
   return Outcome::EndThread;
 }
 
@@ -627,11 +628,11 @@ WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
   if (overStart && cannotConnect) {
     // No request of the run was answered by the start host: the run could
     // not connect, whichever thread found out.
-    if (!w_->task->startAnswered.load()) return EndRun(status, kStateConnectFailed);
+    if (!w_->task->startAnswered.load()) return EndRun(status, RunEvent::CannotConnect);
     // Others have connected: only this record ends, its URL is lost.
     rec_.failure = status;
     Finish(WM_TASK_DROPPED);
-    w_->state.store(kStateConnectFailed, std::memory_order_relaxed);
+    (void)ApplyRunEvent(w_, RunEvent::ThreadCannotConnect);
     return Outcome::EndThread;
   }
   // An HTTP status, or any failure of another server: this URL's alone.
@@ -643,29 +644,29 @@ WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
 // any failure of another server drop the URL; a file held open elsewhere,
 // an abandoned download and the start connection's failures end the run.
 WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
-  if (status == kInternetTimeout && overStart) return EndRun(status, kStateConnectionTimedOut);
-  if (IsConnectionLoss(status) && overStart) return EndRun(status, kStateConnectionLost);
-  if (status == kFetchAbandoned) return EndRun(status, kStateFailed);
+  if (status == kInternetTimeout && overStart) return EndRun(status, RunEvent::TimedOut);
+  if (IsConnectionLoss(status) && overStart) return EndRun(status, RunEvent::ConnectionLost);
+  if (status == kFetchAbandoned) return EndRun(status, RunEvent::Failed);
   if (status == kFetchBesideBusy) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is held by another program: the run ends.
-    if (IsLocalFile(rec_.localPath)) return EndRun(status, kStateFailed);
+    if (IsLocalFile(rec_.localPath)) return EndRun(status, RunEvent::Failed);
     return Drop(status);
   }
   if (status <= 600 || !overStart) return Drop(status);
-  return EndRun(status, kStateFailed);
+  return EndRun(status, RunEvent::Failed);
 }
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
 bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
   // Running is set before the thread exists: a thread that fails at once
   // marks how the run ended, and that mark must not be overwritten.
-  const int32_t before = worker->state.load(std::memory_order_relaxed);
-  if (markRunning) worker->state.store(kStateRunning, std::memory_order_relaxed);
+  RunTransition running;
+  if (markRunning) running = ApplyRunEvent(worker, RunEvent::ThreadStarted);
   worker->thread = std::make_unique<Thread>();
   if (!worker->thread->Start([worker] { WorkerMain(worker); }, priority)) {
     worker->thread.reset();
-    if (markRunning) worker->state.store(before, std::memory_order_relaxed);
+    UndoRunEvent(worker, running);
     return false;
   }
   worker->threadId.store(worker->thread->Id());
@@ -696,19 +697,11 @@ TaskWorker* AddWorker(Task* task) {
   if (task->ChainLength() >= kMaxThreads) return nullptr;
   auto* worker = new (std::nothrow) TaskWorker(task);
   if (!worker) return nullptr;
-  worker->state.store(task->state.load(std::memory_order_relaxed), std::memory_order_relaxed);
   worker->scheduleEntryId = task->scheduleEntryId;
   worker->timerEntryId = task->timerEntryId;
   task->AppendToChain(worker);
   if (!StartThreadFor(worker, worker->settings().threadPriority)) return nullptr;
   return worker;
-}
-
-void MarkTask(Task* task, int32_t state) {
-  task->ForEachInChain([state](TaskWorker* w) {
-    w->fileQueue->SignalStop();
-    w->state.store(state, std::memory_order_relaxed);
-  });
 }
 
 }  // namespace ov

@@ -51,8 +51,4 @@ bool RestartHeadThread(Task* task);
 // the chain without a thread.
 TaskWorker* AddWorker(Task* task);
 
-// Stops every thread of the task and gives every record of the chain
-// `state`: how the run ended.
-void MarkTask(Task* task, int32_t state);
-
 }  // namespace ov

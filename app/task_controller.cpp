@@ -348,12 +348,15 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
     case WM_TASK_UNCHANGED:
     case WM_TASK_FILTERED:
     case WM_TASK_DROPPED: {
-      // The record is ours; freeing it after the handling ends the item.
+      // The record is ours.
       ReportRecord rec = TakeReportRecord(lParam);
       if (!rec || !rec->task) return 1;
       if (message == WM_TASK_CONNECTED) OnConnected(*rec);
       if (message == WM_TASK_PROGRESS) OnProgress(*rec);
-      if (IsFinalReport(message)) OnResult(message, *rec);
+      if (IsFinalReport(message)) {
+        OnResult(message, *rec);
+        EndItemFlight(rec->task, rec->path);
+      }
       return 1;
     }
     case WM_TASK_WORKER_ENDED:

@@ -45,9 +45,6 @@ struct FetchRecord {
   uint64_t byteLimit = 0;               // a fetch stops past this many bytes of the file; 0 = none
   UrlScheme scheme = UrlScheme::Http;   // how the current URL is fetched
   uint16_t port = 0;                    // 0: the scheme's default
-  // Set in a report's copy when it is the item's last report: freeing the
-  // copy ends the item's flight (UrlList::FinishWork).
-  bool finishesItem = false;
   // Set by the thread once the current URL's fetch has written its local
   // file in this run.
   bool fetched = false;

@@ -16,31 +16,23 @@ bool IsFinalReport(uint32_t message) {
          message == WM_TASK_DROPPED;
 }
 
-void ReportRecordDeleter::operator()(FetchRecord* record) const {
-  if (record && record->finishesItem && record->task) record->task->fileQueue->FinishWork(record->path);
-  delete record;
-}
-
 bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs) {
-  FetchRecord* copy = new (std::nothrow) FetchRecord(record);
-  if (!copy) {
-    // Without a copy there is no report; the item's flight still ends.
-    if (IsFinalReport(message) && record.task) record.task->fileQueue->FinishWork(record.path);
-    return true;
-  }
-  copy->finishesItem = IsFinalReport(message);
-  if (!record.window) {
-    ReportRecord dropped(copy);
+  ReportRecord copy(new (std::nothrow) FetchRecord(record));
+  // Without a copy, or a window, there is no report; the item's flight
+  // still ends.
+  if (!copy || !record.window) {
+    if (IsFinalReport(message)) EndItemFlight(record.task, record.path);
     return true;
   }
   intptr_t answer = 1;
   const SendStatus status =
-      record.window->Send(message, record.threadId, reinterpret_cast<intptr_t>(copy), timeoutMs, &answer);
+      record.window->Send(message, record.threadId, reinterpret_cast<intptr_t>(copy.get()), timeoutMs, &answer);
   if (status == SendStatus::Failed) {
     // Never delivered: the copy is still ours.
-    ReportRecord dropped(copy);
+    if (IsFinalReport(message)) EndItemFlight(record.task, record.path);
     return true;
   }
+  (void)copy.release();  // the receiver's now
   if (status == SendStatus::Delivered && answer == 0)
     return !(message == WM_TASK_REQUEST || message == WM_TASK_PROGRESS);
   return true;
@@ -53,5 +45,15 @@ void ReportWorkerEnded(MessageTarget* window, uint32_t threadId, TaskWorker* wor
 }
 
 ReportRecord TakeReportRecord(intptr_t lParam) { return ReportRecord(reinterpret_cast<FetchRecord*>(lParam)); }
+
+void EndItemFlight(TaskWorker* task, std::string_view path) {
+  if (task) task->fileQueue->FinishWork(path);
+}
+
+void DropReport(uint32_t message, intptr_t lParam) {
+  if (!IsRecordReport(message)) return;
+  const ReportRecord record = TakeReportRecord(lParam);
+  if (record && IsFinalReport(message)) EndItemFlight(record->task, record->path);
+}
 
 }  // namespace ov

@@ -1,15 +1,25 @@
 // The report protocol between download threads and the window.
 //
-// A report is a synchronous send with a time-out of 5000 ms; wParam is the
-// sending thread's id.  For every message but WM_TASK_WORKER_ENDED, lParam
-// is a heap copy of the thread's FetchRecord that the receiver owns: it
-// takes it with TakeReportRecord and frees it, also when it handles the
-// report after the send has timed out, so it never reads a record the
-// thread has reused.  WM_TASK_WORKER_ENDED carries the TaskWorker itself.
+// A report is a synchronous send that waits for the receiver at most the
+// time-out it is given (the thread's WorkerEnvironment::reportTimeoutMs,
+// kReportTimeoutMs unless the program sets another); wParam is the sending
+// thread's id.  For every message but WM_TASK_WORKER_ENDED, lParam is a
+// heap copy of the thread's FetchRecord that the receiver owns: it takes it
+// with TakeReportRecord and frees it, also when it handles the report after
+// the send has timed out, so it never reads a record the thread has reused.
+// WM_TASK_WORKER_ENDED carries the TaskWorker itself.
+//
+// An item taken from the file queue for work is in flight until its last
+// report (IsFinalReport) has been handled, so the run cannot end while the
+// receiver still works on that report (scanning its page may queue new
+// links).  EndItemFlight ends it, once for each item: the receiver when it
+// has handled the item's last report, the sender when that report could
+// not be delivered, the thread when it ends with an item it did not report.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "engine/fetch_record.h"
 
@@ -41,16 +51,18 @@ void ReportWorkerEnded(MessageTarget* window, uint32_t threadId, TaskWorker* wor
 // The last report of an item: stored, unchanged, filtered or dropped.
 bool IsFinalReport(uint32_t message);
 
-// A report's record copy as its receiver holds it.  Freeing the copy of an
-// item's last report ends the item's flight in its task's file queue, so a
-// run cannot end while the receiver still works on that report (scanning
-// the page may queue new links).
-struct ReportRecordDeleter {
-  void operator()(FetchRecord* record) const;
-};
-using ReportRecord = std::unique_ptr<FetchRecord, ReportRecordDeleter>;
+// A report's record copy as its receiver holds it.
+using ReportRecord = std::unique_ptr<FetchRecord>;
 
 // Receiver side: takes ownership of the record copy of a report.
 ReportRecord TakeReportRecord(intptr_t lParam);
+
+// Ends the flight of the item at `path` in `task`'s file queue (see the top
+// of this file).  Nothing without a task.
+void EndItemFlight(TaskWorker* task, std::string_view path);
+
+// Receiver side: a record report that is not handled (the receiver is
+// closing) is freed, and ends its item's flight when it is the item's last.
+void DropReport(uint32_t message, intptr_t lParam);
 
 }  // namespace ov

@@ -228,7 +228,7 @@ void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, s
   }
   Report(message, rec_, g_environment.reportTimeoutMs);
   rec_.storedWork.reset();
-  itemInFlight_ = false;  // the report's record ends the flight when handled
+  itemInFlight_ = false;  // its receiver ends the flight once it has handled the report
 }
 
 // A thread that has stored a URL, or keeps it as it was, takes up its next
@@ -258,7 +258,7 @@ void WorkerRun::TakeNextAhead() {
 
 void WorkerRun::DropItem() {
   w_->fileQueue->Settle(&hold_, false, 0);
-  if (itemInFlight_) w_->fileQueue->FinishWork(item_ ? item_->path : rec_.path);
+  if (itemInFlight_) EndItemFlight(w_->task, item_ ? item_->path : std::string_view(rec_.path));
   itemInFlight_ = false;
 }
 

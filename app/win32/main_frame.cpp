@@ -219,9 +219,7 @@ void MainFrame::OnDestroy() {
   // ends their items.
   if (target_) {
     if (control_) DeliverReports();
-    target_->Close([](uint32_t message, uintptr_t, intptr_t lParam) {
-      if (IsRecordReport(message)) (void)TakeReportRecord(lParam);
-    });
+    target_->Close([](uint32_t message, uintptr_t, intptr_t lParam) { DropReport(message, lParam); });
   }
   // The views let go of the lists before any task can go.
   progress_.BindTaskViews(nullptr, nullptr, nullptr);

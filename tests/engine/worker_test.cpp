@@ -74,8 +74,11 @@ class TestWindow : public MessageHandler {
       if (++progress == zeroOnProgress) return 0;
     }
     if (IsFinalReport(message)) {
-      std::lock_guard<std::mutex> g(lock);
-      lastFinalHandledAt = std::chrono::steady_clock::now();
+      {
+        std::lock_guard<std::mutex> g(lock);
+        lastFinalHandledAt = std::chrono::steady_clock::now();
+      }
+      EndItemFlight(rec->task, rec->path);
     }
     return 1;
   }

@@ -14,8 +14,9 @@
 
 #include "app/browser_launcher.h"
 #include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_file_classes.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -59,16 +60,16 @@ std::map<std::string, std::string> ReadRecord(const std::string& path) {
 // A stand-in browser serving one DDE service until the object goes.
 class DdeBrowser {
  public:
-  DdeBrowser(const testing::ScratchFolder& folder, const std::string& service)
-      : record_(folder.File(service + ".request")) {
+  DdeBrowser(const testing::TempFolder& folder, const std::string& service)
+      : record_(folder.Sub(service + ".request")) {
     static int count = 0;
     const std::string stop =
         "ov-dde-stub-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
     stop_ = CreateEventA(nullptr, TRUE, FALSE, stop.c_str());
-    const std::string ready = folder.File(service + ".ready");
+    const std::string ready = folder.Sub(service + ".ready");
     started_ = stop_ &&
                process_.Start({StubPath(), "--serve", service, record_, ready, stop},
-                              folder.File(service + ".out")) &&
+                              folder.Sub(service + ".out")) &&
                WaitForFile(ready);
   }
   ~DdeBrowser() {
@@ -107,15 +108,15 @@ class LauncherAgainstBrowsers : public ::testing::Test {
   // A copy of the stub at `name` in the scratch folder: a viewer that
   // records how it was started.
   std::string InstallViewer(const std::string& name) {
-    const std::string path = folder_.File(name);
+    const std::string path = folder_.Sub(name);
     const size_t cut = path.rfind('\\');
     CreateDirectoryA(path.substr(0, cut).c_str(), nullptr);
     EXPECT_TRUE(CopyFileA(StubPath().c_str(), path.c_str(), FALSE)) << path;
     return path;
   }
-  std::string ViewerRecord() const { return folder_.File("viewer.start"); }
+  std::string ViewerRecord() const { return folder_.Sub("viewer.start"); }
 
-  testing::ScratchFolder folder_;
+  testing::TempFolder folder_;
 
  private:
   std::unique_ptr<testing::ScratchFileClasses> classes_;
@@ -171,7 +172,7 @@ TEST_F(LauncherAgainstBrowsers, TheServicesAreAskedInTheViewersOrder) {
   const std::string viewer = InstallViewer("netscape\\netscape.exe");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ScratchFolder folder;
+    testing::TempFolder folder;
     RegisterClass(".htm", c.netscapeViewer ? "\"" + viewer + "\" \"%1\"" : "");
     std::unique_ptr<DdeBrowser> iexplore, netscape;
     if (c.iexploreRuns) iexplore = std::make_unique<DdeBrowser>(folder, "IEXPLORE");
@@ -244,8 +245,8 @@ TEST_F(LauncherAgainstBrowsers, ATargetTooLongForARequestGoesToTheViewer) {
 TEST_F(LauncherAgainstBrowsers, WithNeitherTheShellOpensTheTarget) {
   const std::string viewer = InstallViewer("page viewer\\viewer.exe");
   testing::ScopedEnv record("OV_STUB_RECORD", ViewerRecord().c_str());
-  const std::string page = folder_.File("saved, page.ovpage");
-  ASSERT_TRUE(testing::WriteWholeFile(page, "<p>page</p>"));
+  const std::string page = folder_.Sub("saved, page.ovpage");
+  ASSERT_TRUE(testing::WriteTextFile(page, "<p>page</p>"));
   {
     BrowserLauncher launcher;
     EXPECT_EQ(launcher.Open(page.c_str()), BrowserLauncher::kNoBrowser);

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/scoped_env.h"
 
 namespace ov {
 namespace {

@@ -22,7 +22,6 @@
 #include "scheduler/scheduler.h"
 #include "tasks/settings_file.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/scratch_folder.h"
 #include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
@@ -106,7 +105,7 @@ class ControllerTest : public ::testing::Test {
     SetWorkerEnvironment(env);
     SettingsFileOptions options;
     options.exportFolder = scratch_.path();
-    settings_ = std::make_unique<SettingsFile>(scratch_.File("storage.cfg").c_str(), options);
+    settings_ = std::make_unique<SettingsFile>(scratch_.Sub("storage.cfg").c_str(), options);
     ASSERT_TRUE(settings_->IsOpen());
     pump_ = std::make_unique<MessagePump>(&forward_);
     scheduler_ = std::make_unique<Scheduler>(clock_);
@@ -136,7 +135,7 @@ class ControllerTest : public ::testing::Test {
 
   std::string Url(const std::string& path) { return site_->Origin(TestPort::Http) + path; }
   std::string Local(const std::string& rel) {
-    std::string p = store_.path() + kPathSeparatorText + rel;
+    std::string p = store_.path() + rel;
     for (char& c : p)
       if (c == '/') c = kPathSeparator;
     return p;
@@ -180,7 +179,7 @@ class ControllerTest : public ::testing::Test {
     task->EditSettings([&](TaskSettings& s, RunTexts&) {
       CopyField(s.startUrl, Url("/site/index.htm"));
       CopyField(s.topUrl, Url("/site/"));
-      CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+      CopyField(s.storeFolder, store_.path());
       s.scheduleFlags = schedule;
       s.threadCount = threads;
     });
@@ -203,7 +202,7 @@ class ControllerTest : public ::testing::Test {
 
   int siteFlags_ = TestSite::kPlain;  // set before SetUp for an HTTPS port too
   size_t indexSize_ = 0;
-  testing::ScratchFolder scratch_;
+  testing::TempFolder scratch_;
   testing::TempFolder store_;
   testing::FakeClock clock_{60};
   std::unique_ptr<TestSite> site_;
@@ -528,7 +527,7 @@ TEST_F(ControllerTest, ARunThatNeverConnectsFailsEveryTimeAndSaysWhy) {
   made->EditSettings([&](TaskSettings& s, RunTexts&) {
     CopyField(s.startUrl, start);
     CopyField(s.topUrl, "http://127.0.0.1:1/site/");
-    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    CopyField(s.storeFolder, store_.path());
     s.scheduleFlags = 0;
     s.threadCount = 4;
   });
@@ -625,7 +624,7 @@ TEST_F(ControllerTest, ATopUrlThatNamesAFolderEndsWithASlash) {
   made->EditSettings([&](TaskSettings& s, RunTexts&) {
     CopyField(s.startUrl, Url("/site/index.htm"));
     CopyField(s.topUrl, Url("/site"));
-    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    CopyField(s.storeFolder, store_.path());
     s.scheduleFlags = 0;
     s.threadCount = 1;
   });
@@ -678,7 +677,7 @@ TEST_F(SecureControllerTest, AStartUrlThatRedirectsToHttpsOnAnotherNamePutsThatI
   made->EditSettings([&](TaskSettings& s, RunTexts&) {
     CopyField(s.startUrl, Url("/site/"));
     CopyField(s.topUrl, Url("/site/"));
-    CopyField(s.storeFolder, store_.path() + kPathSeparatorText);
+    CopyField(s.storeFolder, store_.path());
     s.scheduleFlags = 0;
     s.threadCount = 2;
   });
@@ -751,7 +750,7 @@ TEST_F(ControllerTest, SaveThatFailsIsToldToTheFrontEnd) {
   Task* task = AddTask();
   ASSERT_NE(task, nullptr);
   EXPECT_TRUE(ui_.notSaved.empty());
-  const std::string blocker = scratch_.File("storage.cfg.new");
+  const std::string blocker = scratch_.Sub("storage.cfg.new");
   std::filesystem::create_directory(blocker);
   EXPECT_FALSE(Locked([&] { return control_->SaveAll(); }));
   ASSERT_EQ(ui_.notSaved.size(), 1u);
@@ -765,7 +764,7 @@ TEST_F(ControllerTest, SaveThatFailsIsToldToTheFrontEnd) {
   EXPECT_EQ(ui_.notSaved.size(), 2u);
   std::vector<TaskSettings> mission;
   settings_.reset();
-  EXPECT_EQ(SettingsFile(scratch_.File("storage.cfg").c_str()).LoadMission(&mission), 2);
+  EXPECT_EQ(SettingsFile(scratch_.Sub("storage.cfg").c_str()).LoadMission(&mission), 2);
 }
 
 }  // namespace

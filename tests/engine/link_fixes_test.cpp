@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/page_folder.h"
 #include "tests/support/separators.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // the end: in HTML, in CSS, from a page one folder down, with the fragment
 // kept; other links and pages stay byte for byte.
 TEST(LinkFixes, ApplyMendsTheLinksToMovedAndPointedNames) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string store = dir.path();
   const std::string index =
       dir.Write("index.htm", "<a href=\"x.htm#top\">x</a> <img src='y.htm'> <a href=\"z.htm\">z</a> <a href=gone.htm>");
@@ -32,11 +32,11 @@ TEST(LinkFixes, ApplyMendsTheLinksToMovedAndPointedNames) {
   fixes.Moved(store + "a%20b.htm", store + "a%20b.htm.png");
   fixes.Pointed(store + "gone.htm", "http://h/gone.htm");
   EXPECT_EQ(fixes.Apply(store, true), 3);
-  EXPECT_EQ(PageFolder::Read(index), "<a href=\"x.htm.png#top\">x</a> <img src='" + Sep("img/y.gif") +
-                                         "'> <a href=\"z.htm\">z</a> <a href=http://h/gone.htm>");
-  EXPECT_EQ(PageFolder::Read(css), "p{background:url(\"a%2520b.htm.png\")}");
+  EXPECT_EQ(testing::ReadTextFile(index), "<a href=\"x.htm.png#top\">x</a> <img src='" + Sep("img/y.gif") +
+                                              "'> <a href=\"z.htm\">z</a> <a href=http://h/gone.htm>");
+  EXPECT_EQ(testing::ReadTextFile(css), "p{background:url(\"a%2520b.htm.png\")}");
   // One folder down: sub/x.htm is another file; ../x.htm is the moved one.
-  EXPECT_EQ(PageFolder::Read(page), "<a href=\"x.htm\"><a href=\"" + Sep("../x.htm.png") + "\">");
+  EXPECT_EQ(testing::ReadTextFile(page), "<a href=\"x.htm\"><a href=\"" + Sep("../x.htm.png") + "\">");
 
   // Nothing fixed: nothing read or written.
   LinkFixes none;
@@ -84,7 +84,7 @@ TEST(LinkFixes, LinkTargetResolvesRelativeLinksOnly) {
 // backslashes, percent-encoded, or ending in a dot part that names a
 // folder.  Each is mended; a link to another file of the same name is not.
 TEST(LinkFixes, ApplyMendsEverySpellingOfAFixedName) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string store = dir.path();
   std::filesystem::create_directories(store + "sub");
   struct Case {
@@ -109,7 +109,7 @@ TEST(LinkFixes, ApplyMendsEverySpellingOfAFixedName) {
     fixes.Moved(store + "x.htm", store + "x.htm.png");
     fixes.Pointed(store + "sub", "http://h/sub");
     fixes.Apply(store, true);
-    EXPECT_EQ(PageFolder::Read(page), "<a href=\"" + c.mended + "\">");
+    EXPECT_EQ(testing::ReadTextFile(page), "<a href=\"" + c.mended + "\">");
   }
 }
 
@@ -117,7 +117,7 @@ TEST(LinkFixes, ApplyMendsEverySpellingOfAFixedName) {
 // was fixed.  The notes here name targets the page does not hold, to show
 // which pages Apply reads at all.
 TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string store = dir.path();
   const std::string text = "<a href=\"x.htm\">";
   const std::string page = dir.Write("a.htm", text);
@@ -144,7 +144,7 @@ TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
     fixes.PageWritten(page, PageSyntax::Html, std::move(targets));
     fixes.Moved(store + "x.htm", store + "x.htm.png");
     EXPECT_EQ(fixes.Apply(store, c.applyBrowserLinks), c.read ? 1 : 0);
-    EXPECT_EQ(PageFolder::Read(page), c.read ? "<a href=\"x.htm.png\">" : text);
+    EXPECT_EQ(testing::ReadTextFile(page), c.read ? "<a href=\"x.htm.png\">" : text);
   }
 
   // A noted page that moves to another folder is read whatever it was
@@ -168,7 +168,7 @@ TEST(LinkFixes, ApplyReadsOnlyPagesThatLinkAFixedName) {
 // notes of one page follow those of another: a page noted with a link is
 // read (and mended) when the file that link names moves.
 TEST(LinkFixes, NotedTargetsAreTheLinkTargets) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string store = dir.path();
   std::filesystem::create_directories(store + Sep("sub/a"));
   const char* links[] = {"x.htm", "../x.htm#top", "./a/./b/../c.htm", "a//b.htm", "a\\b.htm", "x%2Ey.htm"};
@@ -187,7 +187,7 @@ TEST(LinkFixes, NotedTargetsAreTheLinkTargets) {
       fixes.PageWritten(page, PageSyntax::Html, std::move(targets));
       fixes.Pointed(target, "http://h/moved");
       EXPECT_EQ(fixes.Apply(store, browserLinks), 1);
-      EXPECT_NE(PageFolder::Read(page), text);
+      EXPECT_NE(testing::ReadTextFile(page), text);
     }
   }
 }

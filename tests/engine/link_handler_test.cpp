@@ -11,7 +11,7 @@
 #include "common/text_helpers.h"
 #include "tasks/task_settings.h"
 #include "tests/support/separators.h"
-#include "tests/support/page_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -502,7 +502,7 @@ TEST(OnLink, HostileLinksNeverLeaveTheStoreFolder) {
       "p.asp?" + std::string(240, '/'),
       std::string(250, 'a') + ".htm",
   };
-  PageFolder dir;
+  testing::TempFolder dir;
   size_t named = 0;
   for (const std::string& link : hostile) {
     Crawl run;

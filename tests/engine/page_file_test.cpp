@@ -9,13 +9,13 @@
 
 #include "engine/local_name.h"
 #include "platform/files.h"
-#include "tests/support/page_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
 
 TEST(PageFile, ReadsWholeUpToTheLimit) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string bytes("a\0b<c>\r\n", 8);
   const std::string file = dir.Write("p.htm", bytes);
   std::string out;
@@ -34,7 +34,7 @@ TEST(PageFile, ReadsWholeUpToTheLimit) {
 // A file opened for a look at its date is read from that open, as from
 // its name; a file that ends before the size its open gave is no page.
 TEST(PageFile, ReadsAnOpenFileAsFromItsName) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string bytes("a\0b<c>\r\n", 8);
   const struct {
     const char* name;
@@ -76,20 +76,20 @@ TEST(PageFile, ReadsAnOpenFileAsFromItsName) {
 }
 
 TEST(PageFile, WritesThePiecesAnew) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string file = dir.Write("p.htm", "a much longer old content");
   ASSERT_TRUE(WritePageFile(file, {"<a>", "", std::string_view("x\0y", 3)}));
-  EXPECT_EQ(PageFolder::Read(file), std::string("<a>x\0y", 6));
+  EXPECT_EQ(testing::ReadTextFile(file), std::string("<a>x\0y", 6));
   EXPECT_FALSE(WritePageFile(dir.path() + "missing" + std::string(1, dir.path().back()) + "p.htm", {"x"}));
 }
 
 TEST(PageFile, AWriteThatFailsLeavesThePageAsItWas) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string file = dir.Write("p.htm", "<html>as stored</html>");
   // The file beside the page cannot be made: a folder has its name.
   ASSERT_EQ(CreateFolder((file + "{w}").c_str()), FolderResult::Created);
   EXPECT_FALSE(WritePageFile(file, {"<html>rewritten</html>"}));
-  EXPECT_EQ(PageFolder::Read(file), "<html>as stored</html>");
+  EXPECT_EQ(testing::ReadTextFile(file), "<html>as stored</html>");
 }
 
 // A page fetched beside its name takes it once, with its links written
@@ -115,7 +115,7 @@ TEST(PageFile, AHeldPageTakesItsNameOnceRewrittenOrAsFetched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PageFolder dir;
+    testing::TempFolder dir;
     const std::string page = dir.path() + "p.htm";
     const std::string held = PartialName(page);
     ASSERT_EQ(dir.Write("p.htm{p}", fetched), held);
@@ -133,14 +133,14 @@ TEST(PageFile, AHeldPageTakesItsNameOnceRewrittenOrAsFetched) {
     if (c.result == HeldPageResult::Lost) {
       EXPECT_FALSE(IsLocalFile(page.c_str()));
     } else {
-      EXPECT_EQ(PageFolder::Read(page), expected);
+      EXPECT_EQ(testing::ReadTextFile(page), expected);
     }
   }
   // A held page that is not there leaves the old copy alone.
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string page = dir.Write("p.htm", "<old>");
   EXPECT_EQ(NameHeldPage(PartialName(page).c_str(), page.c_str(), nullptr), HeldPageResult::Lost);
-  EXPECT_EQ(PageFolder::Read(page), "<old>");
+  EXPECT_EQ(testing::ReadTextFile(page), "<old>");
 }
 
 }  // namespace

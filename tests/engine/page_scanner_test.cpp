@@ -7,8 +7,8 @@
 
 #include "platform/files.h"
 #include "platform/time_types.h"
-#include "tests/support/page_folder.h"
 #include "tests/support/separators.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -228,16 +228,16 @@ TEST(PageScanner, ComputesThePageUrlFromTheTopUrl) {
 }
 
 TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
-  PageFolder dir;
+  testing::TempFolder dir;
   const std::string file = dir.Write("a.htm", "<a href=\"x.htm\">x</a>");
   Recorder r;
   r.replacement = "y.htm";
   ASSERT_EQ(r.Parse("/dir/a.htm", file), ScanResult::Ok);
   r.WalkLinks(nullptr);
   ASSERT_TRUE(r.WriteBack());
-  EXPECT_EQ(PageFolder::Read(file), "<a href=\"y.htm\">x</a>");
+  EXPECT_EQ(testing::ReadTextFile(file), "<a href=\"y.htm\">x</a>");
   ASSERT_TRUE(r.WriteBack(dir.path() + "copy.htm"));
-  EXPECT_EQ(PageFolder::Read(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
+  EXPECT_EQ(testing::ReadTextFile(dir.path() + "copy.htm"), "<a href=\"y.htm\">x</a>");
   EXPECT_FALSE(r.WriteBack(dir.path() + "no" + Sep("/") + "such.htm"));
 
   // Pages of any size come out whole, each link in its place.
@@ -250,7 +250,7 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
     ASSERT_EQ(big.Parse("/dir/big.htm", path), ScanResult::Ok);
     big.WalkLinks(nullptr);
     ASSERT_TRUE(big.WriteBack());
-    EXPECT_TRUE(PageFolder::Read(path) ==
+    EXPECT_TRUE(testing::ReadTextFile(path) ==
                 "<a href=\"it's.htm\">" + body + "<img src='it&#39;s.htm'>" + body + "<a href=\"it's.htm\">")
         << filler;
   }
@@ -259,17 +259,17 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   Recorder missing;
   EXPECT_EQ(missing.Parse("/dir/b.htm", dir.path() + "b.htm"), ScanResult::NotOpened);
   EXPECT_FALSE(missing.WriteBack());
-  EXPECT_EQ(PageFolder::Read(dir.path() + "b.htm"), "<missing>");
+  EXPECT_EQ(testing::ReadTextFile(dir.path() + "b.htm"), "<missing>");
 }
 
 // A page of an earlier run, its links rewritten already, is not written
 // again: its date stays, and its links are still followed.
 TEST(ScanPage, APageWhoseLinksNeedNoChangeKeepsItsFileAndDate) {
-  PageFolder dir;
+  testing::TempFolder dir;
   Task task;
   const std::string file = dir.Write("a.htm", "<a href=\"http://h/dir/x.htm\">");
   ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false), ScanResult::Ok);
-  const std::string rewritten = PageFolder::Read(file);
+  const std::string rewritten = testing::ReadTextFile(file);
   ASSERT_EQ(rewritten, "<a href=\"x.htm\">");
 
   FILETIME dated;
@@ -282,7 +282,7 @@ TEST(ScanPage, APageWhoseLinksNeedNoChangeKeepsItsFileAndDate) {
   Task again;
   ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &again, false), ScanResult::Ok);
   EXPECT_EQ(again.fileQueue->Count(), 1);
-  EXPECT_EQ(PageFolder::Read(file), rewritten);
+  EXPECT_EQ(testing::ReadTextFile(file), rewritten);
   LocalFile f;
   FILETIME now;
   ASSERT_TRUE(f.OpenForReading(file.c_str()));
@@ -291,18 +291,18 @@ TEST(ScanPage, APageWhoseLinksNeedNoChangeKeepsItsFileAndDate) {
 }
 
 TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {
-  PageFolder dir;
+  testing::TempFolder dir;
   Task task;
   const std::string page = "<a href=\"http://h/dir/x.htm\">";
   const std::string file = dir.Write("a.htm", page);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size() - 1),
             ScanResult::TooLarge);
-  EXPECT_EQ(PageFolder::Read(file), page);
+  EXPECT_EQ(testing::ReadTextFile(file), page);
   EXPECT_EQ(task.fileQueue->Count(), 0);
 
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size()),
             ScanResult::Ok);
-  EXPECT_EQ(PageFolder::Read(file), "<a href=\"x.htm\">");
+  EXPECT_EQ(testing::ReadTextFile(file), "<a href=\"x.htm\">");
   EXPECT_EQ(task.fileQueue->Count(), 1);
   EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/b.htm", dir.path() + "b.htm", &task, false),
             ScanResult::NotOpened);

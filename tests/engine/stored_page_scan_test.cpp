@@ -9,8 +9,8 @@
 #include "engine/browser_name.h"
 #include "engine/report.h"
 #include "platform/files.h"
-#include "tests/support/page_folder.h"
 #include "tests/support/separators.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -121,7 +121,7 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
   for (const Case& c : cases) {
     for (const Fixes when : {Fixes::None, Fixes::AfterScan, Fixes::BeforeScan, Fixes::Changed}) {
       SCOPED_TRACE(std::string(c.name) + ", fixes " + std::to_string(static_cast<int>(when)));
-      PageFolder dir;
+      testing::TempFolder dir;
       const std::string& store = dir.path();
       const std::string serialFile = dir.Write("serial.htm", c.page);
       const std::string splitFile = dir.Write("a.htm", c.page);
@@ -150,7 +150,7 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
       EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &split));
 
       // serial.htm and a.htm stand side by side, so their links read alike.
-      EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
+      EXPECT_EQ(testing::ReadTextFile(splitFile), testing::ReadTextFile(serialFile));
       EXPECT_EQ(Listed(split.fileQueue), Listed(serial.fileQueue));
       EXPECT_EQ(Listed(split.filteredList), Listed(serial.filteredList));
 
@@ -161,7 +161,7 @@ TEST(StoredPageScan, ListsAndWritesAsOneScanOnTheReceiver) {
         task->linkFixes.Moved(store + "moved.png", store + "moved2.png");
       }
       EXPECT_EQ(serial.linkFixes.Apply(store, false), split.linkFixes.Apply(store, false));
-      EXPECT_EQ(PageFolder::Read(splitFile), PageFolder::Read(serialFile));
+      EXPECT_EQ(testing::ReadTextFile(splitFile), testing::ReadTextFile(serialFile));
     }
   }
 }
@@ -205,7 +205,7 @@ TEST(StoredPageScan, ScansWhatEachLastReportCallsFor) {
 // answer proves misnamed and scans it under its new name; the receiver
 // learns the move from the record.
 TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
-  PageFolder dir;
+  testing::TempFolder dir;
   Task task;
   Configure(&task, dir.path(), kFilterRangePictures | kFilterBrowserNames);
   const std::string file = dir.Write("list.php", "<a href=\"sub/x.htm\"></a>");
@@ -214,7 +214,7 @@ TEST(StoredPageScan, RenamesAStoredFileToFitItsAnswerBeforeTheScan) {
   ASSERT_TRUE(rec.storedWork);
   EXPECT_EQ(rec.storedWork->renamedTo, file + ".htm");
   EXPECT_FALSE(LocalPathExists(file.c_str()));
-  EXPECT_EQ(PageFolder::Read(file + ".htm"), "<a href=\"" + BrowserLink(Sep("sub/x.htm")) + "\"></a>");
+  EXPECT_EQ(testing::ReadTextFile(file + ".htm"), "<a href=\"" + BrowserLink(Sep("sub/x.htm")) + "\"></a>");
   EXPECT_TRUE(ListStoredLinks(rec.storedWork.get(), &task));
   ASSERT_EQ(task.fileQueue->Count(), 1);
   EXPECT_STREQ(task.fileQueue->Snapshot()[0].path, "/dir/sub/x.htm");
@@ -259,7 +259,7 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PageFolder atName, beside;
+    testing::TempFolder atName, beside;
     Task plain, held;
     Configure(&plain, atName.path(), kFilterRangePictures | kFilterBrowserNames);
     Configure(&held, beside.path(), kFilterRangePictures | kFilterBrowserNames);
@@ -287,7 +287,7 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
     EXPECT_EQ(heldRec.storedWork->renamedTo.empty(), renamed.empty());
     const std::string plainNow = renamed.empty() ? plainFile : renamed;
     const std::string heldNow = renamed.empty() ? heldFile : heldRec.storedWork->renamedTo;
-    EXPECT_EQ(PageFolder::Read(heldNow), PageFolder::Read(plainNow));
+    EXPECT_EQ(testing::ReadTextFile(heldNow), testing::ReadTextFile(plainNow));
     EXPECT_EQ(LocalPathExists(heldFile.c_str()), LocalPathExists(plainFile.c_str()));
     std::vector<std::string> plainQueue, heldQueue;
     for (const QueueItem& q : plain.fileQueue->Snapshot()) plainQueue.push_back(q.path);
@@ -296,7 +296,7 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
   }
 
   // A folder has the page's name: the held page is lost, not left beside.
-  PageFolder dir;
+  testing::TempFolder dir;
   Task task;
   Configure(&task, dir.path(), kFilterRangePictures);
   const std::string file = dir.path() + "a.htm";
@@ -313,7 +313,7 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
 // A page the thread could not read gives no links; a report without work
 // leaves the scan to the receiver.
 TEST(StoredPageScan, APageNotReadListsNothing) {
-  PageFolder dir;
+  testing::TempFolder dir;
   Task task;
   Configure(&task, dir.path(), kFilterRangePictures);
   FetchRecord rec = RecordOf(&task, dir.path() + "missing.htm", kContentPage, true, "text/html");

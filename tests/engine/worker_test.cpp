@@ -145,7 +145,7 @@ class WorkerTest : public ::testing::Test {
     task_->EditSettings([&](TaskSettings& s, RunTexts& t) {
       CopyField(s.startUrl, Url(startPath));
       CopyField(s.topUrl, Url(topPath));
-      CopyField(s.storeFolder, folder_.path() + kPathSeparatorText);
+      CopyField(s.storeFolder, folder_.path());
       CopyField(t.hostName, "127.0.0.1");
       s.threadCount = threads;
     });
@@ -458,7 +458,7 @@ TEST_F(WorkerTest, AFetchedPageTakesItsNameWithItsLinksWritten) {
     site_->Put("/dir/p.htm", p);
     MakeTask("/dir/p.htm", "/dir/");
     task_->EditSettings([&](TaskSettings& s, RunTexts&) {
-      CopyField(s.storeFolder, folder.path() + kPathSeparatorText);
+      CopyField(s.storeFolder, folder.path());
       if (c.sizeLimit) s.maxFileSizeMb = 10;
       if (c.wordFilter) {
         s.filterFlags |= kFilterTextWords;

@@ -12,14 +12,14 @@
 
 #include "platform/file_lock.h"
 #include "platform/random_access_file.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
 
 using testing::ReadWholeFile;
-using testing::ScratchFolder;
-using testing::WriteWholeFile;
+using testing::TempFolder;
+using testing::WriteTextFile;
 
 std::string Contents(const std::string& path) {
   std::string s;
@@ -33,10 +33,10 @@ std::vector<std::pair<AtomicFileStage, uint64_t>>& Stages() {
 void Record(AtomicFileStage stage, uint64_t written) { Stages().emplace_back(stage, written); }
 
 TEST(AtomicFile, ReplacesTheTargetOnlyWhenCommitted) {
-  ScratchFolder folder;
-  const std::string target = folder.File("data");
-  ASSERT_TRUE(WriteWholeFile(target, "old"));
-  ASSERT_TRUE(WriteWholeFile(target + ".new", "leftover of a crash"));
+  TempFolder folder;
+  const std::string target = folder.Sub("data");
+  ASSERT_TRUE(WriteTextFile(target, "old"));
+  ASSERT_TRUE(WriteTextFile(target + ".new", "leftover of a crash"));
   {
     AtomicFileWriter w;
     ASSERT_TRUE(w.Begin(target));
@@ -86,9 +86,9 @@ TEST(AtomicFile, ReplaceWaitsOutAMomentaryHoldOnTheTarget) {
   };
   for (const Case& c : {Case{300, true}, Case{2000, false}}) {
     SCOPED_TRACE(c.holdMs);
-    ScratchFolder folder;
-    const std::string target = folder.File("data");
-    ASSERT_TRUE(WriteWholeFile(target, "old"));
+    TempFolder folder;
+    const std::string target = folder.Sub("data");
+    ASSERT_TRUE(WriteTextFile(target, "old"));
     HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::thread release([&] {
@@ -105,10 +105,10 @@ TEST(AtomicFile, ReplaceWaitsOutAMomentaryHoldOnTheTarget) {
 #endif
 
 TEST(AtomicFile, PlainFileOperations) {
-  ScratchFolder folder;
-  const std::string a = folder.File("a"), b = folder.File("b");
-  ASSERT_TRUE(WriteWholeFile(a, "A"));
-  ASSERT_TRUE(WriteWholeFile(b, "B"));
+  TempFolder folder;
+  const std::string a = folder.Sub("a"), b = folder.Sub("b");
+  ASSERT_TRUE(WriteTextFile(a, "A"));
+  ASSERT_TRUE(WriteTextFile(b, "B"));
   EXPECT_FALSE(RenameFileNoReplace(a, b));
   EXPECT_EQ(Contents(b), "B");
   ASSERT_TRUE(DeleteFileAt(b));
@@ -119,8 +119,8 @@ TEST(AtomicFile, PlainFileOperations) {
 }
 
 TEST(FileLock, SecondHolderIsRefusedEvenAcrossReplaces) {
-  ScratchFolder folder;
-  const std::string guarded = folder.File("data");
+  TempFolder folder;
+  const std::string guarded = folder.Sub("data");
   FileLock first, second;
   ASSERT_EQ(first.TryLock(guarded + ".lock"), FileLockResult::kAcquired);
   EXPECT_EQ(second.TryLock(guarded + ".lock"), FileLockResult::kHeldElsewhere);
@@ -133,7 +133,7 @@ TEST(FileLock, SecondHolderIsRefusedEvenAcrossReplaces) {
   EXPECT_TRUE(second.IsLocked());
 
   FileLock nowhere;
-  EXPECT_EQ(nowhere.TryLock(folder.File("missing/data.lock")), FileLockResult::kFailed);
+  EXPECT_EQ(nowhere.TryLock(folder.Sub("missing/data.lock")), FileLockResult::kFailed);
 }
 
 }  // namespace

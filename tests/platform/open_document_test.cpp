@@ -11,12 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 TEST(OpenDocument, WithoutADesktopSessionNothingStarts) {
   testing::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
@@ -25,19 +26,19 @@ TEST(OpenDocument, WithoutADesktopSessionNothingStarts) {
     EXPECT_EQ(OpenDocument("/tmp/x.txt"), OpenDocumentResult::kNoViewer);
   }
   // A session without xdg-open: the same.
-  ScratchFolder empty;
+  TempFolder empty;
   testing::ScopedEnv display("DISPLAY", ":99");
   testing::ScopedEnv path("PATH", empty.path().c_str());
   EXPECT_EQ(OpenDocument("/tmp/x.txt"), OpenDocumentResult::kNoViewer);
 }
 
 TEST(OpenDocument, InADesktopSessionXdgOpenGetsThePath) {
-  ScratchFolder bin;
-  const std::string marker = bin.File("opened");
+  TempFolder bin;
+  const std::string marker = bin.Sub("opened");
   const std::string script = "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker + ".tmp' && mv '" + marker + ".tmp' '" +
                              marker + "'\n";
-  ASSERT_TRUE(testing::WriteWholeFile(bin.File("xdg-open"), script));
-  ASSERT_EQ(::chmod(bin.File("xdg-open").c_str(), 0755), 0);
+  ASSERT_TRUE(testing::WriteTextFile(bin.Sub("xdg-open"), script));
+  ASSERT_EQ(::chmod(bin.Sub("xdg-open").c_str(), 0755), 0);
   testing::ScopedEnv display("DISPLAY", nullptr);
   testing::ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
   testing::ScopedEnv path("PATH", (bin.path() + ":/usr/bin:/bin").c_str());

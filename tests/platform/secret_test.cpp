@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ namespace {
 class SecretTest : public ::testing::Test {
  protected:
 #ifndef _WIN32
-  testing::ScratchFolder config_;
+  testing::TempFolder config_;
   testing::ScopedEnv env_{"XDG_CONFIG_HOME", config_.path().c_str()};
 #endif
 };
@@ -54,12 +55,12 @@ TEST_F(SecretTest, ProtectedDataOpensAgainAndShowsNothing) {
 TEST_F(SecretTest, KeyIsMadeOnceForThisUserOnly) {
   std::string blob;
   ASSERT_TRUE(ProtectSecret("pw", 2, &blob));
-  const std::string key = config_.File("ottervane/secret.key");
+  const std::string key = config_.Sub("ottervane/secret.key");
   struct stat st;
   ASSERT_EQ(::stat(key.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
-  ASSERT_EQ(::stat(config_.File("ottervane").c_str(), &st), 0);
+  ASSERT_EQ(::stat(config_.Sub("ottervane").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   std::string before;
   ASSERT_TRUE(testing::ReadWholeFile(key, &before));
@@ -71,20 +72,20 @@ TEST_F(SecretTest, KeyIsMadeOnceForThisUserOnly) {
   EXPECT_NE(second, blob);  // a new nonce every time
 
   // Another user's key does not open it, and opening makes no key.
-  testing::ScratchFolder other;
+  testing::TempFolder other;
   testing::ScopedEnv env("XDG_CONFIG_HOME", other.path().c_str());
   std::string back;
   EXPECT_FALSE(UnprotectSecret(blob.data(), blob.size(), &back));
-  EXPECT_NE(::access(other.File("ottervane/secret.key").c_str(), F_OK), 0);
+  EXPECT_NE(::access(other.Sub("ottervane/secret.key").c_str(), F_OK), 0);
   ASSERT_TRUE(ProtectSecret("x", 1, &back));
   EXPECT_FALSE(UnprotectSecret(blob.data(), blob.size(), &back));
 }
 
 TEST_F(SecretTest, KeyBehindALinkIsRefused) {
-  testing::ScratchFolder elsewhere;
-  ASSERT_TRUE(testing::WriteWholeFile(elsewhere.File("planted"), std::string(32, 'k')));
-  ASSERT_EQ(::mkdir(config_.File("ottervane").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(elsewhere.File("planted").c_str(), config_.File("ottervane/secret.key").c_str()), 0);
+  testing::TempFolder elsewhere;
+  ASSERT_TRUE(testing::WriteTextFile(elsewhere.Sub("planted"), std::string(32, 'k')));
+  ASSERT_EQ(::mkdir(config_.Sub("ottervane").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(elsewhere.Sub("planted").c_str(), config_.Sub("ottervane/secret.key").c_str()), 0);
   std::string blob;
   EXPECT_FALSE(ProtectSecret("pw", 2, &blob));
 }

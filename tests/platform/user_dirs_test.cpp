@@ -9,23 +9,24 @@
 
 #include <string>
 
-#include "tests/support/scratch_folder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 
 class UserDirsTest : public ::testing::Test {
  protected:
-  std::string Fallback() const { return tmp_.File("ottervane-" + std::to_string(::getuid())); }
-  ScratchFolder tmp_;
+  std::string Fallback() const { return tmp_.Sub("ottervane-" + std::to_string(::getuid())); }
+  TempFolder tmp_;
   testing::ScopedEnv tmpdir_{"TMPDIR", tmp_.path().c_str()};
   testing::ScopedEnv runtime_{"XDG_RUNTIME_DIR", nullptr};
 };
 
 TEST_F(UserDirsTest, PrivateRuntimeFolderIsTaken) {
-  ScratchFolder runtime;
+  TempFolder runtime;
   ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
   testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
   std::string folder;
@@ -34,7 +35,7 @@ TEST_F(UserDirsTest, PrivateRuntimeFolderIsTaken) {
 }
 
 TEST_F(UserDirsTest, OpenRuntimeFolderGivesWayToAPrivateTemporaryOne) {
-  ScratchFolder runtime;
+  TempFolder runtime;
   ASSERT_EQ(::chmod(runtime.path().c_str(), 0777), 0);
   testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().c_str());
   std::string folder;
@@ -52,7 +53,7 @@ TEST_F(UserDirsTest, OpenRuntimeFolderGivesWayToAPrivateTemporaryOne) {
 }
 
 TEST_F(UserDirsTest, PlantedLinkIsRefused) {
-  ScratchFolder elsewhere;
+  TempFolder elsewhere;
   ASSERT_EQ(::symlink(elsewhere.path().c_str(), Fallback().c_str()), 0);
   std::string folder;
   EXPECT_FALSE(PrivateTempFolder(&folder));

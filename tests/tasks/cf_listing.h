@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tasks/compound_file.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov::testing {
 

@@ -17,7 +17,7 @@ namespace {
 
 using testing::ReadWholeFile;
 using testing::SettingsTest;
-using testing::WriteWholeFile;
+using testing::WriteTextFile;
 
 TEST_F(SettingsTest, FirstEventCreatesTheStorageAndItsLog) {
   auto file = Open();
@@ -115,7 +115,7 @@ TEST_F(SettingsTest, ExportWritesTheLogExactlyInBlocks) {
     opened().clear();
     std::string path;
     EXPECT_EQ(file->ShowLog("t1", &path), ShowLogResult::kShown);
-    EXPECT_EQ(path, folder_.File(kExportedLogName));
+    EXPECT_EQ(path, folder_.Sub(kExportedLogName));
     ASSERT_EQ(opened(), std::vector<std::string>{path});
     std::string exported;
     ASSERT_TRUE(ReadWholeFile(path, &exported));
@@ -128,8 +128,8 @@ TEST_F(SettingsTest, ExportWritesTheLogExactlyInBlocks) {
 
 TEST_F(SettingsTest, NoLogExportsNothingAndKeepsAnEarlierExport) {
   auto file = Open();
-  const std::string path = folder_.File(kExportedLogName);
-  ASSERT_TRUE(WriteWholeFile(path, "earlier export"));
+  const std::string path = folder_.Sub(kExportedLogName);
+  ASSERT_TRUE(WriteTextFile(path, "earlier export"));
   TaskSettings t = testing::TaskFor("http://a/");
   EXPECT_TRUE(file->SaveTaskSettings(&t, "a1"));
   EXPECT_EQ(file->ShowLog("a1"), ShowLogResult::kNoLog);      // a task that never logged
@@ -158,7 +158,7 @@ TEST_F(SettingsTest, ExportWithoutViewerSaysWhereTheFileIs) {
   file->AppendLogLine("event", "a1");
   std::string path;
   EXPECT_EQ(file->ShowLog("a1", &path), ShowLogResult::kExported);
-  EXPECT_EQ(path, folder_.File(kExportedLogName));
+  EXPECT_EQ(path, folder_.Sub(kExportedLogName));
   viewerResult() = OpenDocumentResult::kFailed;
   EXPECT_EQ(file->ShowLog("a1", &path), ShowLogResult::kFailed);
   // The export stays until the file is closed.
@@ -169,10 +169,10 @@ TEST_F(SettingsTest, ExportWithoutViewerSaysWhereTheFileIs) {
 
 #ifndef _WIN32
 TEST_F(SettingsTest, ExportNeverWritesThroughALink) {
-  testing::ScratchFolder elsewhere;
-  const std::string target = elsewhere.File("victim");
-  ASSERT_TRUE(WriteWholeFile(target, "precious"));
-  ASSERT_EQ(::symlink(target.c_str(), folder_.File(kExportedLogName).c_str()), 0);
+  testing::TempFolder elsewhere;
+  const std::string target = elsewhere.Sub("victim");
+  ASSERT_TRUE(WriteTextFile(target, "precious"));
+  ASSERT_EQ(::symlink(target.c_str(), folder_.Sub(kExportedLogName).c_str()), 0);
   auto file = Open();
   file->AppendLogLine("event", "a1");
   EXPECT_EQ(file->ShowLog("a1"), ShowLogResult::kFailed);

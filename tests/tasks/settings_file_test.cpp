@@ -20,7 +20,7 @@ namespace {
 using testing::ReadWholeFile;
 using testing::SettingsTest;
 using testing::TaskFor;
-using testing::WriteWholeFile;
+using testing::WriteTextFile;
 
 TEST_F(SettingsTest, FreshStartCreatesAnEmptyFile) {
   auto file = Open();
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, DamagedFileIsMovedAsideAndANewOneStarted) {
   now.wSecond = 9;
   clock_.SetLocal(now);
   for (const Case& c : cases) {
-    ASSERT_TRUE(WriteWholeFile(Path(), c.bytes));
+    ASSERT_TRUE(WriteTextFile(Path(), c.bytes));
     auto file = Open();
     EXPECT_EQ(file->openResult(), SettingsOpenResult::kReplacedDamaged) << c.what;
     EXPECT_TRUE(file->IsOpen()) << c.what;
@@ -134,7 +134,7 @@ TEST_F(SettingsTest, SecondInstanceStaysClosedAndWritesNothing) {
 }
 
 TEST_F(SettingsTest, FileThatCannotBeMadeStaysClosed) {
-  SettingsFile file(folder_.File("no such folder/storage.cfg").c_str(), options_);
+  SettingsFile file(folder_.Sub("no such folder/storage.cfg").c_str(), options_);
   EXPECT_EQ(file.openResult(), SettingsOpenResult::kFailed);
   EXPECT_FALSE(file.IsOpen());
   TaskSettings t = TaskFor("http://a/");
@@ -359,7 +359,7 @@ TEST_F(SettingsTest, TaskWithANameNoSaveGivesIsNotLoadedNorMultiplied) {
   ASSERT_NE(at, std::string::npos);
   std::memset(&bytes[at], 0, 12);
   bytes[at + 64] = 2;
-  ASSERT_TRUE(WriteWholeFile(Path(), bytes));
+  ASSERT_TRUE(WriteTextFile(Path(), bytes));
 
   for (int start = 0; start < 3; ++start) {
     auto file = Open();

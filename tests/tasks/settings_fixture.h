@@ -14,7 +14,8 @@
 #include "common/text_helpers.h"
 #include "tasks/settings_file.h"
 #include "tests/support/fake_clock.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "tests/tasks/cf_listing.h"
 
 namespace ov::testing {
@@ -29,7 +30,7 @@ class SettingsTest : public ::testing::Test {
     options_.openDocument = &RecordOpen;
   }
 
-  std::string Path() const { return folder_.File("storage.cfg"); }
+  std::string Path() const { return folder_.Sub("storage.cfg"); }
   std::unique_ptr<SettingsFile> Open() { return std::make_unique<SettingsFile>(Path().c_str(), options_); }
 
   // The file as it is on the disk now.
@@ -58,8 +59,8 @@ class SettingsTest : public ::testing::Test {
     return viewerResult();
   }
 
-  ScratchFolder folder_;
-  ScratchFolder config_;
+  TempFolder folder_;
+  TempFolder config_;
   ScopedEnv configEnv_{"XDG_CONFIG_HOME", config_.path().c_str()};
   FakeClock clock_;
   SettingsFileOptions options_;

@@ -12,15 +12,18 @@
 
 #include <string>
 
-#include "tests/uninstall/scratch_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/uninstall/file_probes.h"
 
 namespace ov::uninstall {
 namespace {
 
+using ov::testing::TempFolder;
 using testing::Exists;
 using testing::LowerCopy;
+using testing::MakeFile;
+using testing::MakeFolder;
 using testing::ReadWholeFile;
-using testing::ScratchFolder;
 using testing::WriteWholeFile;
 
 // How long a started program may take to end or to show its box; Wine
@@ -111,37 +114,37 @@ TEST(UninstallProgram, TheFirstRunStartsItsCopyWhichAsksWithTheRealMessageBox) {
   if (probe == nullptr) GTEST_SKIP() << "no display to show a message box on";
   DestroyWindow(probe);
 
-  ScratchFolder scratch;
+  TempFolder scratch;
   ASSERT_TRUE(scratch.ok());
   const std::string shipped = FolderOfThisTest() + "uninstall.exe";
   const std::string program = ReadWholeFile(shipped);
   ASSERT_FALSE(program.empty()) << shipped;
   // The temporary folder's name has a space, which the copy's own command
   // line must survive.
-  ASSERT_TRUE(scratch.MakeFolder("home") && scratch.MakeFolder("tmp dir"));
-  ASSERT_TRUE(WriteWholeFile(scratch.Path("home\\uninstall.exe"), program) &&
-              scratch.MakeFile("home\\a.txt"));
-  const ScopedVariable tmp("TMP", scratch.Path("tmp dir\\"));
-  const ScopedVariable tempVariable("TEMP", scratch.Path("tmp dir\\"));
+  ASSERT_TRUE(MakeFolder(scratch.Sub("home")) && MakeFolder(scratch.Sub("tmp dir")));
+  ASSERT_TRUE(WriteWholeFile(scratch.Sub("home\\uninstall.exe"), program) &&
+              MakeFile(scratch.Sub("home\\a.txt")));
+  const ScopedVariable tmp("TMP", scratch.Sub("tmp dir\\"));
+  const ScopedVariable tempVariable("TEMP", scratch.Sub("tmp dir\\"));
 
-  std::string commandLine = "\"" + scratch.Path("home\\uninstall.exe") + "\"";
+  std::string commandLine = "\"" + scratch.Sub("home\\uninstall.exe") + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION first{};
-  ASSERT_TRUE(CreateProcessA(scratch.Path("home\\uninstall.exe").c_str(), commandLine.data(), nullptr,
-                             nullptr, FALSE, 0, nullptr, nullptr, &startup, &first));
+  ASSERT_TRUE(CreateProcessA(scratch.Sub("home\\uninstall.exe").c_str(), commandLine.data(), nullptr, nullptr,
+                             FALSE, 0, nullptr, nullptr, &startup, &first));
   CloseHandle(first.hThread);
   // Whatever fails below, no copy outlives the test.
   struct EndCopiesAtExit {
     std::string folder;
     ~EndCopiesAtExit() { EndCopiesIn(folder); }
-  } endCopies{scratch.root()};
+  } endCopies{scratch.path()};
   EXPECT_EQ(WaitForSingleObject(first.hProcess, kWaitMs), WAIT_OBJECT_0);
   DWORD firstExit = 0;
   GetExitCodeProcess(first.hProcess, &firstExit);
   CloseHandle(first.hProcess);
   EXPECT_EQ(firstExit, 1u);
-  EXPECT_EQ(ReadWholeFile(scratch.Path("tmp dir\\ottervane_uninst.exe")), program);
+  EXPECT_EQ(ReadWholeFile(scratch.Sub("tmp dir\\ottervane_uninst.exe")), program);
 
   HWND box = WaitForShownDialog("Ottervane Uninstall");
   ASSERT_NE(box, nullptr) << "the copy never asked";
@@ -153,7 +156,7 @@ TEST(UninstallProgram, TheFirstRunStartsItsCopyWhichAsksWithTheRealMessageBox) {
   char image[MAX_PATH];
   DWORD imageLength = sizeof image;
   ASSERT_TRUE(QueryFullProcessImageNameA(copy, 0, image, &imageLength));
-  EXPECT_EQ(LowerCopy(image), LowerCopy(scratch.Path("tmp dir\\ottervane_uninst.exe")));
+  EXPECT_EQ(LowerCopy(image), LowerCopy(scratch.Sub("tmp dir\\ottervane_uninst.exe")));
 
   EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
   EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)),
@@ -174,9 +177,9 @@ TEST(UninstallProgram, TheFirstRunStartsItsCopyWhichAsksWithTheRealMessageBox) {
   GetExitCodeProcess(copy, &copyExit);
   CloseHandle(copy);
   EXPECT_EQ(copyExit, 0u);
-  EXPECT_TRUE(EndCopiesIn(scratch.root())) << "a copy was still running";
-  EXPECT_TRUE(Exists(scratch.Path("home\\a.txt")));
-  EXPECT_TRUE(Exists(scratch.Path("home\\uninstall.exe")));
+  EXPECT_TRUE(EndCopiesIn(scratch.path())) << "a copy was still running";
+  EXPECT_TRUE(Exists(scratch.Sub("home\\a.txt")));
+  EXPECT_TRUE(Exists(scratch.Sub("home\\uninstall.exe")));
 }
 
 }  // namespace

@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/uninstall/scratch_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/uninstall/file_probes.h"
 
 namespace ov::uninstall {
 namespace {
 
+using ov::testing::TempFolder;
 using testing::Exists;
 using testing::KeyExists;
 using testing::LowerCopy;
+using testing::MakeFile;
+using testing::MakeFolder;
 using testing::ReadWholeFile;
-using testing::ScratchFolder;
 using testing::UpperCopy;
 
 constexpr char kHomeKey[] = "Software\\Fenwright\\Ottervane";
@@ -93,11 +96,11 @@ class UninstallRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scratch_.ok());
     ASSERT_TRUE(registry_.ok());
-    ASSERT_TRUE(scratch_.MakeFolder("home") && scratch_.MakeFolder("home\\sub") &&
-                scratch_.MakeFolder("tmp") && scratch_.MakeFolder("menu"));
-    for (const char* file : kFixtureFiles) ASSERT_TRUE(scratch_.MakeFile(file));
+    ASSERT_TRUE(MakeFolder(scratch_.Sub("home")) && MakeFolder(scratch_.Sub("home\\sub")) &&
+                MakeFolder(scratch_.Sub("tmp")) && MakeFolder(scratch_.Sub("menu")));
+    for (const char* file : kFixtureFiles) ASSERT_TRUE(MakeFile(scratch_.Sub(file)));
     ASSERT_TRUE(GetCurrentDirectoryA(sizeof savedDirectory_, savedDirectory_) > 0);
-    ASSERT_TRUE(SetCurrentDirectoryA(scratch_.root().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryA(scratch_.path().c_str()));
     ASSERT_TRUE(SetHomePath(home()));
     ASSERT_TRUE(WriteUninstallEntry());
     char windows[MAX_PATH];
@@ -106,9 +109,9 @@ class UninstallRun : public ::testing::Test {
   }
   void TearDown() override { SetCurrentDirectoryA(savedDirectory_); }
 
-  std::string home() const { return scratch_.Path("home\\"); }
-  std::string temp() const { return scratch_.Path("tmp\\"); }
-  std::string copyInTemp() const { return scratch_.Path("tmp\\ottervane_uninst.exe"); }
+  std::string home() const { return scratch_.Sub("home\\"); }
+  std::string temp() const { return scratch_.Sub("tmp\\"); }
+  std::string copyInTemp() const { return scratch_.Sub("tmp\\ottervane_uninst.exe"); }
 
   static bool SetValue(const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key;
@@ -148,7 +151,7 @@ class UninstallRun : public ::testing::Test {
     inputs.tempFolder = tempFolder.c_str();
     inputs.protectedFolders[0] = windowsFolder_.c_str();
     inputs.protectedFolders[1] = protectedFolder.empty() ? nullptr : protectedFolder.c_str();
-    const std::string shortcut = scratch_.Path("menu\\Ottervane.lnk");
+    const std::string shortcut = scratch_.Sub("menu\\Ottervane.lnk");
     inputs.shortcutPath = shortcut.c_str();
     inputs.ask = &FakeQuestion::Ask;
     inputs.askContext = &question_;
@@ -162,14 +165,15 @@ class UninstallRun : public ::testing::Test {
 
   // Every file the fixture made is still there.
   void ExpectAllFilesKept(const std::string& context) const {
-    for (const char* file : kFixtureFiles) EXPECT_TRUE(scratch_.Has(file)) << file << " (" << context << ")";
+    for (const char* file : kFixtureFiles)
+      EXPECT_TRUE(Exists(scratch_.Sub(file))) << file << " (" << context << ")";
   }
   static void ExpectBothKeysGone(const std::string& context) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kHomeKey)) << context;
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey)) << context;
   }
 
-  ScratchFolder scratch_;
+  TempFolder scratch_;
   RegistryRedirect registry_;
   FakeQuestion question_;
   std::string windowsFolder_;
@@ -195,27 +199,27 @@ TEST_F(UninstallRun, NoLeavesFilesAndRegistryUntouched) {
 
 TEST_F(UninstallRun, YesDeletesTheHomeFilesButNotSubfoldersAndBothKeys) {
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_FALSE(scratch_.Has("home\\ottervane.exe"));
-  EXPECT_FALSE(scratch_.Has("home\\a.txt"));
-  EXPECT_FALSE(scratch_.Has("home\\b.dat"));
-  EXPECT_TRUE(scratch_.Has("home\\sub\\c.txt"));
-  EXPECT_TRUE(scratch_.Has("home"));  // the subfolder keeps it
-  EXPECT_FALSE(scratch_.Has("menu\\Ottervane.lnk"));
-  EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
-  EXPECT_TRUE(scratch_.Has("outside.txt"));
+  EXPECT_FALSE(Exists(scratch_.Sub("home\\ottervane.exe")));
+  EXPECT_FALSE(Exists(scratch_.Sub("home\\a.txt")));
+  EXPECT_FALSE(Exists(scratch_.Sub("home\\b.dat")));
+  EXPECT_TRUE(Exists(scratch_.Sub("home\\sub\\c.txt")));
+  EXPECT_TRUE(Exists(scratch_.Sub("home")));  // the subfolder keeps it
+  EXPECT_FALSE(Exists(scratch_.Sub("menu\\Ottervane.lnk")));
+  EXPECT_TRUE(Exists(scratch_.Sub("tmp\\keep.txt")));
+  EXPECT_TRUE(Exists(scratch_.Sub("outside.txt")));
   ExpectBothKeysGone("Yes");
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kMakerKey));  // the maker's key stays
 }
 
 TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
-  ASSERT_TRUE(DeleteFileA(scratch_.Path("home\\sub\\c.txt").c_str()) &&
-              RemoveDirectoryA(scratch_.Path("home\\sub").c_str()));
+  ASSERT_TRUE(DeleteFileA(scratch_.Sub("home\\sub\\c.txt").c_str()) &&
+              RemoveDirectoryA(scratch_.Sub("home\\sub").c_str()));
   // Stored without the trailing "\" the folder is found all the same.
-  ASSERT_TRUE(SetHomePath(scratch_.Path("home")));
+  ASSERT_TRUE(SetHomePath(scratch_.Sub("home")));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_FALSE(scratch_.Has("home"));
-  EXPECT_TRUE(scratch_.Has("tmp\\keep.txt"));
-  EXPECT_TRUE(scratch_.Has("outside.txt"));
+  EXPECT_FALSE(Exists(scratch_.Sub("home")));
+  EXPECT_TRUE(Exists(scratch_.Sub("tmp\\keep.txt")));
+  EXPECT_TRUE(Exists(scratch_.Sub("outside.txt")));
 }
 
 // "HomePath" can be written by any program of the user; the files go only
@@ -223,8 +227,8 @@ TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
 // and the program lies in it.  Otherwise nothing on the disk is deleted and
 // both keys go all the same.
 TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgramInIt) {
-  ASSERT_TRUE(scratch_.MakeFolder("other") && scratch_.MakeFile("other\\ottervane.exe") &&
-              scratch_.MakeFile("other\\mine.txt"));
+  ASSERT_TRUE(MakeFolder(scratch_.Sub("other")) && MakeFile(scratch_.Sub("other\\ottervane.exe")) &&
+              MakeFile(scratch_.Sub("other\\mine.txt")));
   struct Case {
     const char* what;
     std::string homePath;
@@ -233,7 +237,7 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
     bool deleted;
     bool toolThere = false;  // ottervane-cli.exe
   };
-  const std::string other = scratch_.Path("other\\");
+  const std::string other = scratch_.Sub("other\\");
   const Case cases[] = {
       {"as installed", home(), home() + "uninstall.exe", true, true},
       {"quoted", home(), "\"" + home() + "uninstall.exe\"", true, true},
@@ -251,10 +255,10 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.programThere) {
-      ASSERT_TRUE(DeleteFileA(scratch_.Path("home\\ottervane.exe").c_str()));
+      ASSERT_TRUE(DeleteFileA(scratch_.Sub("home\\ottervane.exe").c_str()));
     }
     if (c.toolThere) {
-      ASSERT_TRUE(scratch_.MakeFile("home\\ottervane-cli.exe"));
+      ASSERT_TRUE(MakeFile(scratch_.Sub("home\\ottervane-cli.exe")));
     }
     ASSERT_TRUE(SetHomePath(c.homePath));
     if (c.uninstallString.empty()) {
@@ -267,14 +271,15 @@ TEST_F(UninstallRun, FilesGoOnlyFromTheFolderTheMachinesEntryNamesWithTheProgram
       ASSERT_TRUE(WriteUninstallEntry(c.uninstallString));
     }
     EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-    EXPECT_EQ(scratch_.Has("home\\a.txt"), !c.deleted);
+    EXPECT_EQ(Exists(scratch_.Sub("home\\a.txt")), !c.deleted);
     // The shortcut goes with the program, and stays while the program does.
-    EXPECT_EQ(scratch_.Has("menu\\Ottervane.lnk"), !c.deleted);
-    EXPECT_TRUE(scratch_.Has("other\\mine.txt"));
-    EXPECT_TRUE(scratch_.Has("outside.txt"));
+    EXPECT_EQ(Exists(scratch_.Sub("menu\\Ottervane.lnk")), !c.deleted);
+    EXPECT_TRUE(Exists(scratch_.Sub("other\\mine.txt")));
+    EXPECT_TRUE(Exists(scratch_.Sub("outside.txt")));
     ExpectBothKeysGone(c.what);
     // The next case starts from the whole installation.
-    for (const char* file : kFixtureFiles) ASSERT_TRUE(scratch_.Has(file) || scratch_.MakeFile(file));
+    for (const char* file : kFixtureFiles)
+      ASSERT_TRUE(Exists(scratch_.Sub(file)) || MakeFile(scratch_.Sub(file)));
   }
 }
 
@@ -309,7 +314,7 @@ TEST_F(UninstallRun, EmptyMissingOrNonStringHomePathDeletesNoFileButBothKeys) {
 }
 
 TEST_F(UninstallRun, HostileHomePathsDeleteNothing) {
-  const std::string root = scratch_.root();  // ends in "\"
+  const std::string root = scratch_.path();  // ends in "\"
   std::string slashes = home();
   for (char& c : slashes)
     if (c == '\\') c = '/';
@@ -344,41 +349,41 @@ TEST_F(UninstallRun, HostileHomePathsDeleteNothing) {
 TEST_F(UninstallRun, AHomePathTooLongForTheSearchPatternDeletesNothing) {
   // Folders whose path with its "\" is 252 characters (the pattern "*.*"
   // still fits the 256-byte buffer with its NUL) and 253 (it does not).
-  const size_t rootLength = scratch_.root().size();
+  const size_t rootLength = scratch_.path().size();
   ASSERT_LT(rootLength, 200u);
   const std::string fits = std::string(252 - rootLength - 1, 'f') + "\\";
   const std::string tooLong = std::string(253 - rootLength - 1, 'l') + "\\";
-  ASSERT_TRUE(scratch_.MakeFolder(fits) && scratch_.MakeFile(fits + "x"));
-  ASSERT_TRUE(scratch_.MakeFolder(tooLong) && scratch_.MakeFile(tooLong + "x"));
-  ASSERT_EQ(scratch_.Path(fits).size(), 252u);
+  ASSERT_TRUE(MakeFolder(scratch_.Sub(fits)) && MakeFile(scratch_.Sub(fits + "x")));
+  ASSERT_TRUE(MakeFolder(scratch_.Sub(tooLong)) && MakeFile(scratch_.Sub(tooLong + "x")));
+  ASSERT_EQ(scratch_.Sub(fits).size(), 252u);
 
-  ASSERT_TRUE(SetHomePath(scratch_.Path(tooLong)));
+  ASSERT_TRUE(SetHomePath(scratch_.Sub(tooLong)));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_TRUE(scratch_.Has(tooLong + "x"));
+  EXPECT_TRUE(Exists(scratch_.Sub(tooLong + "x")));
   ExpectBothKeysGone("253 characters");
 
   // Longer than the buffer itself.
-  ASSERT_TRUE(SetHomePath(scratch_.Path(tooLong) + std::string(300, 'z')) && WriteUninstallEntry());
+  ASSERT_TRUE(SetHomePath(scratch_.Sub(tooLong) + std::string(300, 'z')) && WriteUninstallEntry());
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_TRUE(scratch_.Has(tooLong + "x"));
+  EXPECT_TRUE(Exists(scratch_.Sub(tooLong + "x")));
   ExpectBothKeysGone("over 256 characters");
 
   // The search pattern fits, but no file name of the program's length fits
   // after a folder that long: it cannot be an installation.
-  ASSERT_TRUE(SetHomePath(scratch_.Path(fits)) && WriteUninstallEntry(scratch_.Path(fits) + "uninstall.exe"));
+  ASSERT_TRUE(SetHomePath(scratch_.Sub(fits)) && WriteUninstallEntry(scratch_.Sub(fits) + "uninstall.exe"));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_TRUE(scratch_.Has(fits + "x"));
+  EXPECT_TRUE(Exists(scratch_.Sub(fits + "x")));
 
   // The longest home folder whose "ottervane.exe" fits the 256-byte path buffer.
   const std::string longest = std::string(242 - rootLength - 1, 'g') + "\\";
-  ASSERT_TRUE(scratch_.MakeFolder(longest) && scratch_.MakeFile(longest + "x") &&
-              scratch_.MakeFile(longest + "ottervane.exe"));
-  ASSERT_TRUE(SetHomePath(scratch_.Path(longest)) &&
-              WriteUninstallEntry("\"" + scratch_.Path(longest) + "uninstall.exe\""));
+  ASSERT_TRUE(MakeFolder(scratch_.Sub(longest)) && MakeFile(scratch_.Sub(longest + "x")) &&
+              MakeFile(scratch_.Sub(longest + "ottervane.exe")));
+  ASSERT_TRUE(SetHomePath(scratch_.Sub(longest)) &&
+              WriteUninstallEntry("\"" + scratch_.Sub(longest) + "uninstall.exe\""));
   EXPECT_EQ(RunAsCopy(IDYES), kExitDone);
-  EXPECT_FALSE(scratch_.Has(longest));  // emptied and removed
-  EXPECT_FALSE(scratch_.Has("menu\\Ottervane.lnk"));  // gone with that installation
-  ASSERT_TRUE(scratch_.MakeFile("menu\\Ottervane.lnk"));
+  EXPECT_FALSE(Exists(scratch_.Sub(longest)));                // emptied and removed
+  EXPECT_FALSE(Exists(scratch_.Sub("menu\\Ottervane.lnk")));  // gone with that installation
+  ASSERT_TRUE(MakeFile(scratch_.Sub("menu\\Ottervane.lnk")));
   ExpectAllFilesKept("after the longest folder");
 }
 
@@ -400,8 +405,9 @@ TEST_F(UninstallRun, AnOwnPathInTheTemporaryFolderInAnyCaseIsTheCopy) {
 
 TEST_F(UninstallRun, TheFirstRunCopiesItselfOverAnOldCopyAndEndsWithoutAsking) {
   // Not a program, so the start fails, which ends the run the same way.
-  ASSERT_TRUE(scratch_.MakeFile("home\\uninstall.exe", "first run"));
-  ASSERT_TRUE(scratch_.MakeFolder("tmpx") && scratch_.MakeFile("tmpx\\uninstall.exe", "look-alike folder"));
+  ASSERT_TRUE(MakeFile(scratch_.Sub("home\\uninstall.exe"), "first run"));
+  ASSERT_TRUE(MakeFolder(scratch_.Sub("tmpx")) &&
+              MakeFile(scratch_.Sub("tmpx\\uninstall.exe"), "look-alike folder"));
   struct Case {
     std::string commandLine;
     const char* copied;
@@ -410,10 +416,10 @@ TEST_F(UninstallRun, TheFirstRunCopiesItselfOverAnOldCopyAndEndsWithoutAsking) {
       {"\"" + home() + "uninstall.exe\"", "first run"},
       {home() + "uninstall.exe", "first run"},
       {LowerCopy(home()) + "UNINSTALL.EXE /x", "first run"},
-      {scratch_.Path("tmpx\\uninstall.exe"), "look-alike folder"},  // "tmp\" is no prefix of "tmpx\"
+      {scratch_.Sub("tmpx\\uninstall.exe"), "look-alike folder"},  // "tmp\" is no prefix of "tmpx\"
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(scratch_.MakeFile("tmp\\ottervane_uninst.exe", "old copy"));
+    ASSERT_TRUE(MakeFile(scratch_.Sub("tmp\\ottervane_uninst.exe"), "old copy"));
     question_ = FakeQuestion{};
     EXPECT_EQ(Run(c.commandLine), kExitDone) << c.commandLine;
     EXPECT_EQ(question_.asked, 0) << c.commandLine;

@@ -18,8 +18,9 @@
 #include "framework/status_bar.h"
 #include "platform/http.h"
 #include "tests/framework/gui_test.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_file_classes.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
 namespace ov {
@@ -87,13 +88,13 @@ class MainFrameTest : public testing::GuiTest {
     s.threadCount = 1;
     CopyField(s.startUrl, (site->Origin(testing::TestPort::Http) + "/index.html").c_str());
     CopyField(s.topUrl, (site->Origin(testing::TestPort::Http) + "/").c_str());
-    const std::string mirror = scratch.File(folder) + "\\";
+    const std::string mirror = scratch.Sub(folder) + "\\";
     CreateDirectoryA(mirror.c_str(), nullptr);
     CopyField(s.storeFolder, mirror.c_str());
     s.scheduleFlags = scheduleFlags;
     return s;
   }
-  std::string settingsPath() const { return scratch.File("storage.cfg"); }
+  std::string settingsPath() const { return scratch.Sub("storage.cfg"); }
 
   void OpenFrame() {
     MainFrameOptions options;
@@ -124,7 +125,7 @@ class MainFrameTest : public testing::GuiTest {
 
   std::unique_ptr<testing::TestSite> site;
   std::unique_ptr<HttpSession> session;
-  testing::ScratchFolder scratch;
+  testing::TempFolder scratch;
   RecordingSheet sheet;
   std::unique_ptr<MainFrame> frame;
 };
@@ -166,7 +167,7 @@ class ViewerFrameTest : public MainFrameTest {
     classes_.reset();
     MainFrameTest::TearDown();
   }
-  std::string RecordPath() const { return scratch.File("viewer.start"); }
+  std::string RecordPath() const { return scratch.Sub("viewer.start"); }
   // The one argument the viewer was started with after `command`; empty
   // when it was not started within the time-out.
   std::string ViewerTarget(const std::function<void()>& command) {

@@ -104,8 +104,8 @@ TEST_F(ViewerFrameTest, HelpLogAndStoreFolderAreShown) {
   // settings file: this one gets a temporary folder of its own.
   testing::ScopedEnv tmp("TMP", scratch.path().c_str());
   testing::ScopedEnv temp("TEMP", scratch.path().c_str());
-  const std::string help = scratch.File("ottervane.chm");
-  ASSERT_TRUE(testing::WriteWholeFile(help, "help"));
+  const std::string help = scratch.Sub("ottervane.chm");
+  ASSERT_TRUE(testing::WriteTextFile(help, "help"));
   OpenFrame();
   EXPECT_EQ(ViewerTarget([&] { Command(ID_HELP_CONTENTS); }), help);
 

@@ -3,8 +3,6 @@
 // loopback server to its end (rows, images, statistics, downloaded list,
 // saving at close, the mirror the tool makes), the command states, the
 // queue commands and a dropped text.
-#include "app/win32/main_frame.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/win32/main_frame.h"
 #include "common/text_helpers.h"
 #include "dragdrop/url_drop_target.h"
 #include "framework/application.h"
@@ -25,13 +24,13 @@
 #include "resources/resource_ids.h"
 #include "tasks/settings_file.h"
 #include "tests/framework/gui_test.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
 namespace ov {
 namespace {
 
-using testing::ScratchFolder;
+using testing::TempFolder;
 using testing::TestPage;
 using testing::TestPort;
 using testing::TestSite;
@@ -76,8 +75,8 @@ void PutSite(TestSite& site, uint32_t delayMs = 0, uint32_t eachDelayMs = 0) {
   site.Put("/pic.gif", slowed(TestPage(picture, "image/gif")));
 }
 
-std::string Folder(const ScratchFolder& scratch, const char* name) {
-  const std::string folder = scratch.File(name) + "\\";
+std::string Folder(const TempFolder& scratch, const char* name) {
+  const std::string folder = scratch.Sub(name) + "\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder;
 }
@@ -160,7 +159,7 @@ class MainWindowTest : public testing::GuiTest {
     for (TaskSettings t : tasks) ASSERT_TRUE(file.SaveTaskSettings(&t, nullptr));
     file.Close();
   }
-  std::string settingsPath() const { return scratch.File("storage.cfg"); }
+  std::string settingsPath() const { return scratch.Sub("storage.cfg"); }
 
   void OpenFrame() {
     MainFrameOptions options;
@@ -191,7 +190,7 @@ class MainWindowTest : public testing::GuiTest {
 
   std::unique_ptr<TestSite> site;
   std::unique_ptr<HttpSession> session;
-  ScratchFolder scratch;
+  TempFolder scratch;
   FakeSheet sheet;
   std::unique_ptr<MainFrame> frame;
 };
@@ -268,9 +267,10 @@ TEST_F(MainWindowTest, AStartupTaskRunsToItsEndAndClosingSavesIt) {
   std::string other = Folder(scratch, "tool");
   other.pop_back();  // "...\" before a closing quote would escape it
   const std::string url = site->Origin(TestPort::Http) + "/index.html";
-  ASSERT_EQ(RunTool("--settings \"" + scratch.File("tool.cfg") + "\" mirror " + url + " \"" + other + "\" --quiet",
-                    scratch.path()),
-            0);
+  ASSERT_EQ(
+      RunTool("--settings \"" + scratch.Sub("tool.cfg") + "\" mirror " + url + " \"" + other + "\" --quiet",
+              scratch.path()),
+      0);
   std::map<std::string, std::string> fromWindow, fromTool;
   ReadTree(mirror, "", &fromWindow);
   ReadTree(other + "\\", "", &fromTool);

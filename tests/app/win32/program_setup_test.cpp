@@ -10,7 +10,7 @@
 
 #include "app/win32/settings_place.h"
 #include "framework/registry_key.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov {
 namespace {
@@ -68,12 +68,12 @@ TEST(ProgramSetup, TheRegistryValuesAreStringsWithTheirZero) {
 }
 
 TEST(SettingsPlace, TheCurrentFolderWhenItHasTheFileOrCanBeWrittenElseApplicationData) {
-  testing::ScratchFolder scratch;
-  const std::string writable = scratch.File("here");
+  testing::TempFolder scratch;
+  const std::string writable = scratch.Sub("here");
   CreateDirectoryA(writable.c_str(), nullptr);
-  const std::string appData = scratch.File("appdata");
+  const std::string appData = scratch.Sub("appdata");
   CreateDirectoryA(appData.c_str(), nullptr);
-  const std::string missing = scratch.File("no such folder");
+  const std::string missing = scratch.Sub("no such folder");
 
   EXPECT_TRUE(FolderWritable(writable));
   EXPECT_FALSE(FolderWritable(missing));

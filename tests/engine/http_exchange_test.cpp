@@ -3,13 +3,9 @@
 // header lines the server received.  Natively and under Wine.
 #include "engine/http_exchange.h"
 
-#include "engine/local_name.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <mutex>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -19,6 +15,7 @@
 #include "platform/http.h"
 #include "platform/message_pump.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/recording_receiver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
@@ -28,6 +25,7 @@ namespace {
 using testing::FakeClock;
 using testing::LoggedRequest;
 using testing::ReadTextFile;
+using testing::RecordingReceiver;
 using testing::TempFolder;
 using testing::TestFault;
 using testing::TestPage;
@@ -62,56 +60,6 @@ class SteppingClock final : public Clock {
   const std::vector<uint32_t> steps_;
   size_t readings_ = 0;
   uint32_t tick_ = 1000;
-};
-
-// The window: keeps every report and answers by a rule of the test.
-class Window : public MessageHandler {
- public:
-  struct Seen {
-    uint32_t message;
-    uint64_t bytesReceived;
-    uint32_t bytesPerSecond;
-    uint64_t contentLength;
-  };
-  // Answer for the index-th report of this message (from 0); 1 by default.
-  std::function<intptr_t(uint32_t message, int index)> answer;
-  // Runs on every progress report, after it is recorded.
-  std::function<void()> onProgress;
-
-  intptr_t HandleMessage(uint32_t message, uintptr_t, intptr_t lParam) override {
-    ReportRecord r = TakeReportRecord(lParam);
-    int index = 0;
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      for (const Seen& s : seen_) index += s.message == message;
-      seen_.push_back({message, r->bytesReceived, r->bytesPerSecond, r->contentLength});
-    }
-    if (message == WM_TASK_PROGRESS && onProgress) onProgress();
-    return answer ? answer(message, index) : 1;
-  }
-  std::vector<Seen> Seen_() {
-    std::lock_guard<std::mutex> g(lock_);
-    return seen_;
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    seen_.clear();
-  }
-  std::vector<uint32_t> Messages() {
-    std::vector<uint32_t> out;
-    for (const Seen& s : Seen_()) out.push_back(s.message);
-    return out;
-  }
-  std::vector<uint32_t> ProgressBytes() {
-    std::vector<uint32_t> out;
-    for (const Seen& s : Seen_())
-      if (s.message == WM_TASK_PROGRESS) out.push_back(s.bytesReceived);
-    return out;
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<Seen> seen_;
 };
 
 class Exchange : public ::testing::Test {
@@ -164,7 +112,7 @@ class Exchange : public ::testing::Test {
   std::unique_ptr<TestSite> site_;
   std::unique_ptr<HttpSession> session_;
   std::unique_ptr<HttpConnection> connection_;
-  Window window_;
+  RecordingReceiver window_;
   MessagePump pump_{&window_};
   FetchRecord record_;
   std::string local_;
@@ -396,7 +344,9 @@ TEST_F(Exchange, AZeroAnswerToTheFirstProgressAbandonsAfterTheFirstPiece) {
   site_->Put("/f", TestPage(body));
   Aim("/f");
   record_.progressIntervalMs = 0;
-  window_.answer = [](uint32_t message, int) { return message == WM_TASK_PROGRESS ? 0 : 1; };
+  window_.onReport = [](uint32_t message, const FetchRecord&) -> intptr_t {
+    return message == WM_TASK_PROGRESS ? 0 : 1;
+  };
   EXPECT_EQ(Fetch(&record_, nullptr), kFetchAbandoned);
   EXPECT_EQ(ReadTextFile(local_), body.substr(0, kFetchPiece));
   EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST, WM_TASK_PROGRESS}));
@@ -406,7 +356,9 @@ TEST_F(Exchange, AZeroAnswerToTheFirstProgressAbandonsAfterTheFirstPiece) {
 TEST_F(Exchange, AZeroAnswerToTheRequestReportSendsNothing) {
   site_->Put("/f", TestPage("never"));
   Aim("/f");
-  window_.answer = [](uint32_t message, int) { return message == WM_TASK_REQUEST ? 0 : 1; };
+  window_.onReport = [](uint32_t message, const FetchRecord&) -> intptr_t {
+    return message == WM_TASK_REQUEST ? 0 : 1;
+  };
   EXPECT_EQ(Fetch(&record_, nullptr), kFetchAbandoned);
   EXPECT_TRUE(site_->Requests().empty());
   EXPECT_EQ(window_.Messages(), (std::vector<uint32_t>{WM_TASK_REQUEST}));
@@ -441,7 +393,7 @@ TEST_F(Exchange, TheRateCountsWholeSecondsAndIsZeroInTheFirst) {
   // Reads end 600, 1200, 1800, 2400 and 3000 ms after the start, the empty
   // one at 3600.
   std::vector<uint32_t> rates;
-  for (const Window::Seen& s : window_.Seen_())
+  for (const RecordingReceiver::Seen& s : window_.Reports())
     if (s.message == WM_TASK_PROGRESS) rates.push_back(s.bytesPerSecond);
   EXPECT_EQ(rates, (std::vector<uint32_t>{0, 2 * P, 3 * P, 2 * P, 5 * P / 3, 5 * P / 3}));
 }

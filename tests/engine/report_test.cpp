@@ -13,37 +13,12 @@
 #include "engine/task.h"
 #include "platform/message_pump.h"
 #include "platform/thread.h"
+#include "tests/support/recording_receiver.h"
 
 namespace ov {
 namespace {
 
-// A receiver like the window: takes every record copy it is given, keeps
-// what it saw, and answers `answer` (optionally after a delay).
-class Receiver : public MessageHandler {
- public:
-  intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    if (message == WM_TASK_WORKER_ENDED) {
-      std::lock_guard<std::mutex> g(lock);
-      ended.push_back(reinterpret_cast<TaskWorker*>(lParam));
-      return answer;
-    }
-    ReportRecord rec = TakeReportRecord(lParam);
-    if (slowPath == rec->path) SleepMs(6000);
-    std::lock_guard<std::mutex> g(lock);
-    seen.push_back({message, static_cast<uint32_t>(wParam), rec->path, rec->bytesReceived});
-    return answer;
-  }
-  struct Seen {
-    uint32_t message, threadId;
-    std::string path;
-    uint64_t bytes;
-  };
-  std::atomic<intptr_t> answer{1};
-  std::string slowPath;  // a report of this path takes 6 s to handle
-  std::mutex lock;
-  std::vector<Seen> seen;
-  std::vector<TaskWorker*> ended;
-};
+using testing::RecordingReceiver;
 
 FetchRecord RecordFor(MessageTarget* target, const char* path, uint32_t bytes) {
   FetchRecord r;
@@ -55,7 +30,7 @@ FetchRecord RecordFor(MessageTarget* target, const char* path, uint32_t bytes) {
 }
 
 TEST(Report, ZeroAnswerStopsOnlyRequestAndProgress) {
-  Receiver rx;
+  RecordingReceiver rx;
   rx.answer = 0;
   MessagePump pump(&rx);
   const FetchRecord r = RecordFor(&pump, "/p", 1);
@@ -65,13 +40,13 @@ TEST(Report, ZeroAnswerStopsOnlyRequestAndProgress) {
   EXPECT_TRUE(Report(WM_TASK_CONNECTED, r));
   rx.answer = 1;
   EXPECT_TRUE(Report(WM_TASK_PROGRESS, r));
-  ASSERT_EQ(rx.seen.size(), 5u);
-  EXPECT_EQ(rx.seen[0].threadId, 77u);
+  ASSERT_EQ(rx.Reports().size(), 5u);
+  EXPECT_EQ(rx.Reports()[0].threadId, 77u);
 }
 
 TEST(Report, ReceiverThatNeverAnswersDoesNotStopTheThread) {
   // The receiver's thread is stuck in a message for longer than the time-out.
-  Receiver rx;
+  RecordingReceiver rx;
   MessagePump pump(&rx);
   Event stuck(EventReset::Manual), release(EventReset::Manual);
   std::thread holder([&] {
@@ -89,16 +64,19 @@ TEST(Report, ReceiverThatNeverAnswersDoesNotStopTheThread) {
   holder.join();
   // The report was not dropped: the receiver's thread handles it later.
   EXPECT_EQ(pump.PumpFor(0), 1);
-  ASSERT_EQ(rx.seen.size(), 1u);
-  EXPECT_EQ(rx.seen[0].path, "/slow");
+  ASSERT_EQ(rx.Reports().size(), 1u);
+  EXPECT_EQ(rx.Reports()[0].path, "/slow");
 }
 
 TEST(Report, LateReceiverSeesTheValuesThatWereSent) {
-  Receiver rx;
+  RecordingReceiver rx;
   MessagePump pump(&rx);
   std::thread receiver([&] { pump.Run(); });
   // The first report keeps the receiver busy for 6 s.
-  rx.slowPath = "/busy";
+  rx.onReport = [](uint32_t, const FetchRecord& record) -> intptr_t {
+    if (std::string(record.path) == "/busy") SleepMs(6000);
+    return 1;
+  };
   FetchRecord busy = RecordFor(&pump, "/busy", 0);
   std::thread first([&] { Report(WM_TASK_STORED, busy, 20000); });
   SleepMs(200);
@@ -112,18 +90,18 @@ TEST(Report, LateReceiverSeesTheValuesThatWereSent) {
   while (pump.Pending() > 0) SleepMs(5);
   pump.Quit();
   receiver.join();
-  ASSERT_EQ(rx.seen.size(), 2u);
-  EXPECT_EQ(rx.seen[1].path, "/first.htm");
-  EXPECT_EQ(rx.seen[1].bytes, 512u);
+  ASSERT_EQ(rx.Reports().size(), 2u);
+  EXPECT_EQ(rx.Reports()[1].path, "/first.htm");
+  EXPECT_EQ(rx.Reports()[1].bytesReceived, 512u);
 }
 
 TEST(Report, WorkerEndedCarriesTheRecordAndAReportToAGoneWindowIsDropped) {
-  Receiver rx;
+  RecordingReceiver rx;
   MessagePump pump(&rx);
   Task task;
   ReportWorkerEnded(&pump, 5, &task);
-  ASSERT_EQ(rx.ended.size(), 1u);
-  EXPECT_EQ(rx.ended[0], &task);
+  ASSERT_EQ(rx.Ended().size(), 1u);
+  EXPECT_EQ(rx.Ended()[0], &task);
   pump.Quit();
   // Failed sends free their copy (ASan would see the leak) and go on.
   EXPECT_TRUE(Report(WM_TASK_PROGRESS, RecordFor(&pump, "/gone", 0)));

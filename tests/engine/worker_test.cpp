@@ -25,86 +25,19 @@
 #include "platform/http.h"
 #include "platform/message_pump.h"
 #include "platform/path.h"
+#include "tests/support/recording_receiver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_site.h"
 
 namespace ov {
 namespace {
 
+using testing::RecordingReceiver;
 using testing::TempFolder;
 using testing::TestPage;
 using testing::TestPort;
 using testing::TestResource;
 using testing::TestSite;
-
-class TestWindow : public MessageHandler {
- public:
-  struct Seen {
-    uint32_t message;
-    uint32_t threadId;
-    std::string path;
-    uint32_t failure = 0;
-  };
-
-  intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override {
-    const uint32_t threadId = static_cast<uint32_t>(wParam);
-    if (message == WM_TASK_WORKER_ENDED) {
-      std::lock_guard<std::mutex> g(lock);
-      seen.push_back({message, threadId, ""});
-      ended.push_back(reinterpret_cast<TaskWorker*>(lParam));
-      endedAt = std::chrono::steady_clock::now();
-      return 1;
-    }
-    ReportRecord rec = TakeReportRecord(lParam);
-    {
-      std::lock_guard<std::mutex> g(lock);
-      seen.push_back({message, threadId, rec->path, rec->failure});
-    }
-    if (message == WM_TASK_STORED && storedDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(storedDelayMs));
-    if (onReport) onReport(message, *rec);
-    Task* task = rec->task;
-    if (message == WM_TASK_STORED || message == WM_TASK_UNCHANGED) {
-      if (task->downloadedList->FindPath(rec->path) < 0)
-        task->downloadedList->Add(rec->path, rec->localPath, rec->host, rec->contentLength, 0);
-      if (scan && message == WM_TASK_STORED && rec->contentClass == kContentPage)
-        ScanPage(task->settings().topUrl, task->settings().storeFolder, rec->path, rec->localPath, task, false);
-    } else if (message == WM_TASK_FILTERED) {
-      task->filteredList->Add((std::string(rec->host) + rec->path).c_str(), rec->localPath, rec->host, 0, 0);
-    } else if (message == WM_TASK_PROGRESS) {
-      if (++progress == zeroOnProgress) return 0;
-    }
-    if (IsFinalReport(message)) {
-      {
-        std::lock_guard<std::mutex> g(lock);
-        lastFinalHandledAt = std::chrono::steady_clock::now();
-      }
-      EndItemFlight(rec->task, rec->path);
-    }
-    return 1;
-  }
-
-  std::vector<Seen> Reports() {
-    std::lock_guard<std::mutex> g(lock);
-    return seen;
-  }
-  std::vector<std::string> PathsOf(uint32_t message) {
-    std::vector<std::string> out;
-    for (const Seen& s : Reports())
-      if (s.message == message) out.push_back(s.path);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-
-  std::mutex lock;
-  std::vector<Seen> seen;
-  std::vector<TaskWorker*> ended;
-  std::chrono::steady_clock::time_point endedAt, lastFinalHandledAt;
-  uint32_t storedDelayMs = 0;
-  std::function<void(uint32_t message, const FetchRecord& record)> onReport;
-  int progress = 0;
-  int zeroOnProgress = -1;  // answer 0 to this progress report
-  bool scan = false;
-};
 
 // One task against one site, run to its end.
 class WorkerTest : public ::testing::Test {
@@ -120,6 +53,9 @@ class WorkerTest : public ::testing::Test {
     env.idleTimeoutMs = 10000;
     env.reportTimeoutMs = 5000;
     SetWorkerEnvironment(env);
+    window_.onReport = [this](uint32_t message, const FetchRecord& record) {
+      return ActAsTheWindow(message, record);
+    };
     pump_ = std::make_unique<MessagePump>(&window_);
     receiver_ = std::thread([this] { pump_->Run(); });
   }
@@ -129,7 +65,7 @@ class WorkerTest : public ::testing::Test {
       receiver_.join();
     }
     // Extra records are the receiver's to free once their thread ended.
-    for (TaskWorker* w : window_.ended)
+    for (TaskWorker* w : window_.Ended())
       if (w != task_.get()) {
         task_->UnlinkFromChain(w);
         delete w;
@@ -164,14 +100,10 @@ class WorkerTest : public ::testing::Test {
     for (int i = 1; i < threads; ++i) ASSERT_NE(AddWorker(task_.get()), nullptr);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < until) {
-      {
-        std::lock_guard<std::mutex> g(window_.lock);
-        if (static_cast<int>(window_.ended.size()) == threads) break;
-      }
+      if (static_cast<int>(window_.Ended().size()) == threads) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::lock_guard<std::mutex> g(window_.lock);
-    ASSERT_EQ(static_cast<int>(window_.ended.size()), threads) << "the run did not end";
+    ASSERT_EQ(static_cast<int>(window_.Ended().size()), threads) << "the run did not end";
     for (TaskWorker* w = task_.get(); w; w = w->next)
       if (w->thread) w->thread->Join();
   }
@@ -182,10 +114,50 @@ class WorkerTest : public ::testing::Test {
     return out;
   }
 
+  // What the window does with a report once the receiver kept it: keeps
+  // the downloaded and filtered lists, scans a stored page when scan_ is
+  // set, and ends the item's flight after a final report.
+  intptr_t ActAsTheWindow(uint32_t message, const FetchRecord& rec) {
+    if (message == WM_TASK_STORED && storedDelayMs_)
+      std::this_thread::sleep_for(std::chrono::milliseconds(storedDelayMs_));
+    if (onReport_) onReport_(message, rec);
+    Task* task = rec.task;
+    if (message == WM_TASK_STORED || message == WM_TASK_UNCHANGED) {
+      if (task->downloadedList->FindPath(rec.path) < 0)
+        task->downloadedList->Add(rec.path, rec.localPath, rec.host, rec.contentLength, 0);
+      if (scan_ && message == WM_TASK_STORED && rec.contentClass == kContentPage)
+        ScanPage(task->settings().topUrl, task->settings().storeFolder, rec.path, rec.localPath, task, false);
+    } else if (message == WM_TASK_FILTERED) {
+      task->filteredList->Add((std::string(rec.host) + rec.path).c_str(), rec.localPath, rec.host, 0, 0);
+    } else if (message == WM_TASK_PROGRESS) {
+      if (++progress_ == zeroOnProgress_) return 0;
+    }
+    if (IsFinalReport(message)) {
+      {
+        std::lock_guard<std::mutex> g(actsLock_);
+        lastFinalHandledAt_ = std::chrono::steady_clock::now();
+      }
+      EndItemFlight(rec.task, rec.path);
+    }
+    return 1;
+  }
+  std::chrono::steady_clock::time_point LastFinalHandledAt() {
+    std::lock_guard<std::mutex> g(actsLock_);
+    return lastFinalHandledAt_;
+  }
+
   TempFolder folder_;
   std::unique_ptr<TestSite> site_;
   std::unique_ptr<HttpSession> session_;
-  TestWindow window_;
+  RecordingReceiver window_;
+  // How the window acts (ActAsTheWindow), set by the tests.
+  uint32_t storedDelayMs_ = 0;  // each stored report takes the window this long
+  std::function<void(uint32_t message, const FetchRecord& record)> onReport_;
+  int zeroOnProgress_ = -1;  // answer 0 to this progress report
+  bool scan_ = false;
+  int progress_ = 0;
+  std::mutex actsLock_;
+  std::chrono::steady_clock::time_point lastFinalHandledAt_;
   std::unique_ptr<MessagePump> pump_;
   std::thread receiver_;
   std::unique_ptr<Task> task_;
@@ -229,8 +201,8 @@ TEST_F(WorkerTest, ReportsInOrderAndEndsSoonAfterTheLastReport) {
   EXPECT_EQ(testing::ReadTextFile(Local("a.htm")), "<html>a</html>");
   // Not the idle time-out (10 s here, 25 s in the program): the run ended
   // as soon as nothing was queued or in flight.
-  EXPECT_LT(window_.endedAt - window_.lastFinalHandledAt, std::chrono::milliseconds(1000));
-  EXPECT_LT(window_.endedAt - start, std::chrono::milliseconds(5000));
+  EXPECT_LT(window_.EndedAt() - LastFinalHandledAt(), std::chrono::milliseconds(1000));
+  EXPECT_LT(window_.EndedAt() - start, std::chrono::milliseconds(5000));
   EXPECT_EQ(task_->state.load(), kStateRunning);  // the window sets Finished
 }
 
@@ -238,10 +210,10 @@ TEST_F(WorkerTest, ALateWindowStillSeesEveryReportBeforeTheRunEnds) {
   for (int i = 0; i < 3; ++i) site_->Put("/p" + std::to_string(i) + ".gif", TestPage("x", "image/gif"));
   MakeTask("/p0.gif");
   for (int i = 0; i < 3; ++i) Queue("/p" + std::to_string(i) + ".gif", "p" + std::to_string(i) + ".gif");
-  window_.storedDelayMs = 3000;  // each stored report takes the window 3 s
+  storedDelayMs_ = 3000;  // each stored report takes the window 3 s
   Run(2);
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/p0.gif", "/p1.gif", "/p2.gif"}));
-  EXPECT_GE(window_.endedAt, window_.lastFinalHandledAt);
+  EXPECT_GE(window_.EndedAt(), LastFinalHandledAt());
 }
 
 TEST_F(WorkerTest, LimitsAndExtensionListsFilterBeforeAnyRequest) {
@@ -366,8 +338,7 @@ TEST_F(WorkerTest, TheNextUrlsRequestGoesAheadAndAStopGivesItsUrlBack) {
   std::vector<std::string> reported;
   for (const bool update : {false, true}) {
     if (update) task_->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{1, 1}; });
-    window_.seen.clear();
-    window_.ended.clear();
+    window_.Clear();
     site_->ClearLog();
     for (const std::string& n : names) Queue("/" + n, n);
     Run();
@@ -386,10 +357,9 @@ TEST_F(WorkerTest, TheNextUrlsRequestGoesAheadAndAStopGivesItsUrlBack) {
 
   // Asked to stop while it reports k1: nothing after k1 is reported, and
   // everything after it is still queued, in order.
-  window_.seen.clear();
-  window_.ended.clear();
+  window_.Clear();
   for (const std::string& n : names) Queue("/" + n, n);
-  window_.onReport = [this](uint32_t message, const FetchRecord& r) {
+  onReport_ = [this](uint32_t message, const FetchRecord& r) {
     if (message == WM_TASK_UNCHANGED && std::string(r.path) == "/k1.gif") task_->fileQueue->SignalStop();
   };
   Run();
@@ -414,7 +384,7 @@ TEST_F(WorkerTest, ARewrittenPageMirroredTwiceStaysAsTheFirstRunLeftIt) {
   p.lastModified = 1600000000;
   site_->Put("/dir/p.htm", p);
   site_->Put("/dir/p2.htm", TestPage("<html>2</html>"));
-  window_.scan = true;
+  scan_ = true;
   MakeTask("/dir/p.htm", "/dir/");
   Queue("/dir/p.htm", "p.htm");
   Run();
@@ -422,8 +392,7 @@ TEST_F(WorkerTest, ARewrittenPageMirroredTwiceStaysAsTheFirstRunLeftIt) {
   ASSERT_NE(first, page);  // the link was rewritten
   ASSERT_LT(first.size(), page.size());
 
-  window_.ended.clear();
-  window_.seen.clear();
+  window_.Clear();
   site_->ClearLog();
   task_->downloadedList->Clear();
   Queue("/dir/p.htm", "p.htm");
@@ -469,8 +438,7 @@ TEST_F(WorkerTest, AFetchedPageTakesItsNameWithItsLinksWritten) {
     if (c.oldCopy) {
       ASSERT_TRUE(testing::WriteTextFile(local, "<html>the old copy</html>"));
     }
-    window_.ended.clear();
-    window_.seen.clear();
+    window_.Clear();
     task_->fileQueue->Add("/dir/p.htm", local.c_str(), "127.0.0.1", 0, 0, UrlScheme::Http,
                           site_->Port(TestPort::Http));
     Run();
@@ -506,7 +474,7 @@ TEST_F(WorkerTest, AFirstFetchWithNothingToJudgeAsksForTheBodyAtOnce) {
   site_->Put("/p.gif", TestPage("GIF89a", "image/gif"));
   site_->Put("/gone.htm", testing::TestStatus(404));
   MakeTask("/index.htm");
-  window_.scan = true;
+  scan_ = true;
   Queue("/index.htm", "index.htm");
   Queue("/gone.htm", "gone.htm");
   Run();
@@ -577,7 +545,7 @@ TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
   SetWorkerEnvironment(env);
   site_->Put("/long.bin", TestPage(std::string(5 * kFetchPiece, 'q'), "application/octet-stream"));
   MakeTask("/long.bin");
-  window_.zeroOnProgress = 3;
+  zeroOnProgress_ = 3;
   Queue("/long.bin", "long.bin");
   Run();
   EXPECT_EQ(task_->state.load(), kStateFailed);
@@ -594,19 +562,19 @@ TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTrie
     MakeTask("/a.htm");
     task_->EditSettings([&](TaskSettings& s, RunTexts&) { CopyField(s.startUrl, start); });
     task_->fileQueue->Add("/a.htm", Local("a.htm").c_str(), "127.0.0.1", 0, 0, UrlScheme::Http, closed);
-    window_.ended.clear();
+    window_.ClearEnded();
     Run(4);
     // The Task's own state is how the run ends (a thread added after the
     // failure starts as Running and ends at once: the task is stopped).
     EXPECT_EQ(task_->state.load(), kStateConnectFailed) << "round " << round;
     EXPECT_TRUE(task_->fileQueue->stopEvent()->IsSet());
     EXPECT_EQ(task_->RunFailure(), start + ": cannot connect (12029)");
-    for (TaskWorker* w : window_.ended)
+    for (TaskWorker* w : window_.Ended())
       if (w != task_.get()) {
         task_->UnlinkFromChain(w);
         delete w;
       }
-    window_.ended.clear();
+    window_.ClearEnded();
   }
 }
 
@@ -711,17 +679,17 @@ TEST_F(WorkerTest, FourThreadsFetchInParallel) {
   }
   auto timeRun = [&](int threads) {
     MakeTask("/d0.gif");
-    window_.ended.clear();
+    window_.ClearEnded();
     for (int i = 0; i < 40; ++i) Queue("/d" + std::to_string(i) + ".gif", "t" + std::to_string(threads) + "d" + std::to_string(i) + ".gif");
     const auto start = std::chrono::steady_clock::now();
     Run(threads, 120000);
     const auto took = std::chrono::steady_clock::now() - start;
-    for (TaskWorker* w : window_.ended)
+    for (TaskWorker* w : window_.Ended())
       if (w != task_.get()) {
         task_->UnlinkFromChain(w);
         delete w;
       }
-    window_.ended.clear();
+    window_.ClearEnded();
     return took;
   };
   const auto one = timeRun(1);
@@ -746,7 +714,7 @@ TEST_F(WorkerTest, GarbageFromTheServerGivesAnOutcomeNeverAHang) {
   for (const Case& c : cases) {
     site_->Put(c.path, c.r);
     MakeTask(c.path);
-    window_.ended.clear();
+    window_.ClearEnded();
     Queue(c.path, std::string(c.path + 1));
     Run(1, 30000);
     // The run ended (Run checks it) with one of the outcomes: the URL

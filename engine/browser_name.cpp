@@ -2,6 +2,7 @@
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
+#include "platform/percent.h"
 
 namespace ov {
 
@@ -222,27 +223,8 @@ std::string WithoutRenamedExtension(std::string_view urlPath) {
   return std::string(urlPath.substr(0, urlPath.size() - ext.size() - 1));
 }
 
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr ByteSet kBrowserLinkKept(
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
-    "-._~/\\!$&*+;=@");
-
-}  // namespace
-
 void AppendBrowserLink(std::string* out, std::string_view relativePath) {
-  size_t plain = 0;  // the bytes before i that are kept, appended in one piece
-  for (size_t i = 0; i < relativePath.size(); ++i) {
-    if (kBrowserLinkKept(relativePath[i])) continue;
-    const auto c = static_cast<unsigned char>(relativePath[i]);
-    out->append(relativePath.substr(plain, i - plain));
-    *out += '%';
-    *out += kHexDigits[c >> 4];
-    *out += kHexDigits[c & 15];
-    plain = i + 1;
-  }
-  out->append(relativePath.substr(plain));
+  AppendPercentEncoded(out, relativePath, PercentSet::PageLink);
 }
 
 std::string BrowserLink(std::string_view relativePath) {
@@ -253,21 +235,7 @@ std::string BrowserLink(std::string_view relativePath) {
 }
 
 bool IsBrowserLinkOf(std::string_view link, std::string_view relativePath) {
-  if (link.size() < relativePath.size()) return false;
-  size_t j = 0;
-  for (const char c : relativePath) {
-    if (kBrowserLinkKept(c)) {
-      if (j >= link.size() || link[j] != c) return false;
-      ++j;
-    } else {
-      const auto u = static_cast<unsigned char>(c);
-      if (link.size() - j < 3 || link[j] != '%' || link[j + 1] != kHexDigits[u >> 4] ||
-          link[j + 2] != kHexDigits[u & 15])
-        return false;
-      j += 3;
-    }
-  }
-  return j == link.size();
+  return IsPercentEncodingOf(link, relativePath, PercentSet::PageLink);
 }
 
 std::string BrowserLinkDecoded(std::string_view link) {
@@ -277,24 +245,7 @@ std::string BrowserLinkDecoded(std::string_view link) {
 }
 
 void AppendBrowserLinkDecoded(std::string* to, std::string_view link) {
-  const auto hex = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string& out = *to;
-  out.reserve(out.size() + link.size());
-  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
-  for (size_t i = 0; i < link.size(); ++i) {
-    if (link[i] == '%' && i + 2 < link.size() && hex(link[i + 1]) >= 0 && hex(link[i + 2]) >= 0) {
-      out.append(link.substr(plain, i - plain));
-      out += static_cast<char>(hex(link[i + 1]) * 16 + hex(link[i + 2]));
-      i += 2;
-      plain = i + 1;
-    }
-  }
-  out.append(link.substr(plain));
+  AppendPercentDecoded(to, link);
 }
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text_helpers.h"
+#include "platform/percent.h"
 
 namespace ov {
 
@@ -21,13 +22,6 @@ bool IsIdent(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The link text of raw CSS: escapes decoded ("\\" + up to six hex digits
 // and one blank, an escaped line break dropped, "\\x" read as "x").
 std::string_view Unescape(std::string_view raw, std::string* scratch) {
@@ -39,11 +33,11 @@ std::string_view Unescape(std::string_view raw, std::string* scratch) {
       continue;
     }
     ++i;
-    if (HexValue(raw[i]) >= 0) {
+    if (HexDigitValue(raw[i]) >= 0) {
       uint32_t cp = 0;
       size_t n = 0;
-      while (n < 6 && i < raw.size() && HexValue(raw[i]) >= 0) {
-        cp = cp * 16 + static_cast<uint32_t>(HexValue(raw[i]));
+      while (n < 6 && i < raw.size() && HexDigitValue(raw[i]) >= 0) {
+        cp = cp * 16 + static_cast<uint32_t>(HexDigitValue(raw[i]));
         ++i;
         ++n;
       }
@@ -66,10 +60,8 @@ std::string Escape(std::string_view text, CssQuote quote) {
       out += c;
     } else if (c == '\n' || c == '\r' || c == '\f' || c == '<' || (quote == CssQuote::None && IsBlank(c))) {
       // "<" too: a "</style" written into a <style> block would end it.
-      static const char kHex[] = "0123456789abcdef";
       out += '\\';
-      out += kHex[(static_cast<unsigned char>(c) >> 4) & 15];
-      out += kHex[static_cast<unsigned char>(c) & 15];
+      AppendHexByte(&out, static_cast<unsigned char>(c), HexCase::Lower);
       out += ' ';
     } else {
       out += c;
@@ -177,10 +169,10 @@ class CssReader {
     while (end > i && IsBlank(css_[end - 1])) --end;
     for (size_t k = i; k < end; ++k) {
       const char c = css_[k];
-      if (c == '\\' && k + 1 < end && HexValue(css_[k + 1]) >= 0) {
+      if (c == '\\' && k + 1 < end && HexDigitValue(css_[k + 1]) >= 0) {
         // A hex escape and the one blank that may end it.
         size_t n = 0;
-        while (n < 6 && k + 1 < end && HexValue(css_[k + 1]) >= 0) {
+        while (n < 6 && k + 1 < end && HexDigitValue(css_[k + 1]) >= 0) {
           ++k;
           ++n;
         }

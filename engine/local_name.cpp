@@ -6,6 +6,7 @@
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
 #include "platform/path.h"
+#include "platform/percent.h"
 
 namespace ov {
 
@@ -13,31 +14,12 @@ namespace {
 
 constexpr std::string_view kQueryMark = "_&q&_";
 
-// Bytes a Windows file name cannot hold, or that a request path cannot carry.
-struct EscapedBytes {
-  bool has[256] = {};
-  constexpr EscapedBytes() {
-    for (int c = 0; c < 256; ++c) has[c] = c <= 0x20 || c >= 0x7F;
-    for (char c : std::string_view("\"#*:<>?\\`{|}")) has[static_cast<unsigned char>(c)] = true;
-  }
-};
-constexpr EscapedBytes kEscaped;
-
-bool Escaped(unsigned char c) { return kEscaped.has[c]; }
-
 // The next "/" of URL text at or after `from`, or npos: segments are short,
 // and a byte loop costs less than a call to memchr for each.
 size_t NextSlash(std::string_view text, size_t from) {
   for (size_t i = from; i < text.size(); ++i)
     if (text[i] == '/') return i;
   return std::string_view::npos;
-}
-
-void AppendHex(std::string* out, unsigned char c) {
-  static const char kHex[] = "0123456789ABCDEF";
-  *out += '%';
-  *out += kHex[c >> 4];
-  *out += kHex[c & 15];
 }
 
 bool StartsWithNoCase(std::string_view text, size_t at, std::string_view what) {
@@ -91,24 +73,17 @@ size_t DeviceLength(std::string_view segment) {
   return n > 0 && RestKeepsDevice(segment.substr(n)) ? n : 0;
 }
 
-// Appends one segment of URL text as a file name; `queryMarked` tells
-// whether the first "?" of the text has been turned into the mark yet.
-void AppendSegment(std::string* out, std::string_view segment, bool* queryMarked) {
+// Appends one segment of URL text as a file name; `mark` is where in it
+// the first "?" of the text stands, written as the query mark, or npos.
+void AppendSegment(std::string* out, std::string_view segment, size_t mark) {
   const size_t start = out->size();
-  size_t plain = 0;  // the bytes before i that stay as they are, appended in one piece
-  for (size_t i = 0; i < segment.size(); ++i) {
-    const auto c = static_cast<unsigned char>(segment[i]);
-    if (!Escaped(c)) continue;
-    out->append(segment.substr(plain, i - plain));
-    if (c == '?' && !*queryMarked) {
-      *out += kQueryMark;
-      *queryMarked = true;
-    } else {
-      AppendHex(out, c);
-    }
-    plain = i + 1;
+  if (mark == std::string_view::npos) {
+    AppendPercentEncoded(out, segment, PercentSet::LocalName);
+  } else {
+    AppendPercentEncoded(out, segment.substr(0, mark), PercentSet::LocalName);
+    *out += kQueryMark;
+    AppendPercentEncoded(out, segment.substr(mark + 1), PercentSet::LocalName);
   }
-  out->append(segment.substr(plain));
   if (const size_t device = DeviceLength(std::string_view(*out).substr(start))) out->insert(start + device, 1, '_');
   // Windows drops dots at the end of a name; a segment of dots only ("."
   // and "..") would be walked.  Either way the dots are written as %2E.
@@ -131,7 +106,7 @@ void AppendFolderPage(std::string_view urlText, std::string* local) {
 
 // Appends EncodeLocalText(urlText).
 void AppendLocalText(std::string* out, std::string_view urlText) {
-  bool queryMarked = false;
+  const size_t query = urlText.find('?');
   bool leading = true;
   size_t start = 0;
   while (true) {
@@ -141,7 +116,8 @@ void AppendLocalText(std::string* out, std::string_view urlText) {
     const bool last = slash == std::string_view::npos;
     if (!(leading && segment.empty() && !last)) {
       leading = false;
-      AppendSegment(out, segment, &queryMarked);
+      const bool marked = query >= start && query - start < segment.size();
+      AppendSegment(out, segment, marked ? query - start : std::string_view::npos);
       if (!last) *out += kPathSeparator;
     }
     if (last) break;

@@ -3,6 +3,7 @@
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "engine/url_host.h"
+#include "platform/percent.h"
 
 namespace ov {
 
@@ -258,15 +259,15 @@ void AppendRest(std::string* s, bool web, std::string_view path, bool hasQuery, 
     if (path.empty()) {
       *s += '/';
     } else {
-      AppendPercentEncoded(s, path, PercentSet::Path);
+      AppendPercentEncoded(s, path, PercentSet::UrlPath);
     }
     if (hasQuery) {
       *s += '?';
-      AppendPercentEncoded(s, query, PercentSet::Query);
+      AppendPercentEncoded(s, query, PercentSet::UrlQuery);
     }
     if (hasFragment) {
       *s += '#';
-      AppendPercentEncoded(s, fragment, PercentSet::Fragment);
+      AppendPercentEncoded(s, fragment, PercentSet::UrlFragment);
     }
   } else {
     s->append(path);

@@ -5,63 +5,11 @@
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "platform/idna.h"
+#include "platform/percent.h"
 
 namespace ov {
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool InSet(unsigned char c, PercentSet set) {
-  if (c < 0x20 || c > 0x7E) return true;  // C0 controls and beyond ASCII
-  switch (set) {
-    case PercentSet::Fragment:
-      return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case PercentSet::Query:  // the query of a special URL
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '\'';
-    case PercentSet::Path:
-      return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
-             c == '}';
-    case PercentSet::Userinfo:
-      return InSet(c, PercentSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-             (c >= '[' && c <= '^') || c == '|';
-  }
-  return false;
-}
-
-// The sets as tables, made once from InSet: encoding runs over every
-// path, query and fragment of every link.
-struct PercentTables {
-  bool in[4][256] = {};
-  PercentTables() {
-    for (PercentSet set : {PercentSet::Path, PercentSet::Query, PercentSet::Fragment, PercentSet::Userinfo})
-      for (int c = 0; c < 256; ++c) in[static_cast<int>(set)][c] = InSet(static_cast<unsigned char>(c), set);
-  }
-};
-const PercentTables kPercentTables;
-
-// `text` with its %XX decoded; `text` itself when it holds no "%", else
-// the decoded text in *scratch.
-std::string_view PercentDecoded(std::string_view text, std::string* scratch) {
-  if (text.find('%') == std::string_view::npos) return text;
-  std::string& out = *scratch;
-  out.clear();
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 constexpr ByteSet kForbiddenInDomain(
     "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a"
@@ -82,7 +30,7 @@ bool Ipv4Number(std::string_view part, uint64_t* value) {
   }
   uint64_t v = 0;
   for (char c : part) {
-    const int d = HexValue(c);
+    const int d = HexDigitValue(c);
     if (d < 0 || d >= radix) return false;
     v = v * static_cast<uint64_t>(radix) + static_cast<uint64_t>(d);
     if (v > 0xFFFFFFFFull) v = 0x100000000ull;  // too large, whatever follows
@@ -141,8 +89,7 @@ bool AppendIpv4(std::string_view host, std::string* out) {
 // The rest of AppendHost for a host with "%" or bytes beyond ASCII:
 // decoded, then in its ASCII form.
 bool AppendDecodedHost(std::string_view text, std::string* out) {
-  std::string scratch;
-  const std::string_view decoded = PercentDecoded(text, &scratch);
+  const std::string decoded = PercentDecode(text);
   bool ascii = true;
   for (char c : decoded)
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
@@ -167,7 +114,7 @@ bool AppendHost(std::string_view text, std::string* out) {
     // An IPv6 address is kept as written, lower-cased.
     if (text.back() != ']') return false;
     for (char c : text) {
-      if (!(HexValue(c) >= 0 || c == ':' || c == '.' || c == '[' || c == ']')) return false;
+      if (!(HexDigitValue(c) >= 0 || c == ':' || c == '.' || c == '[' || c == ']')) return false;
       *out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return true;
@@ -198,40 +145,17 @@ bool AppendHost(std::string_view text, std::string* out) {
   return true;
 }
 
-
 }  // namespace
-
-void AppendPercentEncoded(std::string* out, std::string_view text, PercentSet set) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const bool* in = kPercentTables.in[static_cast<int>(set)];
-  size_t plain = 0;  // the bytes before i that need no escape, appended in one piece
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (!in[c]) continue;
-    out->append(text.substr(plain, i - plain));
-    *out += '%';
-    *out += kHex[c >> 4];
-    *out += kHex[c & 15];
-    plain = i + 1;
-  }
-  out->append(text.substr(plain));
-}
-
-std::string PercentEncode(std::string_view text, PercentSet set) {
-  std::string out;
-  out.reserve(text.size());
-  AppendPercentEncoded(&out, text, set);
-  return out;
-}
 
 bool AppendWebAuthority(std::string_view authority, int defaultPort, std::string* out) {
   const size_t at = authority.rfind('@');
   if (at != std::string_view::npos) {
     const std::string_view userinfo = authority.substr(0, at);
     const size_t colon = userinfo.find(':');
-    const std::string user = PercentEncode(userinfo.substr(0, colon), PercentSet::Userinfo);
-    const std::string password =
-        colon == std::string_view::npos ? std::string() : PercentEncode(userinfo.substr(colon + 1), PercentSet::Userinfo);
+    const std::string user = PercentEncode(userinfo.substr(0, colon), PercentSet::UrlUserinfo);
+    const std::string password = colon == std::string_view::npos
+                                     ? std::string()
+                                     : PercentEncode(userinfo.substr(colon + 1), PercentSet::UrlUserinfo);
     if (!user.empty() || !password.empty()) {
       *out += user;
       if (!password.empty()) {

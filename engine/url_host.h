@@ -17,9 +17,4 @@ namespace ov {
 // The same appended to *out; on false, what was appended is of no use.
 [[nodiscard]] bool AppendWebAuthority(std::string_view authority, int defaultPort, std::string* out);
 
-// The bytes of `text` that are in `set` written as %XX.
-enum class PercentSet { Path, Query, Fragment, Userinfo };
-std::string PercentEncode(std::string_view text, PercentSet set);
-void AppendPercentEncoded(std::string* out, std::string_view text, PercentSet set);
-
 }  // namespace ov

@@ -1,21 +1,13 @@
 #include "platform/http.h"
 
+#include "platform/percent.h"
+
 namespace ov {
 
 std::string RequestTarget(const char* path) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   if (!path || *path != '/') out.push_back('/');
-  for (const char* p = path ? path : ""; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c <= 0x20 || c >= 0x7F || c == '#') {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
+  AppendPercentEncoded(&out, path ? path : "", PercentSet::RequestTarget);
   return out;
 }
 

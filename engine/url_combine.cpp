@@ -335,8 +335,7 @@ bool CombineUrl(UrlBase& base, std::string_view referenceText, std::string* out)
   const bool webBase = base.webBase_;
   std::string cleanScratch, slashScratch;
   std::string_view cleaned = Clean(referenceText, webBase, &cleanScratch);
-  if (webBase || IsWebScheme(SchemeOf(referenceText)))
-    cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
+  if (webBase || IsWebScheme(SchemeOf(cleaned))) cleaned = WebSlashes(cleaned, base.scheme_, &slashScratch);
   Reference r = Split(cleaned);
   // "http:x.htm" on an http page is a relative link, as browsers read it.
   if (r.hasScheme && webBase && EqualsNoCase(r.scheme, base.scheme_) && !r.hasAuthority) r.hasScheme = false;

@@ -133,6 +133,18 @@ TEST(CombineUrl, OnlyWebBasesReadBackslashesAsSlashes) {
   EXPECT_EQ(out, "http://h/a/b/d.htm");
 }
 
+// The blanks around a link and the tabs in it are dropped before its
+// scheme is read, on a page of any scheme.
+TEST(CombineUrl, ReadsTheSchemeOfTheCleanedLink) {
+  const Case cases[] = {
+      {"http:h/x", "http://h/x"},
+      {" http:h/x\n", "http://h/x"},
+      {"ht\ttp:///h/x", "http://h/x"},
+      {"\x01https:\\\\h\\x", "https://h/x"},
+  };
+  ExpectCombined("file:///C:/dir/", std::begin(cases), std::end(cases));
+}
+
 TEST(CombineUrl, NeedsAnAbsoluteBase) {
   std::string out = "kept";
   EXPECT_FALSE(CombineUrl("/dir/a.htm", "b.htm", &out));

@@ -11,11 +11,7 @@
 #include "engine/http_exchange.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
-#include "engine/page_scanner.h"
-#include "engine/stored_page_scan.h"
 #include "engine/task_run.h"
-#include "engine/worker.h"
-#include "platform/files.h"
 #include "scheduler/scheduler.h"
 #include "tasks/settings_file.h"
 
@@ -62,12 +58,6 @@ std::string RunResultText(int32_t state, Task& task, uint32_t failed) {
          " failed";
 }
 
-bool ChainHasThreads(Task* task) {
-  bool any = false;
-  task->ForEachInChain([&any](TaskWorker* w) { any = any || w->thread != nullptr; });
-  return any;
-}
-
 }  // namespace
 
 TaskController::TaskController(const ControllerServices& services)
@@ -94,6 +84,12 @@ Task* TaskController::FindByStorageName(const char* name) const {
   for (Task* t : order_)
     if (EqualsNoCase(t->settings().storageName, name)) return t;
   return nullptr;
+}
+
+TaskRun& TaskController::RunOf(Task* task) {
+  std::unique_ptr<TaskRun>& run = runs_[task];
+  if (!run) run = std::make_unique<TaskRun>(task);
+  return *run;
 }
 
 void TaskController::Select(Task* task) { selected_ = task && Listed(task) ? task : nullptr; }
@@ -173,6 +169,7 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
     services_.scheduler->ScheduleTask(
         task, origin == TaskOrigin::Loaded ? MissedStart::CatchUp : MissedStart::Skip);
   (void)ApplyRunEvent(task, RunEvent::Listed);
+  (void)RunOf(task);
   return task;
 }
 
@@ -183,8 +180,7 @@ void TaskController::Free(Task* task) {
     if (services_.ui) services_.ui->TaskRowRemoved(task);
   }
   if (selected_ == task) selected_ = nullptr;
-  started_.erase(task);
-  pendingRuns_.erase(task);
+  runs_.erase(task);
   // Extra records whose threads ended are freed with their task.
   for (TaskWorker* w = task->ChainAt(1); w; w = task->ChainAt(1)) {
     task->UnlinkFromChain(w);
@@ -202,75 +198,34 @@ void TaskController::RunTask(Task* task) {
 }
 
 void TaskController::StartTask(Task* task) {
-  if (!NextRunState(task->state.load(std::memory_order_relaxed), RunEvent::Start).allowed) return;
-  // The threads of a stopped or suspended run still finish their files
-  // on the record: the new run starts when the last of them has ended.
-  if (ChainHasThreads(task)) {
-    pendingRuns_.insert(task);
-    return;
-  }
   const TaskSettings& s = task->settings();
-  UrlParts start, top;
-  if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return;
-  std::string local;
-  if (!StartPageLocalName(s.storeFolder, start.path, top.path, &local, (s.filterFlags & kFilterBrowserNames) != 0)) {
-    // No file name can be made under this folder: nothing to start.
-    if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageFailed);
-    return;
-  }
-  task->EditSettings([&](TaskSettings&, RunTexts& t) {
-    CopyField(t.startPath, start.path);
-    CopyField(t.startLocalPath, local);
-  });
-  const UrlScheme scheme = start.kind == UrlScheme::Https ? UrlScheme::Https : UrlScheme::Http;
-  task->fileQueue->Add(start.path.c_str(), local.c_str(), task->texts().hostName, 0, 0, scheme,
-                       start.explicitPort ? start.port : 0);
-  task->downloadedList->Clear();
-  task->filteredList->Clear();
-  task->linkFixes.Clear();
-  task->notifyWindow = services_.window;
-  task->session = services_.session;
-
-  started_.erase(task);
-  if (!StartHeadThread(task)) return;
-  if (services_.ui) {
-    services_.ui->ShowPriority(0, s.threadPriority);
-    services_.ui->RefreshCommandStates();
-  }
-  const int threads = std::clamp(s.threadCount, 1, kMaxThreads);
-  for (int i = 1; i < threads; ++i) {
-    TaskWorker* w = AddWorker(task);
-    if (!w) break;
-    if (services_.ui) {
-      services_.ui->ShowThreadActive(i, true);
-      services_.ui->ShowPriority(i, w->settings().threadPriority);
-    }
-  }
+  const TaskRun::StartResult started =
+      RunOf(task).Start(services_.window, services_.session, [this, &s](int index, TaskWorker* w) {
+        if (!services_.ui) return;
+        if (index == 0) {
+          services_.ui->ShowPriority(0, s.threadPriority);
+          services_.ui->RefreshCommandStates();
+        } else {
+          services_.ui->ShowThreadActive(index, true);
+          services_.ui->ShowPriority(index, w->settings().threadPriority);
+        }
+      });
+  // No file name can be made under this folder: nothing to start.
+  if (started == TaskRun::StartResult::NoStartPage && services_.ui && Listed(task))
+    services_.ui->TaskImageChanged(task, kImageFailed);
 }
 
 void TaskController::StopTask(Task* task) {
-  // A suspended run whose threads have all ended has no thread left to end
-  // it: it ends as stopped here, as a stopped run does when its last
-  // thread ends (its end was logged when it was suspended).
-  const bool over = task->state.load(std::memory_order_relaxed) == kStateSuspended && !ChainHasThreads(task);
-  (void)ApplyRunEvent(task, RunEvent::Stop);
-  if (!over) return;
-  task->fileQueue->Clear();
+  if (!RunOf(task).Stop()) return;
   if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageStopped);
   if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
-void TaskController::SuspendTask(Task* task) { (void)ApplyRunEvent(task, RunEvent::Suspend); }
+void TaskController::SuspendTask(Task* task) { RunOf(task).Suspend(); }
 
 void TaskController::DeleteTask(Task* task) {
   if (services_.settings) (void)Saved(services_.settings->RemoveTask(task->settings()));
-  // A task whose threads have not all ended yet (also a suspended or
-  // stopped one that is finishing its current file) goes when they have.
-  if (task->state.load(std::memory_order_relaxed) == kStateRunning || ChainHasThreads(task)) {
-    (void)ApplyRunEvent(task, RunEvent::Delete);
-  } else {
-    Free(task);
-  }
+  if (RunOf(task).Delete()) Free(task);
   if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
@@ -279,23 +234,13 @@ void TaskController::RefreshResource(Task* task, const QueueItem& item) {
   if ((item.flags & kItemPage) && services_.ui &&
       !services_.ui->AskYesNo("Refresh", "This will refresh the selected page.\nDo you wish to refresh all incoming links?"))
     flags = kItemForced | kItemNoScan;
-  task->fileQueue->Add(item.path, item.localPath, item.host, 0, flags, item.scheme, item.port);
-  if (!task->thread) {
-    task->notifyWindow = services_.window;
-    task->session = services_.session;
-    started_.erase(task);
-    if (RestartHeadThread(task) && services_.ui && Listed(task))
-      services_.ui->TaskImageChanged(task, kImageRunning);
-  }
+  if (RunOf(task).Refresh(item, flags, services_.window, services_.session) && services_.ui && Listed(task))
+    services_.ui->TaskImageChanged(task, kImageRunning);
   if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
 void TaskController::ControlThread(Task* task, int workerIndex, bool start) {
-  if (start) {
-    AddWorker(task);
-  } else if (TaskWorker* w = task->ChainAt(workerIndex)) {
-    (void)ApplyRunEvent(w, RunEvent::SwitchedOff);
-  }
+  RunOf(task).SwitchThread(workerIndex, start);
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }
 
@@ -353,10 +298,7 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
       if (!rec || !rec->task) return 1;
       if (message == WM_TASK_CONNECTED) OnConnected(*rec);
       if (message == WM_TASK_PROGRESS) OnProgress(*rec);
-      if (IsFinalReport(message)) {
-        OnResult(message, *rec);
-        EndItemFlight(rec->task, rec->path);
-      }
+      if (IsFinalReport(message)) OnResult(message, *rec);
       return 1;
     }
     case WM_TASK_WORKER_ENDED:
@@ -372,7 +314,7 @@ intptr_t TaskController::HandleMessage(uint32_t message, uintptr_t wParam, intpt
 
 void TaskController::OnConnected(const FetchRecord& rec) {
   Task* task = rec.task;
-  if (!started_.insert(task).second) return;
+  if (!RunOf(task).Connected()) return;
   const FILETIME now = clock_.NowLocal();
   const TaskSettings& s = task->settings();
   // A limit of 0 minutes means no limit, as the Dialing page says.
@@ -405,133 +347,50 @@ void TaskController::OnProgress(const FetchRecord& rec) {
   if (task == selected_ && services_.ui) services_.ui->UpdateThreadRow(rec, priority, position);
 }
 
-void TaskController::Scan(Task* task, const FetchRecord& rec, uint32_t message) {
-  // The thread that stored the page has scanned it: its links' list steps
-  // are left, in page order.
-  if (ListStoredLinks(rec.storedWork.get(), task)) return;
-  PageSyntax syntax;
-  if (!ScansStoredFile(message, rec, &syntax)) return;
-  const TaskSettings& s = task->settings();
-  // A page fetched in this run has the links its server wrote: read
-  // against the URL it came from, as a browser reads it (a redirect's
-  // target).  A page kept from an earlier run has links rewritten to the
-  // place of its local file, which its own path names.
-  // (Its path on its own server: the start URL may have led to another.)
-  const std::string pageUrl = rec.fetched && rec.finalUrl[0] ? std::string(rec.finalUrl) : RecordUrl(rec);
-  ScanPage(s.topUrl, s.storeFolder, pageUrl, rec.localPath, task, (rec.itemFlags & kItemForced) != 0, ScanLimit(),
-           syntax, !rec.fetched);
-}
-
-void TaskController::MendName(Task* task, FetchRecord* rec) {
-  // The thread that stored the file has renamed it already, or not at all.
-  std::string renamed;
-  if (rec->storedWork) {
-    renamed = rec->storedWork->renamedTo;
-  } else {
-    (void)RenameToFitAnswer(task->settings(), *rec, &renamed);
-  }
-  if (renamed.empty()) return;
-  task->linkFixes.Moved(rec->localPath, renamed);
-  CopyField(rec->localPath, renamed);
-}
-
 void TaskController::OnResult(uint32_t message, const FetchRecord& rec) {
   Task* task = rec.task;
-  if (message == WM_TASK_DROPPED || message == WM_TASK_FILTERED) {
-    // Links to what the run did not store lead to the web, not to a
-    // local file that is not there (mended when the run ends).  A copy
-    // that an earlier run left stays the link's target.
-    const bool removed = message == WM_TASK_FILTERED && rec.fetched;
-    if (rec.localPath[0] && (removed || !LocalPathExists(rec.localPath)))
-      task->linkFixes.Pointed(rec.localPath, RecordUrl(rec));
-  } else if (const LinkFixes::Fix* fix = task->linkFixes.Find(rec.localPath); fix && !fix->local) {
-    // Stored after all (from a later link): its links lead to it again.
-    task->linkFixes.Moved(rec.localPath, rec.localPath);
-  }
-  if (message == WM_TASK_DROPPED) {
-    ++failedUrls_[task];
-    Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
-    return;
-  }
-  if (message == WM_TASK_FILTERED) {
-    const std::string key = std::string(rec.host) + rec.path;
-    (void)task->filteredList->AddNew(key.c_str(), rec.localPath, rec.host, 0, 0, rec.scheme, rec.port, rec.filterReason);
-    // The line says which rule refused the URL.
-    std::string line = Format(log_text::kFiltered, rec.path);
-    if (rec.filterReason != FilterReason::None) line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
-    Log(task, line);
-    Scan(task, rec, message);
-    // Only a file this run wrote goes: a URL refused before its fetch must
-    // not take an earlier run's copy with it.
-    if (rec.fetched) DeleteLocalFile(rec.localPath);
-    return;
-  }
-  const bool stored = message == WM_TASK_STORED;
-  FetchRecord named = rec;
-  if (stored) MendName(task, &named);
-  uint32_t flags = stored ? 1u : 0u;
-  if (rec.contentClass == kContentPage) flags |= kItemPage;
-  (void)task->downloadedList->AddNew(rec.path, named.localPath, rec.host, rec.contentLength, flags, rec.scheme,
-                                     rec.port);
-  if (stored) {
-    // A file that went on from its local copy says from where.
-    if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
-    Log(task, std::string(rec.path) + log_text::kStored + named.localPath + ", size=" + std::to_string(rec.contentLength));
-    Scan(task, named, message);
-  } else {
-    Log(task, Format(log_text::kUnchanged, rec.path));
-    Scan(task, rec, message);
+  RunOf(task).FinalReport(
+      message, rec, [this, task, message](const FetchRecord& named) { LogResult(task, message, named); });
+}
+
+void TaskController::LogResult(Task* task, uint32_t message, const FetchRecord& rec) {
+  switch (message) {
+    case WM_TASK_DROPPED:
+      Log(task, Format(log_text::kDropped, RecordUrl(rec).c_str()) + FailureText(rec.failure));
+      break;
+    case WM_TASK_FILTERED: {
+      // The line says which rule refused the URL.
+      std::string line = Format(log_text::kFiltered, rec.path);
+      if (rec.filterReason != FilterReason::None)
+        line += std::string(" (") + FilterReasonText(rec.filterReason) + ")";
+      Log(task, line);
+      break;
+    }
+    case WM_TASK_STORED:
+      // A file that went on from its local copy says from where.
+      if (rec.rangeStart > 0) Log(task, Format(log_text::kResumed, rec.path) + std::to_string(rec.rangeStart));
+      Log(task, std::string(rec.path) + log_text::kStored + rec.localPath + ", size=" + std::to_string(rec.contentLength));
+      break;
+    default:
+      Log(task, Format(log_text::kUnchanged, rec.path));
+      break;
   }
 }
 
 void TaskController::OnWorkerEnded(TaskWorker* worker) {
   Task* task = worker->task;
-  if (worker->thread) {
-    worker->thread->Detach();
-    worker->thread.reset();
-  }
-  for (int i = 1;;) {
-    TaskWorker* w = task->ChainAt(i);
-    if (!w) break;
-    if (w->thread) {
-      ++i;
-      continue;
-    }
-    task->UnlinkFromChain(w);
-    delete w;
+  TaskRun& run = RunOf(task);
+  const bool over = run.ThreadEnded(worker, [this, task] {
     if (services_.ui && task == selected_) services_.ui->UpdateAllRows(task);
-  }
-  if (task->thread || task->next) return;
-  EndRun(task);
+  });
+  if (over) EndRun(task, run);
 }
 
-void TaskController::EndRun(Task* task) {
-  // A stopped run fetches nothing of what it still had queued: links to
-  // those lead to the web.
-  if (task->state.load(std::memory_order_relaxed) == kStateStopRequested) {
-    for (const QueueItem& item : task->fileQueue->Snapshot()) {
-      if (LocalPathExists(item.localPath)) continue;
-      FetchRecord where;
-      CopyField(where.host, item.host);
-      CopyField(where.path, item.path);
-      where.scheme = item.scheme;
-      where.port = item.port;
-      task->linkFixes.Pointed(item.localPath, RecordUrl(where));
-    }
-  }
-  // Links to files stored under other names than their links were given,
-  // or not stored at all.
-  task->linkFixes.Apply(task->settings().storeFolder, (task->settings().filterFlags & kFilterBrowserNames) != 0);
-  task->linkFixes.Clear();
-  // How the run ended, as its history says: a run still Running ran out
-  // of work and is finished; any other keeps the state it ended in.
-  const RunTransition ended = ApplyRunEvent(task, RunEvent::Ended);
-  const bool succeeded = ended.from == kStateRunning;
-  int32_t state = succeeded ? ended.to : ended.from;
+void TaskController::EndRun(Task* task, TaskRun& run) {
+  const TaskRun::End end = run.EndRun(clock_);
   SYSTEMTIME localNow;
   if (!FileTimeToSystemTime(clock_.NowLocal(), &localNow)) localNow = SYSTEMTIME{};
-  if (succeeded) {
-    task->EditSettings([this](TaskSettings& s, RunTexts&) { s.lastSuccessTime = clock_.NowUtc(); });
+  if (end.succeeded) {
     Log(task, Format(log_text::kFinished, task->settings().startUrl) + LogTime(localNow));
   } else {
     // The reason of a failure follows the line: the URL and what went wrong.
@@ -539,57 +398,41 @@ void TaskController::EndRun(Task* task) {
     Log(task, Format(log_text::kAborted, task->settings().startUrl) + (failure.empty() ? "" : ": " + failure));
   }
   Log(task, kSeparatorLine);
-  const std::string result = RunResultText(state, *task, failedUrls_[task]);
-  failedUrls_.erase(task);
+  const std::string result = RunResultText(end.state, *task, end.failedUrls);
   if (services_.settings) {
     // A finished run's success time is saved with its history entry, in
     // one write, rather than by a second write when the program ends; so
     // is the default record of a file that lacks it (a new one).
     SettingsFile::UpdateScope one(services_.settings);
-    bool ok = state != kStateFinished || WriteTask(task);
+    bool ok = end.state != kStateFinished || WriteTask(task);
     ok = services_.settings->SaveTaskSettingsIfChanged(&defaults_, kDefaultConfigName) && ok;
     ok = services_.settings->AddToHistory(task->settings(), result) && ok;
     (void)Saved(one.End() && ok);
   }
 
   const TaskSettings& s = task->settings();
-  if ((state == kStateConnectionLost || state == kStateConnectionTimedOut) && s.redialEnabled) {
-    if (services_.scheduler) {
-      SYSTEMTIME due;
-      if (FileTimeToSystemTime(LocalNowPlus(static_cast<uint64_t>(s.redialIntervalSec) * kSecondUnits), &due))
-        task->timerEntryId = services_.scheduler->AddEntry(due, ScheduleKind::At, ScheduleReason::ReconnectRetry);
-    }
-    state = ApplyRunEvent(task, RunEvent::Reconnect).to;
+  if (end.reconnect && services_.scheduler) {
+    SYSTEMTIME due;
+    if (FileTimeToSystemTime(LocalNowPlus(static_cast<uint64_t>(s.redialIntervalSec) * kSecondUnits), &due))
+      task->timerEntryId = services_.scheduler->AddEntry(due, ScheduleKind::At, ScheduleReason::ReconnectRetry);
   }
 
   const bool listed = Listed(task);
   const bool isSelected = task == selected_;
-  int32_t image = kImageFailed;
-  switch (state) {
-    case kStateSuspended: image = kImageSuspended; break;
-    case kStateStopRequested:
-      task->fileQueue->Clear();
-      image = kImageStopped;
-      break;
-    case kStateFinished: image = kImageFinished; break;
-    case kStateWaiting: image = kImageWaiting; break;
-    case kStateDeleteRequested: image = kImageStopped; break;
-    default: break;  // a failure (the task is Finished now), a lost connection or a time-out
-  }
   if (listed && services_.ui) {
-    services_.ui->TaskImageChanged(task, image);
+    services_.ui->TaskImageChanged(task, end.image);
     if (isSelected) {
       services_.ui->UpdateAllRows(task);
       services_.ui->RefreshCommandStates();
     }
   }
   if (services_.ui) services_.ui->RunEnded(task);
-  if (state == kStateDeleteRequested) {
+  if (end.goes) {
     Free(task);
     if (services_.ui) services_.ui->RefreshCommandStates();
     return;
   }
-  if (pendingRuns_.erase(task) && listed) RunTask(task);
+  if (end.startAgain && listed) RunTask(task);
 }
 
 void TaskController::OnDue(uint32_t id, int32_t reason) {
@@ -617,7 +460,7 @@ void TaskController::OnDue(uint32_t id, int32_t reason) {
       RunTask(task);
       break;
     case ScheduleReason::ConnectionTimeLimit:
-      (void)ApplyRunEvent(task, RunEvent::TimeLimit);
+      RunOf(task).TimeLimitReached();
       if (services_.ui) services_.ui->RefreshCommandStates();
       break;
   }

@@ -8,22 +8,25 @@
 //   control.Exit();                           // asks every task to stop
 //   control.SaveAll();                        // at shutdown: one replace
 //
-// It owns the tasks of the task list (in row order), reaches the user only
-// through TaskUi, and runs on the thread of its MessageTarget: every
-// command is called, and every message handled, one at a time under that
-// target's lock.
+// It owns the tasks of the task list (in row order) and the TaskRun of
+// each, which does what a run does to the task; the controller logs,
+// saves, keeps the schedules and timers and tells the front end, which it
+// reaches only through TaskUi.  It runs on the thread of its MessageTarget:
+// every command is called, and every message handled, one at a time under
+// that target's lock.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <string>
 #include <vector>
 
 #include "app/task_ui.h"
 #include "engine/link_spot.h"
 #include "engine/report.h"
 #include "engine/task.h"
+#include "engine/task_run.h"
 #include "platform/clock.h"
 #include "platform/message_target.h"
 
@@ -120,17 +123,14 @@ class TaskController final : public MessageHandler {
   void OnConnected(const FetchRecord& rec);
   void OnProgress(const FetchRecord& rec);
   void OnResult(uint32_t message, const FetchRecord& rec);
+  // The line of an item's last report, with its record as named.
+  void LogResult(Task* task, uint32_t message, const FetchRecord& rec);
   void OnWorkerEnded(TaskWorker* worker);
   void OnDue(uint32_t id, int32_t reason);
-  void EndRun(Task* task);
-  // The scan that the item's last report `message` calls for: the list
-  // steps of the links its thread found, or the whole scan here when the
-  // thread did not scan.
-  void Scan(Task* task, const FetchRecord& rec, uint32_t message);
-  // With browser-ready names: a stored file whose answer proves its name
-  // wrong is renamed (by its thread, or here; rec->localPath follows) and
-  // the links to it are mended at the run's end.
-  void MendName(Task* task, FetchRecord* rec);
+  // The run's last thread has ended: its lines, history entry and image.
+  void EndRun(Task* task, TaskRun& run);
+  // The task's run object, made when first asked for.
+  TaskRun& RunOf(Task* task);
   void Log(Task* task, const std::string& line);
   bool SaveTask(Task* task);
   // SaveTask without telling the front end; with ifChanged, a task the
@@ -147,15 +147,7 @@ class TaskController final : public MessageHandler {
   TaskSettings defaults_;
   std::vector<std::unique_ptr<Task>> owned_;
   std::vector<Task*> order_;  // the rows, in order
-  // Tasks whose run has logged its start: the first thread to connect
-  // starts the run, whichever it is (an extra thread may connect and even
-  // store a file before the Task's own thread reports).
-  std::set<const Task*> started_;
-  // Tasks to start again once the threads of their last run have ended
-  // (Run on a stopped or suspended task that is finishing its files).
-  std::set<const Task*> pendingRuns_;
-  // URLs of the current run that were not stored for a failure, by task.
-  std::map<const Task*, uint32_t> failedUrls_;
+  std::map<const Task*, std::unique_ptr<TaskRun>> runs_;
   Task* selected_ = nullptr;
 };
 

@@ -5,6 +5,11 @@
 //   const RunTransition t = ApplyRunEvent(task, RunEvent::Stop);
 //   if (!t.allowed) ...  // refused: the state stays t.from
 //
+//   TaskRun run(task);                     // the controller's, one per task
+//   run.Start(window, session, shown);     // Run, or a due start
+//   ... run.FinalReport(message, rec, log) for each item's last report ...
+//   if (run.ThreadEnded(worker, freed)) { const TaskRun::End end = run.EndRun(clock); ... }
+//
 // Every change of a state word goes through ApplyRunEvent, from the
 // controller's thread and from the download threads alike; NextRunState
 // is its rule, a pure function of the state and the event.  A refused
@@ -12,12 +17,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/task_state.h"
 
 namespace ov {
 
+class Clock;
+class HttpSession;
+class MessageTarget;
 class TaskWorker;
+struct FetchRecord;
+struct QueueItem;
 using Task = TaskWorker;
 
 // What happens to a task or to one of its threads.  The events up to
@@ -72,5 +83,104 @@ RunTransition ApplyRunEvent(TaskWorker* record, RunEvent event);
 // Takes back `applied` (an event of one record) when nothing changed the
 // record's state since: a thread that could not be started.
 void UndoRunEvent(TaskWorker* record, const RunTransition& applied);
+
+// Whether a thread of the task's chain runs.
+bool ChainHasThreads(Task* task);
+
+// TaskRun: one task's runs as its controller drives them.  It owns what a
+// run does to the task and its lists: the start (the start page queued,
+// the lists cleared, the threads started), Stop, Suspend and Delete, each
+// item's last report (its list steps, the mending of its name and of the
+// links to it, the scan of its page and the end of its flight), the
+// threads' ends and the run's end (the links mended, the final state).
+// Logging, saving, schedules and what the front end shows stay with the
+// controller, which the results and callbacks here tell what happened.
+//
+// Thread: the controller's (the thread of its message target, under its
+// lock).
+class TaskRun {
+ public:
+  explicit TaskRun(Task* task) : task_(task) {}
+  TaskRun(const TaskRun&) = delete;
+  TaskRun& operator=(const TaskRun&) = delete;
+
+  // --- Commands ---------------------------------------------------------------
+  enum class StartResult {
+    Started,      // the threads run
+    NotStarted,   // running already, being deleted, URLs that do not crack, or no thread: nothing changed
+    Deferred,     // the last run's threads still finish their files: this run starts when they have ended
+    NoStartPage,  // no local name can be made for the start page under the folder
+  };
+  // After each thread is started, at its chain index (0: the Task's own).
+  using ThreadStarted = std::function<void(int index, TaskWorker* record)>;
+  // Names and queues the start page, empties the downloaded and filtered
+  // lists and starts the task's threads; the reports go to `window`.
+  StartResult Start(MessageTarget* window, HttpSession* session, const ThreadStarted& started);
+  // True when the run was over already (suspended, its threads ended): it
+  // ends as stopped now, its queue emptied.  Otherwise the threads end
+  // after their files and the run's end empties the queue.
+  bool Stop();
+  void Suspend();
+  // True when the task may go at once (no thread runs); otherwise it goes
+  // when its threads have ended (End::goes).
+  bool Delete();
+  // Queues `item` again with `flags`; starts the Task's own thread again,
+  // its state untouched, when it has none: true then.
+  bool Refresh(const QueueItem& item, uint32_t flags, MessageTarget* window, HttpSession* session);
+  // The statistics window's switch: a further thread, or the end of the
+  // thread of the record at `index`.
+  void SwitchThread(int index, bool start);
+  // The connection time limit ran out: the queue stops; the run ends as
+  // it would have.
+  void TimeLimitReached();
+
+  // --- Reports ----------------------------------------------------------------
+  // A thread connected: true for the run's first, which starts the run.
+  bool Connected();
+  // An item's last report: its list steps and the mending of its name;
+  // `logged` with the record as named; the scan of its page (then a
+  // filtered file fetched by this run goes); the end of its flight.
+  void FinalReport(uint32_t message, const FetchRecord& rec,
+                   const std::function<void(const FetchRecord&)>& logged);
+  // A thread reported its end: its record lets go of the thread, and every
+  // further record whose thread has ended is freed (`freed` after each).
+  // True when the run's last thread has ended: EndRun follows.
+  bool ThreadEnded(TaskWorker* worker, const std::function<void()>& freed);
+
+  // --- The end ----------------------------------------------------------------
+  // How a run ended, for its log lines, history entry and image.
+  struct End {
+    int32_t state = kStateIdle;    // as the history says: Finished for a run that ran out of work
+    bool succeeded = false;        // it ran out of work: its lastSuccessTime is set
+    bool reconnect = false;        // a lost connection is to be retried: the task waits
+    int32_t image = kImageFailed;  // of the task's row
+    bool goes = false;             // it was deleted: the task is to be freed
+    bool startAgain = false;       // Run was asked while its threads finished
+    uint32_t failedUrls = 0;       // URLs dropped for a failure
+  };
+  // The links mended (to the web for what a stopped run left queued; to
+  // the names files were stored under), the final state set, a stopped
+  // run's queue emptied.
+  End EndRun(Clock& clock);
+
+ private:
+  // The scan that the item's last report `message` calls for: the list
+  // steps of the links its thread found, or the whole scan here when the
+  // thread did not scan.
+  void Scan(const FetchRecord& rec, uint32_t message);
+  // With browser-ready names: a stored file whose answer proves its name
+  // wrong is renamed (by its thread, or here; rec->localPath follows) and
+  // the links to it are mended at the run's end.
+  void MendName(FetchRecord* rec);
+
+  Task* const task_;
+  // The run has logged its start: the first thread to connect starts the
+  // run, whichever it is (an extra thread may connect and even store a
+  // file before the Task's own thread reports).
+  bool started_ = false;
+  // Run was asked while the threads of the last run finished their files.
+  bool startPending_ = false;
+  uint32_t failedUrls_ = 0;  // URLs of this run not stored for a failure
+};
 
 }  // namespace ov

@@ -58,14 +58,6 @@ struct FetchRecord {
   // The least time between two progress reports of one fetch (its last
   // report excepted); set by the thread's environment.
   uint32_t progressIntervalMs = 50;
-  // Fetch into the file beside localPath (PartialName) and give it that
-  // name only once the body is complete, so the local file is never a
-  // page cut short.  Set by the thread for pages fetched whole.
-  bool besideLocal = false;
-  // With besideLocal: a complete body stays in the file beside localPath,
-  // for the thread to give it its name once its links are written into it
-  // (PrepareStoredFile), so a stored page is written and named once.
-  bool holdBeside = false;
   // With WM_TASK_DROPPED: why the URL was dropped (an HTTP status or a
   // failure code, see FailureText).
   uint32_t failure = 0;

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/local_name.h"
+#include "engine/pending_page.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -157,37 +158,26 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);
 }
 
-// A held body is written in one piece when it grows too large for memory.
-constexpr uint64_t kMostHeldInMemory = uint64_t{1} << 30;
-
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, RequestSentAhead* ahead,
-               HeldBody* held) {
-  const bool beside = record->besideLocal;
-  // The body kept in memory until it grows too large (then it is written).
-  std::string* memory = beside && record->holdBeside && held ? &held->text : nullptr;
-  if (held) {
-    held->text.clear();
-    held->inFile = memory == nullptr;
-  }
-  const std::string written = beside ? PartialName(record->localPath) : std::string(record->localPath);
+               PendingPage* page) {
   LocalFile file;
   // Most files go into a folder that is there already: the folders are made
   // when an open finds none.
-  const bool opened = file.OpenForWriting(written.c_str()) ||
-                      (CreateFolders(record->localPath) && file.OpenForWriting(written.c_str()));
-  if (!opened) return beside ? kFetchBesideBusy : kFetchFileFailed;
-  // What a crash left beside the name is no part of this fetch.
-  if (beside) EndFileAt(file, 0);
-  // Not kept when the fetch does not complete.
-  struct Leftover {
-    const std::string& path;
-    LocalFile& file;
-    bool keep = false;
-    ~Leftover() {
-      file.Close();
-      if (!keep) (void)DeleteLocalFile(path.c_str());
+  const char* localPath = record->localPath;
+  if (page) {
+    if (!page->Begin(localPath) && !(CreateFolders(localPath) && page->Begin(localPath)))
+      return kFetchBesideBusy;
+  } else if (!file.OpenForWriting(localPath) &&
+             !(CreateFolders(localPath) && file.OpenForWriting(localPath))) {
+    return kFetchFileFailed;
+  }
+  // A page that does not arrive whole is no page.
+  struct Incomplete {
+    PendingPage* page;
+    ~Incomplete() {
+      if (page && !page->waiting()) page->Abandon();
     }
-  } leftover{written, file, !beside};
+  } incomplete{page};
 
   HttpConnection* c = connection ? connection : record->connection;
   std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, "GET", record->path, ahead);
@@ -212,11 +202,11 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
     }
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again, in an
-      // emptied file.
+      // emptied file.  A page begins empty.
       if (status == 206) {
-        (void)file.Seek(record->rangeStart);
+        if (!page) (void)file.Seek(record->rangeStart);
       } else {
-        EndFileAt(file, 0);
+        if (!page) EndFileAt(file, 0);
         record->rangeStart = 0;  // not resumed after all
       }
       const uint32_t start = clock.TickCount();
@@ -224,7 +214,6 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
       record->bytesReceived = 0;
       char piece[kFetchPiece];
       uint32_t ask = kFetchPiece;  // bytes the next read waits for
-      bool complete = false;
       for (;;) {
         uint32_t n = 0;
         const uint32_t before = clock.TickCount();
@@ -240,15 +229,9 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
           ask = now - before > record->progressIntervalMs ? std::max(ask / 2, kFetchSmallestPiece)
                                                           : std::min(ask * 2, kFetchPiece);
         }
-        if (n && memory && memory->size() + n <= std::min<uint64_t>(held->most, kMostHeldInMemory)) {
-          memory->append(piece, n);
+        if (page) {
+          page->Append(piece, n);
         } else if (n) {
-          if (memory) {
-            (void)file.Write(memory->data(), static_cast<uint32_t>(memory->size()));
-            std::string().swap(*memory);
-            memory = nullptr;
-            held->inFile = true;
-          }
           (void)file.Write(piece, n);
         }
         record->bytesReceived += n;
@@ -264,7 +247,8 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
           }
         }
         if (n == 0) {
-          complete = true;
+          // The whole page is there: it waits for its name.
+          if (page) page->Complete();
           break;
         }
         // A resource that announced no length may not grow past the size
@@ -273,16 +257,6 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
         if (record->byteLimit && record->rangeStart + record->bytesReceived > record->byteLimit) {
           result = kFetchTooLarge;
           break;
-        }
-      }
-      if (complete && beside) {
-        // The whole page is there: it takes the local name in one step,
-        // here or once the caller has written its links.
-        file.Close();
-        if (record->holdBeside || ReplaceLocalFile(written.c_str(), record->localPath)) {
-          leftover.keep = true;
-        } else {
-          result = kFetchFileFailed;
         }
       }
     } else {

@@ -41,14 +41,15 @@
 namespace ov {
 
 class LocalFile;
+class PendingPage;
 
 // Fetch: the local file could not be created or opened for writing.
 constexpr uint32_t kFetchFileFailed = 12571;
 // Fetch: the window answered 0 to WM_TASK_REQUEST or WM_TASK_PROGRESS.
 constexpr uint32_t kFetchAbandoned = 12572;
 
-// Fetch: the file beside the local name (besideLocal) could not be opened:
-// another thread writes the same file, or the name cannot be made.
+// Fetch: the pending page could not be begun: another thread fetches the
+// same page, or the name cannot be made.
 constexpr uint32_t kFetchBesideBusy = 12574;
 
 // Fetch: the resource grew past the record's byteLimit (it announced no
@@ -92,12 +93,12 @@ uint32_t Probe(FetchRecord* record, HttpConnection* connection, RequestSentAhead
 uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 
 // Opens localPath for writing without sharing (12571 when it cannot, before
-// any request but one sent ahead), reports WM_TASK_REQUEST, sends GET (with the Range line when
-// resuming) and, on 200 or 206, writes the body from rangeStart (206) or from
-// the start (200), in reads of up to kFetchPiece bytes.  A 200 answer
-// empties the file first, so a whole fetch cut short never leaves its new
-// start joined to the old copy's end (a later run resumes it from what
-// arrived).  Sets contentLength to the bytes received.
+// any request but one sent ahead), reports WM_TASK_REQUEST, sends GET (with
+// the Range line when resuming) and, on 200 or 206, writes the body from
+// rangeStart (206) or from the start (200), in reads of up to kFetchPiece
+// bytes.  A 200 answer empties the file first, so a whole fetch cut short
+// never leaves its new start joined to the old copy's end (a later run
+// resumes it from what arrived).  Sets contentLength to the bytes received.
 // WM_TASK_PROGRESS follows a read when record.progressIntervalMs have passed
 // since the fetch began or since its last progress report, and always the
 // final empty read: a thread reports at most once per interval plus once per
@@ -106,26 +107,15 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // kFetchSmallestPiece), a quicker one doubles it (up to kFetchPiece), so a
 // slow body still shows its progress.  With an interval of 0 every read is
 // reported and asks for kFetchPiece.
-// With besideLocal the body goes into PartialName(localPath) instead
-// (12574 when that cannot be opened), which replaces the local file in one
-// step once the transfer is complete (12571 when it cannot) and is removed
-// otherwise: the local file is the old copy or the new one, never a part.
-// With holdBeside as well, a complete body stays in PartialName(localPath)
-// and the local file is left as it was: the caller names the page.  Given
-// `held` too, the body is kept in held->text while it fits held->most bytes,
-// and the file beside, made all the same, stays empty to hold the name;
-// a larger body goes to the file after all (held->inFile).
+// Given `page`, the body goes into that pending page instead, begun for
+// localPath (12574 when it cannot be), and the local file is left as it
+// was: a complete body waits there for its name, any other is abandoned.
 // With `unprobed` set, the GET is the URL's first request: its answer fills
 // finalUrl and, on 200, contentLength, lastModified and contentClass as
 // Probe would have; unprobed is cleared when the answer was 200.
 // `clock` gives the tick count for bytesPerSecond and the interval.
-struct HeldBody {
-  uint64_t most = 0;    // the most bytes kept in memory
-  std::string text;     // the body, unless inFile
-  bool inFile = false;  // it grew past `most`: all of it is in the file
-};
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock(),
-               RequestSentAhead* ahead = nullptr, HeldBody* held = nullptr);
+               RequestSentAhead* ahead = nullptr, PendingPage* page = nullptr);
 
 // The size (low 32 bits) and last-write time (UTC) of a local file, opened
 // for reading without sharing.  False when it cannot be opened; then

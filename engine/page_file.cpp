@@ -55,46 +55,4 @@ bool WritePageFile(const std::string& path, const std::vector<std::string_view>&
   return false;
 }
 
-namespace {
-
-// Writes the pieces from the start of the open file and ends it there.  A
-// file left longer is cut to the new end only: a cut to nothing would make
-// some file systems (ext4) write the file out as it is closed.
-bool WriteOver(LocalFile& file, const std::vector<std::string_view>& pieces) {
-  constexpr size_t kMostPerWrite = size_t{1} << 30;
-  uint64_t end = 0;
-  for (std::string_view piece : pieces) {
-    while (!piece.empty()) {
-      const size_t n = std::min(piece.size(), kMostPerWrite);
-      if (!file.Write(piece.data(), static_cast<uint32_t>(n))) return false;
-      piece.remove_prefix(n);
-      end += n;
-    }
-  }
-  uint64_t size = 0;
-  return file.Size(&size) && (size <= end || file.TruncateHere());
-}
-
-}  // namespace
-
-HeldPageResult NameHeldPage(const char* held, const char* path, const std::vector<std::string_view>* pieces) {
-  HeldPageResult result = HeldPageResult::Named;
-  if (pieces) {
-    // A file held under a name of its own may be cut by a failed write:
-    // it is removed then, and never takes the page's name.
-    LocalFile file;
-    if (file.OpenForWriting(held)) {
-      if (!WriteOver(file, *pieces)) {
-        file.Close();
-        (void)DeleteLocalFile(held);
-        return HeldPageResult::Lost;
-      }
-      result = HeldPageResult::Written;
-    }
-  }
-  if (ReplaceLocalFile(held, path)) return result;
-  (void)DeleteLocalFile(held);
-  return HeldPageResult::Lost;
-}
-
 }  // namespace ov

@@ -30,15 +30,4 @@ enum class PageFileResult {
 // then as it was.
 [[nodiscard]] bool WritePageFile(const std::string& path, const std::vector<std::string_view>& pieces);
 
-// A page fetched into `held`, a file beside `path` under a name no URL is
-// given, takes the name `path` in one step; with `pieces`, they are first
-// written over its bytes, so the page is written and named once.
-enum class HeldPageResult {
-  Written,  // the pieces are the page at `path`
-  Named,    // the page is at `path` as fetched: no pieces, or `held` could not be opened to write them
-  Lost,     // a write failed part way or the name could not be given: `held` is removed, `path` as it was
-};
-[[nodiscard]] HeldPageResult NameHeldPage(const char* held, const char* path,
-                                          const std::vector<std::string_view>* pieces);
-
 }  // namespace ov

@@ -14,24 +14,11 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/page_file.h"
+#include "engine/pending_page.h"
 #include "engine/report.h"
 #include "platform/files.h"
 
 namespace ov {
-
-namespace {
-
-// The held page takes its local name, written with `text` first (null: as
-// its file holds it); held->lost when it cannot.
-HeldPageResult NameHeldWith(HeldPage* held, const char* localPath, const std::string_view* text) {
-  const std::vector<std::string_view> pieces{text ? *text : std::string_view()};
-  const HeldPageResult named = NameHeldPage(held->path.c_str(), localPath, text ? &pieces : nullptr);
-  held->waiting = false;
-  held->lost = named == HeldPageResult::Lost;
-  return named;
-}
-
-}  // namespace
 
 // A scanner that judges, names and writes each link as the thread finds
 // it, with the fixes of a snapshot and without a list, and keeps what it
@@ -106,18 +93,18 @@ class RecordingScanner final : public PageScanner {
   }
 
   // Download thread: reads, walks and writes the page as ScanPage does;
-  // a held page is read where it is and written there before it takes its
-  // name; a page read already (`page`) is taken as it is.  False when
-  // memory ran out while the links were walked (nothing was written then).
-  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, HeldPage* held,
-            std::string* page) {
+  // a pending page is read where it is and committed with its links; a
+  // page read already (`kept`) is taken as it is.  False when memory ran
+  // out while the links were walked (nothing was written then).
+  bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, PendingPage* pending,
+            std::string* kept) {
     context().keptLinks = keptLinks;
-    if (held && held->inMemory) {
-      result_ = ParseText(pageUrl, localPath, std::move(held->body));
-    } else if (held) {
-      result_ = Parse(pageUrl, localPath, ScanLimit(), held->path);
-    } else if (page) {
-      result_ = ParseText(pageUrl, localPath, std::move(*page));
+    if (pending && pending->inMemory()) {
+      result_ = ParseText(pageUrl, localPath, pending->TakeText());
+    } else if (pending) {
+      result_ = Parse(pageUrl, localPath, ScanLimit(), pending->sideName());
+    } else if (kept) {
+      result_ = ParseText(pageUrl, localPath, std::move(*kept));
     } else {
       result_ = Parse(pageUrl, localPath);
     }
@@ -128,27 +115,24 @@ class RecordingScanner final : public PageScanner {
       WalkLinks(nullptr);
       firstOfTarget_ = {};
       if (failed_) {
-        // The held page is named as fetched after all.
-        if (held && held->inMemory) held->body = ReleasePage();
+        // The pending page is committed as fetched after all.
+        if (pending && pending->inMemory()) pending->ReturnText(ReleasePage());
         return false;
       }
       // A page whose links all lead where they should already keeps its
       // file and date.
       if (Rewritten()) {
-        if (held) {
-          // One piece: the held file is written over with plain writes,
-          // one per piece, so the page goes as one.
-          const std::string text = Text();
-          const std::string_view written = text;
-          wrote_ = NameHeldWith(held, context().pageLocalPath.c_str(), &written) == HeldPageResult::Written;
+        if (pending) {
+          // One piece: the side file is written over with plain writes, so
+          // the page goes as one.
+          wrote_ = pending->Commit(Text()) == PendingPage::Ending::Written;
         } else {
           wrote_ = WriteBack();
         }
         if (!wrote_) result_ = ScanResult::NotWritten;
-      } else if (held && held->inMemory) {
+      } else if (pending && pending->inMemory()) {
         // As fetched, from the scanner's copy.
-        const std::string_view fetched = PageText();
-        (void)NameHeldWith(held, context().pageLocalPath.c_str(), &fetched);
+        (void)pending->Commit(PageText());
       }
     }
     settings_ = nullptr;  // the thread's settings go on without this page
@@ -337,11 +321,6 @@ bool RenameTo(const FetchRecord& rec, std::string mended, std::string* renamedTo
 
 }  // namespace
 
-void NameAsFetched(HeldPage* held, const char* localPath) {
-  const std::string_view body = held->body;
-  (void)NameHeldWith(held, localPath, held->inMemory ? &body : nullptr);
-}
-
 bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std::string* renamedTo) {
   return RenameTo(rec, NameToFitAnswer(settings, rec), renamedTo);
 }
@@ -349,22 +328,21 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
                                                   std::string_view redirectedTop,
                                                   std::shared_ptr<const LinkFixes::Map> fixes,
-                                                  const FetchRecord& rec, HeldPage* held,
-                                                  std::string* page) noexcept {
+                                                  const FetchRecord& rec, PendingPage* page,
+                                                  std::string* kept) noexcept {
   std::shared_ptr<StoredFileWork> work;
-  if (held && !held->waiting) held = nullptr;
+  if (page && !page->waiting()) page = nullptr;
   try {
     work = std::make_shared<StoredFileWork>();
-    // The file is named as it will be scanned and listed.  A held page to
-    // be renamed takes its local name first, as a page at its name would
-    // have it.
+    // The file is named as it will be scanned and listed.  A pending page
+    // to be renamed takes its local name first, as a page at its name
+    // would have it.
     auto named = std::make_unique<FetchRecord>(rec);
     if (message == WM_TASK_STORED) {
       std::string mended = NameToFitAnswer(settings, rec);
-      if (held && !mended.empty()) {
-        NameAsFetched(held, rec.localPath);
-        if (held->lost) return work;
-        held = nullptr;
+      if (page && !mended.empty()) {
+        if (!page->CommitAsFetched()) return work;
+        page = nullptr;
       }
       if (RenameTo(rec, std::move(mended), &work->renamedTo)) CopyField(named->localPath, work->renamedTo);
     }
@@ -379,8 +357,8 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
       auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
                                                      (named->itemFlags & kItemForced) != 0, syntax);
       // A page read already is the file at its name only when that stays.
-      std::string* read = work->renamedTo.empty() ? page : nullptr;
-      if (scan->Scan(pageUrl, named->localPath, !named->fetched, held, read)) {
+      std::string* read = work->renamedTo.empty() ? kept : nullptr;
+      if (scan->Scan(pageUrl, named->localPath, !named->fetched, page, read)) {
         scan->NoteKnownTargets(rec.task);
         work->scan = std::move(scan);
       }
@@ -390,9 +368,9 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
     // scans the page itself.
     if (work) work->scan.reset();
   }
-  // A held page that was not written (not scanned, not rewritten, or out
-  // of memory) takes its name as fetched.
-  if (held && held->waiting) NameAsFetched(held, rec.localPath);
+  // A pending page that was not written (not scanned, not rewritten, or
+  // out of memory) is committed as fetched.
+  if (page && page->waiting()) (void)page->CommitAsFetched();
   return work;
 }
 

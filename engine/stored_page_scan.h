@@ -37,6 +37,7 @@
 
 namespace ov {
 
+class PendingPage;
 class RecordingScanner;
 
 struct StoredFileWork {
@@ -57,22 +58,6 @@ struct StoredFileWork {
   bool listed = false;
 };
 
-// A page that its fetch left beside its local name (FetchRecord::
-// holdBeside), to take the name once its links are written into it.
-struct HeldPage {
-  std::string path;     // where the fetched page is: PartialName of the record's localPath
-  bool waiting = true;  // it has not taken its name yet
-  bool lost = false;    // it could not: it is removed, and the local name is as it was
-  // The page kept in memory by its fetch (HeldBody): the file at `path`
-  // is empty until the page is written into it as it takes its name.
-  bool inMemory = false;
-  std::string body = {};
-};
-
-// The held page takes its local name as it was fetched (held->lost when
-// it cannot).
-void NameAsFetched(HeldPage* held, const char* localPath);
-
 // Whether the item's last report `message` scans the file of `rec` (whose
 // localPath is the file's name after any renaming), and in which syntax: a
 // stored page or stylesheet unless the item says not to scan, an unchanged
@@ -88,17 +73,17 @@ bool RenameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec, std
 // file (RenameToFitAnswer) and scans the page the report scans, by
 // `settings`, `redirectedTop` (the task's RedirectedTop()) and `fixes` (a
 // snapshot of the task's link fixes; null for none).  Null only when
-// memory ran out before anything was done.  With `held`, the page of
-// `rec` is still there: it is read from there and takes its local name,
-// with its links written, before this returns (as fetched when it is not
-// scanned or cannot be written; held->lost when it cannot take the name).
-// With `page`, the text of the file at rec.localPath was read already (a
+// memory ran out before anything was done.  With `page` waiting, the page
+// of `rec` is still there: it is read from there and is committed, with its
+// links written, before this returns (as fetched when it is not scanned or
+// cannot be written; page->lost() when it cannot take the name).
+// With `kept`, the text of the file at rec.localPath was read already (a
 // kept page, read as its date was looked at): it is scanned from there.
 std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSettings& settings,
                                                   std::string_view redirectedTop,
                                                   std::shared_ptr<const LinkFixes::Map> fixes,
-                                                  const FetchRecord& rec, HeldPage* held = nullptr,
-                                                  std::string* page = nullptr) noexcept;
+                                                  const FetchRecord& rec, PendingPage* page = nullptr,
+                                                  std::string* kept = nullptr) noexcept;
 
 // Receiver: the list steps of the links the thread found, as described
 // above, and the note of the page in task->linkFixes.  False when the

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "engine/local_name.h"
 #include "engine/page_file.h"
 #include "engine/page_scanner.h"
+#include "engine/pending_page.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
 #include "engine/task_run.h"
@@ -80,9 +80,8 @@ class WorkerRun {
   bool IsStartItem() const;
   FilterReason WordFilterVerdict();
   void Filtered(FilterReason reason);
-  void NoteHeldPage(uint32_t status);
-  Outcome HeldPageLost();
-  bool NameHeldPageAsFetched();
+  Outcome PageLost();
+  bool CommitPageAsFetched();
   void Finish(uint32_t message, std::shared_ptr<StoredFileWork> work = nullptr, std::string* page = nullptr);
   bool ReadKeptPage(LocalFile& local, std::string* page) const;
   void TakeNextAhead();
@@ -103,12 +102,9 @@ class WorkerRun {
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
   UrlList::LimitHold hold_;  // the current item's place under the limits
-  // The current page, fetched whole beside its name until its links are
-  // written (Stored).
-  std::optional<HeldPage> held_;
-  // Where a fetch keeps a page to be held (HeldBody): in memory up to the
-  // size a page is scanned to, so it is written once, with its links.
-  HeldBody heldBody_;
+  // The current page, fetched whole, until it is committed with its links
+  // (Stored); in memory up to the size a page is scanned to.
+  PendingPage page_{ScanLimit()};
   // The URL taken up while the current one was still being finished, with
   // its probe when that went ahead (TakeNextAhead).
   std::unique_ptr<QueueItem> next_;
@@ -125,7 +121,6 @@ void WorkerRun::Run() {
   rec_.threadId = CurrentThreadId();
   rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
   rec_.progressIntervalMs = g_environment.progressIntervalMs;
-  heldBody_.most = ScanLimit();
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
@@ -145,7 +140,7 @@ void WorkerRun::Run() {
       itemInFlight_ = true;
       const Outcome outcome = WorkOn();
       itemAhead_ = RequestSentAhead{};
-      (void)NameHeldPageAsFetched();  // a page no step took up still gets its name
+      (void)CommitPageAsFetched();  // a page no step took up still gets its name
       if (outcome == Outcome::EndThread) break;
     }
   }
@@ -213,7 +208,7 @@ bool WorkerRun::Start() {
 // `work`: what was done to the stored file already (Stored); made here when
 // null, from `page` when the stored file was read already.
 void WorkerRun::Finish(uint32_t message, std::shared_ptr<StoredFileWork> work, std::string* page) {
-  (void)NameHeldPageAsFetched();
+  (void)CommitPageAsFetched();
   const bool kept = message == WM_TASK_STORED || message == WM_TASK_UNCHANGED;
   w_->fileQueue->Settle(&hold_, kept, rec_.contentLength);
   // Reported under the item's own path, whatever was asked for it.
@@ -383,14 +378,13 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
-  // A page is fetched beside its local name and takes it when complete, so
-  // no crash leaves a page cut short where a later run takes it for whole.
-  rec_.besideLocal = rewritten && rec_.rangeStart == 0;
-  rec_.holdBeside = rec_.besideLocal;
-  status = Fetch(&rec_, over, SystemClock(), &itemAhead_, &heldBody_);
-  NoteHeldPage(status);
-  // Beside its name, a page refused for its size left the local file as it was.
-  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !rec_.besideLocal);
+  // A page is fetched as a pending page and takes its name when complete,
+  // so no crash leaves a page cut short where a later run takes it for
+  // whole.
+  PendingPage* const page = rewritten && rec_.rangeStart == 0 ? &page_ : nullptr;
+  status = Fetch(&rec_, over, SystemClock(), &itemAhead_, page);
+  // A pending page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !page);
   if (status == kFetchTooLarge) {
     // Refused by its size after all; the window deletes what arrived.
     Filtered(FilterReason::Size);
@@ -400,29 +394,27 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
   return Stored();
 }
 
-// The body is stored: the page word filters, then the report.  A page
-// held beside its name is scanned there and takes the name with its links
-// written, so it is written and renamed once; one that cannot take it
-// fails as a fetch whose file could not be written.
+// The body is stored: the page word filters, then the report.  A pending
+// page is scanned where it is and committed with its links, so it is
+// written and renamed once; one that cannot take its name fails as a fetch
+// whose file could not be written.
 WorkerRun::Outcome WorkerRun::Stored() {
   TakeNextAhead();
   if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
-      if (!NameHeldPageAsFetched()) return HeldPageLost();
+      if (!CommitPageAsFetched()) return PageLost();
       Filtered(refused);
       return Outcome::Next;
     }
   }
   std::shared_ptr<StoredFileWork> work;
-  if (held_) {
+  if (page_.waiting()) {
     // Prepared under the item's own path, as Finish reports it.
     auto named = std::make_unique<FetchRecord>(rec_);
     CopyField(named->path, item_->path);
     work = PrepareStoredFile(WM_TASK_STORED, ws_.settings, w_->task->RedirectedTop(),
-                             w_->task->linkFixes.Snapshot(), *named, &*held_);
-    const bool lost = held_->lost;
-    held_.reset();
-    if (lost) return HeldPageLost();
+                             w_->task->linkFixes.Snapshot(), *named, &page_);
+    if (page_.lost()) return PageLost();
   }
   Finish(WM_TASK_STORED, std::move(work));
   return Outcome::Next;
@@ -430,30 +422,15 @@ WorkerRun::Outcome WorkerRun::Stored() {
 
 // The fetched page could not take its name: nothing of it was kept, as
 // when the fetch could not write its file.
-WorkerRun::Outcome WorkerRun::HeldPageLost() {
+WorkerRun::Outcome WorkerRun::PageLost() {
   rec_.fetched = false;
   return FetchFailed(kFetchFileFailed, start_.Same(*item_));
 }
 
-// After a fetch: whether it left the page beside its name.
-void WorkerRun::NoteHeldPage(uint32_t status) {
-  held_.reset();
-  if (rec_.besideLocal && rec_.holdBeside && (status == 200 || status == 206)) {
-    held_.emplace(HeldPage{PartialName(rec_.localPath)});
-    held_->inMemory = !heldBody_.inFile;
-    held_->body = std::move(heldBody_.text);
-  }
-  heldBody_.text.clear();
-}
-
-// The held page, if any, takes its name as fetched; false when it could
-// not (it is removed then).
-bool WorkerRun::NameHeldPageAsFetched() {
-  if (!held_) return true;
-  NameAsFetched(&*held_, rec_.localPath);
-  const bool named = !held_->lost;
-  held_.reset();
-  return named;
+// The pending page, if one waits, takes its name as fetched; false when it
+// could not (it is removed then).
+bool WorkerRun::CommitPageAsFetched() {
+  return !page_.waiting() || page_.CommitAsFetched();
 }
 
 // The fetch of a URL that has no local copy in a first run, when no filter
@@ -470,20 +447,17 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   rec_.rangeEnd = 0;
   rec_.bytesPerSecond = 0;
   rec_.byteLimit = 0;
-  // A page by its name is fetched beside its local name, as after a probe.
-  rec_.besideLocal = IsPageName(item_->localPath);
-  rec_.holdBeside = rec_.besideLocal;
+  // A page by its name is fetched as a pending page, as after a probe.
+  PendingPage* const page = IsPageName(item_->localPath) ? &page_ : nullptr;
   rec_.unprobed = true;
-  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_, &heldBody_);
-  NoteHeldPage(status);
+  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_, page);
   const bool answered200 = !rec_.unprobed;
   rec_.unprobed = false;
   if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
     return FetchFailed(status, overStart);
   if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
   if (!answered200) {
-    if (held_) (void)DeleteLocalFile(held_->path.c_str());
-    held_.reset();
+    page_.Abandon();
     DeleteLocalFile(item_->localPath);
     const std::string_view path = item_->path;
     if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
@@ -499,7 +473,7 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart
   if (!rec_.fetched) {
     // A page cut short where its name is would pass for whole next time:
     // without a copy before, the run leaves none.
-    if (rec_.contentClass == kContentPage && !rec_.besideLocal) DeleteLocalFile(item_->localPath);
+    if (rec_.contentClass == kContentPage && !page) DeleteLocalFile(item_->localPath);
     return FetchFailed(status, overStart);
   }
   return Stored();
@@ -518,9 +492,9 @@ FilterReason WorkerRun::WordFilterVerdict() {
   const int32_t any = kFilterKeywords | kFilterTitleWords | kFilterTextWords | kFilterUrlWords;
   if (!(s.filterFlags & any)) return FilterReason::None;
   // A page too large to scan is too large to read whole: it passes unread.
-  // A held page is read where it is.
-  if (held_ && held_->inMemory) return RefusedByWordFilters(s, held_->body, rec_.path);
-  const char* page = held_ ? held_->path.c_str() : rec_.localPath;
+  // A pending page is read where it is.
+  if (page_.waiting() && page_.inMemory()) return RefusedByWordFilters(s, page_.text(), rec_.path);
+  const char* page = page_.waiting() ? page_.sideName().c_str() : rec_.localPath;
   uint64_t size = 0;
   SYSTEMTIME ignored;
   if (!GetLocalFileInfo(page, &size, &ignored) || size > ScanLimit()) return FilterReason::None;

@@ -10,6 +10,7 @@
 
 #include "common/text_helpers.h"
 #include "engine/local_name.h"
+#include "engine/pending_page.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -465,22 +466,25 @@ TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
     SCOPED_TRACE(c.name);
     site_->Put("/p.htm", c.answer);
     Aim("/p.htm", "p.htm");
-    record_.besideLocal = true;
     ASSERT_TRUE(WriteTextFile(local_, oldCopy));
     if (c.leftover) {
       ASSERT_TRUE(WriteTextFile(PartialName(local_), c.leftover));
     }
-    EXPECT_EQ(Fetch(&record_, nullptr), c.result);
+    PendingPage pending;
+    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &pending), c.result);
+    if (pending.waiting()) {
+      EXPECT_TRUE(pending.CommitAsFetched());
+    }
     EXPECT_EQ(ReadTextFile(local_), c.after);
     EXPECT_FALSE(LocalPathExists(PartialName(local_).c_str()));
   }
   // A name that another fetch holds beside it is reported before any request.
   Aim("/p.htm", "q.htm");
-  record_.besideLocal = true;
   LocalFile held;
   ASSERT_TRUE(held.OpenForWriting(PartialName(local_).c_str()));
   site_->ClearLog();
-  EXPECT_EQ(Fetch(&record_, nullptr), kFetchBesideBusy);
+  PendingPage pending;
+  EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &pending), kFetchBesideBusy);
   EXPECT_TRUE(site_->Requests().empty());
 }
 
@@ -510,18 +514,15 @@ TEST_F(Exchange, APageHeldBesideItsNameWaitsThereWhenComplete) {
     SCOPED_TRACE(c.name);
     site_->Put("/p.htm", c.answer);
     Aim("/p.htm", "p.htm");
-    record_.besideLocal = true;
-    record_.holdBeside = true;
     ASSERT_TRUE(WriteTextFile(local_, oldCopy));
-    HeldBody held;
-    held.most = c.most;
-    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, c.most ? &held : nullptr), c.result);
+    PendingPage held(c.most);
+    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &held), c.result);
     EXPECT_EQ(ReadTextFile(local_), oldCopy);
     EXPECT_EQ(LocalPathExists(PartialName(local_).c_str()), c.beside != nullptr);
     if (c.beside) {
       EXPECT_EQ(ReadTextFile(PartialName(local_)), c.beside);
-      EXPECT_EQ(held.text, c.held);
-      EXPECT_EQ(held.inFile, c.most != 0 && !*c.held);
+      EXPECT_EQ(held.text(), c.held);
+      EXPECT_EQ(!held.inMemory(), !*c.held);
     }
   }
 }

@@ -92,56 +92,5 @@ TEST(PageFile, AWriteThatFailsLeavesThePageAsItWas) {
   EXPECT_EQ(testing::ReadTextFile(file), "<html>as stored</html>");
 }
 
-// A page fetched beside its name takes it once, with its links written
-// over it first; a failure leaves the old page or none, never a cut one.
-TEST(PageFile, AHeldPageTakesItsNameOnceRewrittenOrAsFetched) {
-  const std::string fetched = "<html><a href=\"http://h/a/long/link.htm\">x</a></html>";
-  const std::vector<std::string_view> shorter = {"<html><a href=\"", "link.htm", "\">x</a></html>"};
-  const std::vector<std::string_view> longer = {"<html><a href=\"", "http://h/a/long/and/some/more/link.htm",
-                                                "\">x</a></html>"};
-  const struct {
-    const char* name;
-    const char* old;  // the page at its name before, or null
-    const std::vector<std::string_view>* pieces;
-    bool nameTaken;  // a folder has the page's name
-    HeldPageResult result;
-    bool fromPieces;  // the page is the pieces (else as fetched, or the old one when Lost)
-  } cases[] = {
-      {"as fetched", nullptr, nullptr, false, HeldPageResult::Named, false},
-      {"as fetched over an old copy", "<old>", nullptr, false, HeldPageResult::Named, false},
-      {"rewritten shorter", nullptr, &shorter, false, HeldPageResult::Written, true},
-      {"rewritten longer over an old copy", "<old>", &longer, false, HeldPageResult::Written, true},
-      {"its name taken by a folder", nullptr, &shorter, true, HeldPageResult::Lost, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempFolder dir;
-    const std::string page = dir.path() + "p.htm";
-    const std::string held = PartialName(page);
-    ASSERT_EQ(dir.Write("p.htm{p}", fetched), held);
-    if (c.old) (void)dir.Write("p.htm", c.old);
-    if (c.nameTaken) {
-      ASSERT_EQ(CreateFolder(page.c_str()), FolderResult::Created);
-    }
-    EXPECT_EQ(NameHeldPage(held.c_str(), page.c_str(), c.pieces), c.result);
-    EXPECT_FALSE(LocalPathExists(held.c_str()));
-    std::string expected = fetched;
-    if (c.fromPieces) {
-      expected.clear();
-      for (std::string_view piece : *c.pieces) expected += piece;
-    }
-    if (c.result == HeldPageResult::Lost) {
-      EXPECT_FALSE(IsLocalFile(page.c_str()));
-    } else {
-      EXPECT_EQ(testing::ReadTextFile(page), expected);
-    }
-  }
-  // A held page that is not there leaves the old copy alone.
-  testing::TempFolder dir;
-  const std::string page = dir.Write("p.htm", "<old>");
-  EXPECT_EQ(NameHeldPage(PartialName(page).c_str(), page.c_str(), nullptr), HeldPageResult::Lost);
-  EXPECT_EQ(testing::ReadTextFile(page), "<old>");
-}
-
 }  // namespace
 }  // namespace ov

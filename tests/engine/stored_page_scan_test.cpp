@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
+#include "engine/pending_page.h"
 #include "engine/report.h"
 #include "platform/files.h"
 #include "tests/support/separators.h"
@@ -37,6 +39,13 @@ FetchRecord RecordOf(Task* task, const std::string& local, uint32_t contentClass
   rec.contentClass = contentClass;
   rec.fetched = fetched;
   return rec;
+}
+
+// A page fetched into `page` as a pending page for `local`.
+void Receive(PendingPage* page, const std::string& local, std::string_view body) {
+  ASSERT_TRUE(page->Begin(local.c_str()));
+  page->Append(body.data(), static_cast<uint32_t>(body.size()));
+  page->Complete();
 }
 
 std::vector<std::string> Listed(UrlList* list) {
@@ -257,43 +266,45 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
       {"not to be scanned", "a.htm", "<a href=\"http://h/dir/x.htm\"></a>", "text/html", kItemNoScan, false},
       {"a stylesheet", "s.css", "a { background: url(http://h/dir/p.gif) }", "text/css", 0, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::TempFolder atName, beside;
-    Task plain, held;
-    Configure(&plain, atName.path(), kFilterRangePictures | kFilterBrowserNames);
-    Configure(&held, beside.path(), kFilterRangePictures | kFilterBrowserNames);
-    const std::string plainFile = atName.Write(c.local, c.page);
-    const std::string heldFile = beside.path() + c.local;
-    if (c.oldCopy) (void)beside.Write(c.local, "<html>the old copy</html>");
-    HeldPage page{beside.Write(std::string(c.local) + "{p}", c.page)};
+  for (const uint64_t most : {uint64_t{0}, uint64_t{1} << 20})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (most ? ", in memory" : ", in its file"));
+      testing::TempFolder atName, beside;
+      Task plain, held;
+      Configure(&plain, atName.path(), kFilterRangePictures | kFilterBrowserNames);
+      Configure(&held, beside.path(), kFilterRangePictures | kFilterBrowserNames);
+      const std::string plainFile = atName.Write(c.local, c.page);
+      const std::string heldFile = beside.path() + c.local;
+      if (c.oldCopy) (void)beside.Write(c.local, "<html>the old copy</html>");
+      PendingPage page(most);
+      Receive(&page, heldFile, c.page);
 
-    FetchRecord plainRec = RecordOf(&plain, plainFile, kContentPage, true, c.contentType);
-    FetchRecord heldRec = RecordOf(&held, heldFile, kContentPage, true, c.contentType);
-    plainRec.itemFlags = heldRec.itemFlags = c.itemFlags;
-    if (std::string_view(c.contentType) == "text/css")
-      plainRec.contentClass = heldRec.contentClass = kContentUnknown;
-    plainRec.storedWork = PrepareStoredFile(WM_TASK_STORED, plain.settings(), "", nullptr, plainRec);
-    heldRec.storedWork = PrepareStoredFile(WM_TASK_STORED, held.settings(), "", nullptr, heldRec, &page);
-    ASSERT_TRUE(plainRec.storedWork && heldRec.storedWork);
-    EXPECT_FALSE(page.waiting);
-    EXPECT_FALSE(page.lost);
-    EXPECT_FALSE(LocalPathExists(page.path.c_str()));
-    EXPECT_EQ(heldRec.storedWork->scan != nullptr, plainRec.storedWork->scan != nullptr);
-    EXPECT_EQ(ListStoredLinks(heldRec.storedWork.get(), &held),
-              ListStoredLinks(plainRec.storedWork.get(), &plain));
+      FetchRecord plainRec = RecordOf(&plain, plainFile, kContentPage, true, c.contentType);
+      FetchRecord heldRec = RecordOf(&held, heldFile, kContentPage, true, c.contentType);
+      plainRec.itemFlags = heldRec.itemFlags = c.itemFlags;
+      if (std::string_view(c.contentType) == "text/css")
+        plainRec.contentClass = heldRec.contentClass = kContentUnknown;
+      plainRec.storedWork = PrepareStoredFile(WM_TASK_STORED, plain.settings(), "", nullptr, plainRec);
+      heldRec.storedWork = PrepareStoredFile(WM_TASK_STORED, held.settings(), "", nullptr, heldRec, &page);
+      ASSERT_TRUE(plainRec.storedWork && heldRec.storedWork);
+      EXPECT_FALSE(page.waiting());
+      EXPECT_FALSE(page.lost());
+      EXPECT_FALSE(LocalPathExists(page.sideName().c_str()));
+      EXPECT_EQ(heldRec.storedWork->scan != nullptr, plainRec.storedWork->scan != nullptr);
+      EXPECT_EQ(ListStoredLinks(heldRec.storedWork.get(), &held),
+                ListStoredLinks(plainRec.storedWork.get(), &plain));
 
-    const std::string& renamed = plainRec.storedWork->renamedTo;
-    EXPECT_EQ(heldRec.storedWork->renamedTo.empty(), renamed.empty());
-    const std::string plainNow = renamed.empty() ? plainFile : renamed;
-    const std::string heldNow = renamed.empty() ? heldFile : heldRec.storedWork->renamedTo;
-    EXPECT_EQ(testing::ReadTextFile(heldNow), testing::ReadTextFile(plainNow));
-    EXPECT_EQ(LocalPathExists(heldFile.c_str()), LocalPathExists(plainFile.c_str()));
-    std::vector<std::string> plainQueue, heldQueue;
-    for (const QueueItem& q : plain.fileQueue->Snapshot()) plainQueue.push_back(q.path);
-    for (const QueueItem& q : held.fileQueue->Snapshot()) heldQueue.push_back(q.path);
-    EXPECT_EQ(heldQueue, plainQueue);
-  }
+      const std::string& renamed = plainRec.storedWork->renamedTo;
+      EXPECT_EQ(heldRec.storedWork->renamedTo.empty(), renamed.empty());
+      const std::string plainNow = renamed.empty() ? plainFile : renamed;
+      const std::string heldNow = renamed.empty() ? heldFile : heldRec.storedWork->renamedTo;
+      EXPECT_EQ(testing::ReadTextFile(heldNow), testing::ReadTextFile(plainNow));
+      EXPECT_EQ(LocalPathExists(heldFile.c_str()), LocalPathExists(plainFile.c_str()));
+      std::vector<std::string> plainQueue, heldQueue;
+      for (const QueueItem& q : plain.fileQueue->Snapshot()) plainQueue.push_back(q.path);
+      for (const QueueItem& q : held.fileQueue->Snapshot()) heldQueue.push_back(q.path);
+      EXPECT_EQ(heldQueue, plainQueue);
+    }
 
   // A folder has the page's name: the held page is lost, not left beside.
   testing::TempFolder dir;
@@ -301,12 +312,13 @@ TEST(StoredPageScan, AHeldPageTakesItsNameAsAPageAtItsNameIsLeft) {
   Configure(&task, dir.path(), kFilterRangePictures);
   const std::string file = dir.path() + "a.htm";
   ASSERT_EQ(CreateFolder(file.c_str()), FolderResult::Created);
-  HeldPage page{dir.Write("a.htm{p}", "<a href=\"http://h/dir/x.htm\"></a>")};
+  PendingPage page;
+  Receive(&page, file, "<a href=\"http://h/dir/x.htm\"></a>");
   FetchRecord rec = RecordOf(&task, file, kContentPage, true, "text/html");
   rec.storedWork = PrepareStoredFile(WM_TASK_STORED, task.settings(), "", nullptr, rec, &page);
-  EXPECT_FALSE(page.waiting);
-  EXPECT_TRUE(page.lost);
-  EXPECT_FALSE(LocalPathExists(page.path.c_str()));
+  EXPECT_FALSE(page.waiting());
+  EXPECT_TRUE(page.lost());
+  EXPECT_FALSE(LocalPathExists(page.sideName().c_str()));
   EXPECT_FALSE(IsLocalFile(file.c_str()));
 }
 

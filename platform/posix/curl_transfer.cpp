@@ -1,111 +1,18 @@
 #include "platform/posix/curl_transfer.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/curl_codes.h"
+#include "platform/posix/idle_head.h"
 
 namespace ov {
-namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
-// Two decimal digits at `at`, or -1.
-int TwoDigits(std::string_view s, size_t at) {
-  const char a = s[at], b = s[at + 1];
-  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-  return (a - '0') * 10 + (b - '0');
-}
-
-// Days from 1970-01-01 to the given date of the Gregorian calendar.
-int64_t DaysSinceEpoch(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = year / 400;  // years from 1970 on: never negative
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-// The fixed form "Www, DD Mon YYYY HH:MM:SS GMT", years 1970 to 9999, with
-// a day the month has; false for anything else.
-bool ReadFixedDate(std::string_view s, time_t* seconds) {
-  if (s.size() != 29 || s.substr(3, 2) != ", " || s[7] != ' ' || s[11] != ' ' || s[16] != ' ' || s[19] != ':' ||
-      s[22] != ':' || s.substr(25) != " GMT") {
-    return false;
-  }
-  static constexpr std::string_view kDays = "MonTueWedThuFriSatSun";
-  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  const size_t weekday = kDays.find(s.substr(0, 3));
-  const size_t month = kMonths.find(s.substr(8, 3));
-  if (weekday == std::string_view::npos || weekday % 3 != 0 || month == std::string_view::npos || month % 3 != 0)
-    return false;
-  const int day = TwoDigits(s, 5), century = TwoDigits(s, 12), yy = TwoDigits(s, 14);
-  const int hour = TwoDigits(s, 17), minute = TwoDigits(s, 20), second = TwoDigits(s, 23);
-  if (day < 1 || century < 0 || yy < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
-      second > 59) {
-    return false;
-  }
-  const int year = century * 100 + yy;
-  const int m = static_cast<int>(month / 3) + 1;
-  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1970 || day > kMonthDays[m - 1] + (m == 2 && leap)) return false;
-  *seconds = static_cast<time_t>(((DaysSinceEpoch(year, m, day) * 24 + hour) * 60 + minute) * 60 + second);
-  return true;
-}
-
-}  // namespace
-
-time_t ReadHttpDate(const char* text) {
-  time_t seconds = 0;
-  if (ReadFixedDate(text, &seconds)) return seconds;
-  return curl_getdate(text, nullptr);
-}
-
-bool CurlWaits::Attach(CURLM* multi) {
-  return curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &OnSocket) == CURLM_OK &&
-         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
-         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &OnTimer) == CURLM_OK &&
-         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this) == CURLM_OK;
-}
-
-int CurlWaits::OnSocket(CURL*, curl_socket_t s, int what, void* self, void*) {
-  auto& list = static_cast<CurlWaits*>(self)->sockets;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].first != s) continue;
-    if (what == CURL_POLL_REMOVE) {
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      list[i].second = what;
-    }
-    return 0;
-  }
-  if (what != CURL_POLL_REMOVE) list.emplace_back(s, what);
-  return 0;
-}
-
-int CurlWaits::OnTimer(CURLM*, long ms, void* self) {
-  CurlWaits* w = static_cast<CurlWaits*>(self);
-  w->timerSet = ms >= 0;
-  if (w->timerSet) w->timerDue = SteadyClock::now() + std::chrono::milliseconds(ms);
-  return 0;
-}
-
-CurlTransfer::CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fresh,
-                           const HttpSessionOptions& options, const HttpEndpoint& endpoint, std::string verb,
-                           std::string url)
-    : multi_(multi),
-      waits_(waits),
+CurlTransfer::CurlTransfer(CurlMultiDriver& driver, CURL* easy, bool fresh, const HttpSessionOptions& options,
+                           const HttpEndpoint& endpoint, std::string verb, std::string url)
+    : driver_(driver),
+      multi_(driver.multi()),
       easy_(easy),
       fresh_(fresh),
       options_(options),
@@ -126,13 +33,10 @@ CurlTransfer::~CurlTransfer() {
   }
 }
 
-// Hands libcurl what happened on socket `s` (CURL_SOCKET_TIMEOUT: its
-// timer ran out); false when it failed, which ends the transfer.
-bool CurlTransfer::Act(curl_socket_t s, int events) {
-  int running = 0;
-  const CURLMcode rc = curl_multi_socket_action(multi_, s, events, &running);
-  // A socket that an earlier call let go of is no failure.
-  if (rc != CURLM_OK && rc != CURLM_BAD_SOCKET) {
+// After libcurl was called: false when the call failed, which ends the
+// transfer; otherwise what ended is collected.
+bool CurlTransfer::Acted(bool ok) {
+  if (!ok) {
     Finish(kInternetInternalError);
     return false;
   }
@@ -148,62 +52,37 @@ void CurlTransfer::Drive(Ready ready) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;
   const auto receive = milliseconds(options_.timeouts.receiveMs);
-  std::vector<pollfd> fds;
   while (!ready() && !done_) {
-    auto now = SteadyClock::now();
-    if (waits_.timerSet && now >= waits_.timerDue) {
-      waits_.timerSet = false;
-      if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
-      continue;
-    }
     // Waits at most a second, and no longer than libcurl's timer or the
-    // no-data time-out allow; data that came while the caller was away is
-    // seen at once.
+    // no-data time-out allow.
     long long waitMs = 1000;
-    if (waits_.timerSet) waitMs = std::min<long long>(waitMs, duration_cast<milliseconds>(waits_.timerDue - now).count() + 1);
     if (connected_) {
-      const auto left = duration_cast<milliseconds>(receive - (now - lastActivity_)).count() + 1;
+      const auto left =
+          duration_cast<milliseconds>(receive - (SteadyClock::now() - lastActivity_)).count() + 1;
       waitMs = std::min<long long>(waitMs, std::max<long long>(left, 0));
     }
-    fds.clear();
-    for (const auto& [socket, what] : waits_.sockets) {
-      const short events = static_cast<short>(((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
-      fds.push_back(pollfd{socket, events, 0});
-    }
-    const int n = poll(fds.data(), fds.size(), static_cast<int>(waitMs));
-    if (n < 0 && errno != EINTR) {
+    const CurlMultiDriver::Step step = driver_.Round(waitMs, [this] {
+      CollectDone();
+      return !done_;
+    });
+    if (step == CurlMultiDriver::Step::Failed) {
       Finish(kInternetInternalError);
       break;
     }
-    if (n > 0) {
-      bool ok = true;
-      for (const pollfd& p : fds) {
-        if (!p.revents) continue;
-        int bits = 0;
-        if (p.revents & (POLLIN | POLLHUP)) bits |= CURL_CSELECT_IN;
-        if (p.revents & POLLOUT) bits |= CURL_CSELECT_OUT;
-        if (p.revents & (POLLERR | POLLNVAL)) bits |= CURL_CSELECT_ERR;
-        if (!(ok = Act(p.fd, bits)) || done_) break;
-      }
-      if (!ok) break;
-      continue;
-    }
-    if (n < 0) continue;
-    now = SteadyClock::now();
-    if (connected_ && now - lastActivity_ >= receive) {
+    if (step == CurlMultiDriver::Step::Again) continue;
+    if (connected_ && SteadyClock::now() - lastActivity_ >= receive) {
       Finish(kInternetTimeout);
       break;
     }
     // Nothing happened: libcurl's timer, or a look every second when it set none.
-    waits_.timerSet = false;
-    if (!Act(CURL_SOCKET_TIMEOUT, 0)) break;
+    if (!Acted(driver_.Timeout())) break;
   }
 }
 
 void CurlTransfer::SendAhead(std::string_view extraHeaders) {
   // Only over a kept connection: a connect begun here would run its
   // time-out while nobody drives it.
-  if (ahead_ != Quick::None || added_ || waits_.idle == CURL_SOCKET_BAD) return;
+  if (ahead_ != Quick::None || added_ || driver_.idle() == CURL_SOCKET_BAD) return;
   aheadHeaders_.assign(extraHeaders);
   if (QuickHeadAllowed(extraHeaders)) {
     ahead_ = QuickSend(extraHeaders);
@@ -218,8 +97,7 @@ void CurlTransfer::SendAhead(std::string_view extraHeaders) {
     return;
   }
   ahead_ = Quick::ToLibcurl;
-  waits_.timerSet = false;
-  (void)Act(CURL_SOCKET_TIMEOUT, 0);
+  (void)Acted(driver_.Timeout());
 }
 
 // Drops what SendAhead began, so that the transfer starts afresh.
@@ -236,8 +114,8 @@ void CurlTransfer::DropAhead(Quick what) {
     headerList_ = nullptr;
   }
   finalHeaders_ = done_ = connected_ = authTried_ = sawAnswer_ = paused_ = false;
-  doneResult_ = blockStatus_ = status_ = 0;
-  blockHeaders_.clear();
+  doneResult_ = block_.status = status_ = 0;
+  block_.headers.clear();
   headers_.clear();
   lastDown_ = lastUp_ = 0;
   piece_.clear();
@@ -247,14 +125,12 @@ void CurlTransfer::DropAhead(Quick what) {
 // Gives the transfer to libcurl, to be run at once.
 uint32_t CurlTransfer::HandToLibcurl(std::string_view extraHeaders) {
   // libcurl may close or replace any connection while it works.
-  waits_.idle = CURL_SOCKET_BAD;
+  driver_.SetIdle(CURL_SOCKET_BAD);
   if (!Configure(extraHeaders)) return kInternetInternalError;
-  // No transfer is in the multi handle, so libcurl watches none of its sockets.
-  waits_.sockets.clear();
+  driver_.ForgetSockets();
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) return kInternetInternalError;
   added_ = true;
-  waits_.timerSet = true;
-  waits_.timerDue = SteadyClock::now();
+  driver_.CallSoon();
   Touch();
   return 0;
 }
@@ -304,8 +180,7 @@ uint32_t CurlTransfer::Read(void* buffer, uint32_t size, uint32_t* read) {
       curl_easy_pause(easy_, CURLPAUSE_CONT);
       if (PieceLeft() || readGot_ == readSize_) continue;
       // The rest may wait in libcurl's buffer rather than on the socket.
-      waits_.timerSet = true;
-      waits_.timerDue = SteadyClock::now();
+      driver_.CallSoon();
     }
     Drive([this] { return PieceLeft() || readGot_ == readSize_; });
   }
@@ -329,14 +204,9 @@ std::string CurlTransfer::EffectiveUrl() const {
 // follows, or a challenge it answers with the login.  Taking a final block
 // for one that is not only means waiting for the first body byte or the end.
 bool CurlTransfer::IsFinalBlock(uint32_t code) {
-  if (code >= 300 && code < 400) {
-    for (const auto& h : blockHeaders_) {
-      if (SameHeaderName(h.first, "Location")) {
-        authTried_ = false;  // the new URL may challenge again
-        return false;
-      }
-    }
-    return true;
+  if (FollowsRedirect(code, block_.headers)) {
+    authTried_ = false;  // the new URL may challenge again
+    return false;
   }
   if (code == 401 && !endpoint_.login.empty() && !authTried_) {
     authTried_ = true;
@@ -347,32 +217,21 @@ bool CurlTransfer::IsFinalBlock(uint32_t code) {
 
 void CurlTransfer::OnHeaderLine(std::string_view line) {
   Touch();
-  line = Trim(line);
-  if (line.substr(0, 5) == "HTTP/") {
-    sawAnswer_ = true;
-    blockHeaders_.clear();
-    blockHeaders_.reserve(16);  // an answer's usual count, in one allocation
-    blockStatus_ = 0;
-    const size_t sp = line.find(' ');
-    if (sp != std::string_view::npos) {
-      for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        blockStatus_ = blockStatus_ * 10 + static_cast<uint32_t>(line[i] - '0');
-    }
-    return;
+  switch (block_.Take(line)) {
+    case HeaderBlock::Line::Status:
+      sawAnswer_ = true;
+      break;
+    case HeaderBlock::Line::Header:
+      break;
+    case HeaderBlock::Line::End:
+      if (block_.status >= 200 && !finalHeaders_ && IsFinalBlock(block_.status)) {
+        finalHeaders_ = true;
+        status_ = block_.status;
+        headers_ = std::move(block_.headers);
+      }
+      block_.headers.clear();
+      break;
   }
-  if (line.empty()) {
-    if (blockStatus_ >= 200 && !finalHeaders_ && IsFinalBlock(blockStatus_)) {
-      finalHeaders_ = true;
-      status_ = blockStatus_;
-      headers_ = std::move(blockHeaders_);
-    }
-    blockHeaders_.clear();
-    return;
-  }
-  const size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return;
-  blockHeaders_.emplace_back(std::string(Trim(line.substr(0, colon))),
-                             std::string(Trim(line.substr(colon + 1))));
 }
 
 size_t CurlTransfer::OnBody(const char* data, size_t len) {
@@ -380,8 +239,8 @@ size_t CurlTransfer::OnBody(const char* data, size_t len) {
   if (!finalHeaders_) {
     // libcurl passes on only the body of an answer it goes no further than.
     finalHeaders_ = true;
-    status_ = blockStatus_;
-    headers_ = blockHeaders_;
+    status_ = block_.status;
+    headers_ = block_.headers;
   }
   if (PieceLeft()) {
     paused_ = true;
@@ -419,7 +278,7 @@ void CurlTransfer::CollectDone() {
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &httpCode);
         finalHeaders_ = true;
         status_ = static_cast<uint32_t>(httpCode);
-        headers_ = blockHeaders_;
+        headers_ = block_.headers;
       }
       // The connection stays in libcurl's cache: the next HEAD may use it
       // directly, when this transfer went to the endpoint itself.
@@ -427,7 +286,7 @@ void CurlTransfer::CollectDone() {
       curl_socket_t socket = CURL_SOCKET_BAD;
       if (curlUrl_.empty() && curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects) == CURLE_OK &&
           redirects == 0 && curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK) {
-        waits_.idle = socket;
+        driver_.SetIdle(socket);
       }
       Finish(0);
     } else {
@@ -464,283 +323,72 @@ int CurlTransfer::ConnectedCallback(void* self, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// --- HEAD over the idle connection --------------------------------------------
-//
-// A HEAD to a plain HTTP server, with no login and no proxy, goes straight
-// over the kept-alive connection that libcurl's last transfer left idle: the
-// same bytes libcurl would send, the answer read and given to OnHeaderLine
-// line by line, as libcurl would give it.  Anything this does not settle
-// itself is libcurl's again before a byte of it is sent, or after a redirect
-// (libcurl follows it on) or a connection that the server closed before
-// answering (libcurl sends the request on a new one, as it does itself).
-
-namespace {
-
-// A target libcurl sends as it is given: no dot segments to remove and only
-// bytes its URL parser leaves alone.
-bool PlainTarget(std::string_view target) {
-  if (target.empty() || target[0] != '/' || target.find("/.") != std::string_view::npos) return false;
-  for (const char c : target) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       std::strchr("-._~/%!$&'()*+,;=:@?", c) != nullptr;
-    if (!plain) return false;
-  }
-  return true;
-}
-
-bool Set(const char* name) {
-  const char* v = std::getenv(name);
-  return v && *v;
-}
-
-// "HTTP/1.0 200" or "HTTP/1.1 200" and whatever follows a space.
-bool PlainStatusLine(std::string_view line) {
-  if (line.size() < 12 || line.substr(0, 7) != "HTTP/1." || (line[7] != '0' && line[7] != '1') || line[8] != ' ')
-    return false;
-  for (size_t i = 9; i < 12; ++i)
-    if (line[i] < '0' || line[i] > '9') return false;
-  return line.size() == 12 || line[12] == ' ' || line[12] == '\r' || line[12] == '\n';
-}
-
-}  // namespace
+// --- HEAD over the idle connection (idle_head.h) ----------------------------
 
 bool CurlTransfer::QuickHeadAllowed(std::string_view extraHeaders) const {
-  if (waits_.idle == CURL_SOCKET_BAD || verb_ != "HEAD" || endpoint_.secure || !endpoint_.login.empty() ||
-      !options_.proxy.empty() || options_.agent.empty()) {
-    return false;
-  }
-  // libcurl's proxies of the environment for http.
-  if (Set("http_proxy") || Set("HTTP_PROXY") || Set("all_proxy") || Set("ALL_PROXY")) return false;
-  const size_t scheme = url_.find("://");
-  const size_t slash = scheme == std::string::npos ? scheme : url_.find('/', scheme + 3);
-  if (slash == std::string::npos || !PlainTarget(std::string_view(url_).substr(slash))) return false;
-  // Lines of the caller: "Name: value" each, with a Host line, and none
-  // that libcurl would treat as its own.
-  bool host = false;
-  for (size_t start = 0; start < extraHeaders.size();) {
-    size_t end = extraHeaders.find("\r\n", start);
-    if (end == std::string_view::npos) end = extraHeaders.size();
-    const std::string_view line = extraHeaders.substr(start, end - start);
-    start = end + 2;
-    if (line.empty()) continue;
-    const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0 || Trim(line.substr(colon + 1)).empty() ||
-        line.find_first_of("\r\n") != std::string_view::npos) {
-      return false;
-    }
-    const std::string_view name = line.substr(0, colon);
-    if (SameHeaderName(name, "Host")) {
-      if (host) return false;
-      host = true;
-    } else if (!SameHeaderName(name, "Accept") && !SameHeaderName(name, "Range")) {
-      return false;
-    }
-  }
-  return host;
-}
-
-CurlTransfer::Quick CurlTransfer::QuickFail(curl_socket_t s, uint32_t result) {
-  // libcurl finds the connection dead the next time and closes it.
-  shutdown(s, SHUT_RDWR);
-  done_ = true;
-  doneResult_ = result;
-  return Quick::Failed;
-}
-
-// Waits until `s` is ready for `events`; false on the no-data time-out.
-bool CurlTransfer::QuickWait(curl_socket_t s, short events) {
-  const auto receive = std::chrono::milliseconds(options_.timeouts.receiveMs);
-  for (;;) {
-    const auto idle = SteadyClock::now() - lastActivity_;
-    if (idle >= receive) return false;
-    pollfd p{s, events, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(receive - idle).count() + 1;
-    const int n = poll(&p, 1, static_cast<int>(std::min<long long>(left, 1000)));
-    if (n > 0) return true;
-    if (n < 0 && errno != EINTR) return true;  // the next call tells what is wrong
-  }
+  return driver_.idle() != CURL_SOCKET_BAD && IdleHeadAllowed(verb_, endpoint_, options_, url_, extraHeaders);
 }
 
 CurlTransfer::Quick CurlTransfer::QuickSend(std::string_view extraHeaders) {
-  const curl_socket_t s = waits_.idle;
-  waits_.idle = CURL_SOCKET_BAD;  // given back once the answer is read whole
-  quickSocket_ = s;
-  // libcurl's test before it uses a kept connection: anything to read on an
-  // idle one (the server's close, or bytes no request asked for) makes it
-  // dead, and libcurl sends the request on a new one.
-  pollfd idle{s, POLLIN | POLLPRI, 0};
-  if (poll(&idle, 1, 0) != 0) {
-    shutdown(s, SHUT_RDWR);
-    return Quick::ToLibcurl;
+  quickSocket_ = driver_.TakeIdle();  // given back once the answer is read whole
+  IdleHeadSocket s{quickSocket_, options_.timeouts.receiveMs, &lastActivity_};
+  const std::string request = IdleHeadRequest(url_, options_.agent, extraHeaders);
+  const IdleHeadSocket::Sent sent = s.Send(request);
+  if (sent != IdleHeadSocket::Sent::Dead) connected_ = true;
+  switch (sent) {
+    case IdleHeadSocket::Sent::Written:
+      return Quick::Sent;
+    case IdleHeadSocket::Sent::TimedOut:
+      done_ = true;
+      doneResult_ = kInternetTimeout;
+      return Quick::Failed;
+    default:
+      // Found dead or closed by the server: libcurl sends it on a new one.
+      return Quick::ToLibcurl;
   }
-
-  // libcurl's order: the request line, Host, User-Agent, its Accept unless
-  // the caller gives one, then the caller's other lines as given.
-  std::string request = "HEAD ";
-  request += url_.substr(url_.find('/', url_.find("://") + 3));
-  request += " HTTP/1.1\r\n";
-  std::string others;
-  bool accept = false;
-  for (size_t start = 0; start < extraHeaders.size();) {
-    size_t end = extraHeaders.find("\r\n", start);
-    if (end == std::string_view::npos) end = extraHeaders.size();
-    const std::string_view line = extraHeaders.substr(start, end - start);
-    start = end + 2;
-    if (line.empty()) continue;
-    const std::string_view name = line.substr(0, line.find(':'));
-    if (SameHeaderName(name, "Host")) {
-      // libcurl writes the name its own way and the caller's value after it.
-      request.append("Host:").append(line.substr(5)).append("\r\n");
-      continue;
-    }
-    if (SameHeaderName(name, "Accept")) accept = true;
-    others.append(line).append("\r\n");
-  }
-  request += "User-Agent: ";
-  request += options_.agent;
-  request += "\r\n";
-  if (!accept) request += "Accept: */*\r\n";
-  request += others;
-  request += "\r\n";
-
-  connected_ = true;
-  Touch();
-  for (size_t sent = 0; sent < request.size();) {
-    const ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (!QuickWait(s, POLLOUT)) return QuickFail(s, kInternetTimeout);
-      continue;
-    }
-    // The server closed the idle connection: libcurl sends it on a new one.
-    shutdown(s, SHUT_RDWR);
-    return Quick::ToLibcurl;
-  }
-  return Quick::Sent;
 }
 
 // Reads the answer to what QuickSend wrote; `justSent`: it cannot be there
-// yet, so the first read waits for it rather than finding nothing.
+// yet, so the first read waits for it.
 CurlTransfer::Quick CurlTransfer::QuickAnswer(bool justSent) {
-  const curl_socket_t s = quickSocket_;
-  std::string in;
-  size_t lineStart = 0;
-  bool blockStart = true;
-  bool http10 = false;   // the header block being read is of HTTP/1.0
-  std::string location;  // and its Location
-  char buffer[4096];
-  if (justSent && !QuickWait(s, POLLIN)) return QuickFail(s, kInternetTimeout);
-  for (;;) {
-    const ssize_t n = recv(s, buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (!QuickWait(s, POLLIN)) return QuickFail(s, kInternetTimeout);
-      continue;
-    }
-    if (n <= 0) {
-      if (in.empty()) {
-        // Closed or reset before any answer: libcurl sends it again on a new connection.
-        shutdown(s, SHUT_RDWR);
-        return Quick::ToLibcurl;
-      }
-      return QuickFail(s, n == 0 ? kInternetInvalidServerResponse : kInternetConnectionReset);
-    }
-    Touch();
-    in.append(buffer, static_cast<size_t>(n));
-    if (in.size() > 100 * 1024) return QuickFail(s, kInternetInvalidServerResponse);
-    for (size_t eol; (eol = in.find('\n', lineStart)) != std::string::npos;) {
-      const std::string_view line(in.data() + lineStart, eol + 1 - lineStart);
-      lineStart = eol + 1;
-      if (blockStart) {
-        if (!PlainStatusLine(line)) return QuickFail(s, kInternetInvalidServerResponse);
-        blockStart = false;
-        http10 = line[7] == '0';
-        location.clear();
-      }
-      const bool blank = line == "\r\n" || line == "\n";
-      if (!blank) {
-        const std::string_view t = Trim(line);
-        if (t.size() > 9 && SameHeaderName(t.substr(0, 9), "Location:")) location = Trim(t.substr(9));
-        OnHeaderLine(line);
-        continue;
-      }
-      const uint32_t status = blockStatus_;
-      OnHeaderLine(line);
-      if (finalHeaders_) {
-        done_ = true;
-        quickAnswer_ = true;
-        // Kept alive as libcurl would keep it, unless more came than the answer.
-        bool keep = lineStart == in.size();
-        bool closeLine = false, keepLine = false;
-        for (const auto& h : headers_) {
-          if (!SameHeaderName(h.first, "Connection")) continue;
-          for (size_t at = 0; at < h.second.size();) {
-            size_t comma = h.second.find(',', at);
-            if (comma == std::string::npos) comma = h.second.size();
-            const std::string_view token = Trim(std::string_view(h.second).substr(at, comma - at));
-            if (SameHeaderName(token, "close")) closeLine = true;
-            if (SameHeaderName(token, "keep-alive")) keepLine = true;
-            at = comma + 1;
-          }
-        }
-        if (closeLine || (http10 && !keepLine)) keep = false;
-        if (keep) {
-          waits_.idle = s;
-        } else {
-          shutdown(s, SHUT_RDWR);
-        }
-        return Quick::Answered;
-      }
-      if (status >= 200 && location.empty()) {
-        // libcurl ignores an empty Location and ends with this answer, its
-        // lines already given up.
-        finalHeaders_ = true;
-        status_ = status;
-        headers_.clear();
-        done_ = true;
-        quickAnswer_ = true;
-        shutdown(s, SHUT_RDWR);
-        return Quick::Answered;
-      }
-      if (status >= 200) {
-        // A redirect: libcurl follows it from here, with one follow used.
-        CURLU* u = curl_url();
-        char* target = nullptr;
-        char* newHost = nullptr;
-        char* oldHost = nullptr;
-        CURLU* first = curl_url();
-        const bool ok = u && first && curl_url_set(u, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(first, CURLUPART_URL, url_.c_str(), 0) == CURLUE_OK &&
-                        curl_url_set(u, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) ==
-                            CURLUE_OK &&
-                        curl_url_get(u, CURLUPART_URL, &target, 0) == CURLUE_OK &&
-                        curl_url_get(u, CURLUPART_HOST, &newHost, 0) == CURLUE_OK &&
-                        curl_url_get(first, CURLUPART_HOST, &oldHost, 0) == CURLUE_OK;
-        if (ok) {
-          curlUrl_ = target;
-          dropHost_ = !curl_strequal(newHost, oldHost);
-        }
-        curl_free(target);
-        curl_free(newHost);
-        curl_free(oldHost);
-        curl_url_cleanup(u);
-        curl_url_cleanup(first);
-        // libcurl may go on over the connection, unless more came than the
-        // redirect's answer.
-        if (lineStart != in.size()) shutdown(s, SHUT_RDWR);
-        if (!ok) {
-          done_ = true;
-          doneResult_ = kInternetInvalidUrl;
-          return Quick::Failed;
-        }
-        redirectsLeft_ = 9;
-        return Quick::ToLibcurl;
-      }
-      blockStart = true;  // an interim answer: the next block follows
-    }
+  IdleHeadSocket s{quickSocket_, options_.timeouts.receiveMs, &lastActivity_};
+  IdleHeadReader answer;
+  uint32_t failure = 0;
+  switch (s.Read(justSent, &answer, &failure)) {
+    case IdleHeadSocket::Got::Answer:
+      break;
+    case IdleHeadSocket::Got::Unanswered:
+      // Closed or reset before any answer: libcurl sends it again on a new connection.
+      return Quick::ToLibcurl;
+    case IdleHeadSocket::Got::Failed:
+      done_ = true;
+      doneResult_ = failure;
+      return Quick::Failed;
   }
+  sawAnswer_ = true;
+  if (answer.step() == IdleHeadReader::Step::Redirect) {
+    // libcurl follows it from here, with one follow used, over the
+    // connection unless more came than the redirect's answer.
+    if (answer.excess()) s.Drop();
+    if (!ResolveRedirect(url_, answer.location(), &curlUrl_, &dropHost_)) {
+      done_ = true;
+      doneResult_ = kInternetInvalidUrl;
+      return Quick::Failed;
+    }
+    redirectsLeft_ = 9;
+    return Quick::ToLibcurl;
+  }
+  finalHeaders_ = true;
+  status_ = answer.status();
+  headers_ = std::move(answer.headers());
+  done_ = true;
+  quickAnswer_ = true;
+  if (answer.step() == IdleHeadReader::Step::Final && answer.keep()) {
+    driver_.SetIdle(quickSocket_);
+  } else {
+    s.Drop();
+  }
+  return Quick::Answered;
 }
 
 // What every transfer of a session and endpoint sets alike, once per handle.

@@ -2,13 +2,13 @@
 // (http_curl.cpp).
 //
 // The transfer runs only while its caller waits in Start or Read, which
-// wait on the sockets libcurl names and hand it what they saw
-// (curl_multi_socket_action), so libcurl need not look at a socket again
-// before it reads.  The body comes through a buffer of one libcurl
-// write (at most CURLOPT_BUFFERSIZE bytes), less what a waiting Read took
-// straight into its own buffer: while that buffer still holds data the
-// write callback pauses the transfer, and Read resumes it once the buffer
-// is empty, so no more than one piece of a body is ever held.
+// drive the multi handle (curl_multi_driver.h).  A HEAD that may go over
+// the idle connection without libcurl does (idle_head.h).  The body comes
+// through a buffer of one libcurl write (at most CURLOPT_BUFFERSIZE bytes),
+// less what a waiting Read took straight into its own buffer: while that
+// buffer still holds data the write callback pauses the transfer, and Read
+// resumes it once the buffer is empty, so no more than one piece of a body
+// is ever held.
 #pragma once
 
 #include <curl/curl.h>
@@ -17,63 +17,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "platform/http.h"
+#include "platform/posix/curl_multi_driver.h"
+#include "platform/posix/header_block.h"
 
 namespace ov {
 
-// Header names compare without regard to ASCII case.
-inline bool SameHeaderName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// What libcurl asks of the one who drives a multi handle: the sockets to
-// wait on and when to call it even if none is ready.  One per multi handle,
-// for as long as that lives (libcurl calls back into it until its cleanup).
-struct CurlWaits {
-  using SteadyClock = std::chrono::steady_clock;
-
-  // Installs the callbacks on `multi`; false on failure.
-  bool Attach(CURLM* multi);
-
-  std::vector<std::pair<curl_socket_t, int>> sockets;  // with CURL_POLL_IN, _OUT or _INOUT
-  bool timerSet = false;
-  SteadyClock::time_point timerDue;
-  // The socket of the kept-alive connection to the endpoint that libcurl
-  // holds idle in this multi handle's cache, as the last request left it
-  // (a whole answer read, nothing pending); CURL_SOCKET_BAD when unknown.
-  // Valid only between transfers: libcurl may close it during one.
-  curl_socket_t idle = CURL_SOCKET_BAD;
-
- private:
-  static int OnSocket(CURL*, curl_socket_t s, int what, void* self, void*);
-  static int OnTimer(CURLM*, long ms, void* self);
-};
-
-// An HTTP date as seconds since 1970 (UTC), as curl_getdate reads it; -1
-// when it is no date.  The form servers send ("Sun, 06 Nov 1994 08:49:37
-// GMT") is read here directly, every other one by libcurl.
-time_t ReadHttpDate(const char* text);
-
 class CurlTransfer {
  public:
-  using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-  // `multi` serves this transfer alone while it lives, with `waits` attached
-  // to it; `easy` is the
-  // caller's, and `fresh` when no transfer has used it yet (then the
-  // options that every transfer shares are set on it; a used handle has
-  // them already).  Options and endpoint outlive the transfer.
-  CurlTransfer(CURLM* multi, CurlWaits& waits, CURL* easy, bool fresh, const HttpSessionOptions& options,
+  // The multi handle that `driver` drives serves this transfer alone while
+  // it lives; `easy` is the caller's, and `fresh` when no transfer has used
+  // it yet (then the options that every transfer shares are set on it; a
+  // used handle has them already).  Options and endpoint outlive the
+  // transfer.
+  CurlTransfer(CurlMultiDriver& driver, CURL* easy, bool fresh, const HttpSessionOptions& options,
                const HttpEndpoint& endpoint, std::string verb, std::string url);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
@@ -85,8 +43,8 @@ class CurlTransfer {
   // Sends the request and waits for the headers of the final answer: 0, or
   // the WinINet code of the failure.
   uint32_t Start(std::string_view extraHeaders);
-  // As HttpRequest::SendAhead: over a kept connection, a HEAD that
-  // QuickSend may write is written now, any other request given to
+  // As HttpRequest::SendAhead: over a kept connection, a HEAD that may go
+  // over the idle connection is written now, any other request given to
   // libcurl, which writes it; Start with the same lines then waits for the
   // answer.
   void SendAhead(std::string_view extraHeaders);
@@ -110,8 +68,6 @@ class CurlTransfer {
   bool QuickHeadAllowed(std::string_view extraHeaders) const;
   Quick QuickSend(std::string_view extraHeaders);
   Quick QuickAnswer(bool justSent);
-  bool QuickWait(curl_socket_t s, short events);
-  Quick QuickFail(curl_socket_t s, uint32_t result);
   void DropAhead(Quick what);
   bool IsFinalBlock(uint32_t code);
   void OnHeaderLine(std::string_view line);
@@ -120,7 +76,7 @@ class CurlTransfer {
   void CollectDone();
   template <typename Ready>
   void Drive(Ready ready);
-  bool Act(curl_socket_t s, int events);
+  bool Acted(bool ok);
   void Touch() { lastActivity_ = SteadyClock::now(); }
   bool PieceLeft() const { return piecePos_ < piece_.size(); }
 
@@ -129,20 +85,20 @@ class CurlTransfer {
   static int ProgressCallback(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up);
   static int ConnectedCallback(void* self, char*, char*, int, int);
 
-  CURLM* const multi_;
-  CurlWaits& waits_;
+  CurlMultiDriver& driver_;
+  CURLM* const multi_;  // driver_'s
   CURL* const easy_;
   const bool fresh_;
   const HttpSessionOptions& options_;
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
   // What libcurl is given: url_ and every line, or where a redirect that
-  // QuickAnswer read leads, with the follows left and the lines that go there.
+  // the HEAD over the idle connection read leads, with the follows left and the lines that go there.
   std::string curlUrl_;
   long redirectsLeft_ = 10;
   bool dropHost_ = false;
-  bool quickAnswer_ = false;  // QuickAnswer read the final answer itself
-  curl_socket_t quickSocket_ = CURL_SOCKET_BAD;  // the kept connection QuickSend wrote to
+  bool quickAnswer_ = false;                     // the final answer was read over the idle connection
+  curl_socket_t quickSocket_ = CURL_SOCKET_BAD;  // the idle connection QuickSend wrote to
   // What SendAhead did (None: nothing; ToLibcurl: gave libcurl the
   // transfer) and the lines it sent.
   Quick ahead_ = Quick::None;
@@ -157,9 +113,9 @@ class CurlTransfer {
   bool connected_ = false;     // a connection was made; the no-data timer runs
   bool authTried_ = false;     // a 401 was answered with the login
   bool sawAnswer_ = false;     // a status line arrived
-  uint32_t blockStatus_ = 0;   // status of the header block being read
+  HeaderBlock block_;          // the header block being read
   uint32_t status_ = 0;        // of the final answer
-  HeaderList blockHeaders_, headers_;
+  HeaderList headers_;
   curl_off_t lastDown_ = 0, lastUp_ = 0;
   SteadyClock::time_point lastActivity_;
 

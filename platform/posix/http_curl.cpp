@@ -1,5 +1,6 @@
 // The HTTP seam on Linux, over libcurl's multi interface.  A request is one
-// CurlTransfer (curl_transfer.h), which the caller drives from Send and Read.
+// CurlTransfer (curl_transfer.h), which the caller drives from Send and Read
+// through the multi handle's driver (curl_multi_driver.h).
 //
 // A connection keeps a few multi handles; each owns a connection cache, so
 // requests made one after another on a connection reuse its keep-alive TCP
@@ -17,7 +18,10 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/posix/curl_multi_driver.h"
 #include "platform/posix/curl_transfer.h"
+#include "platform/posix/header_block.h"
+#include "platform/posix/http_date.h"
 
 namespace ov {
 namespace {
@@ -68,7 +72,7 @@ struct HttpConnection::Impl {
   struct Slot {
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
-    CurlWaits waits;  // libcurl calls into it until multi is cleaned up
+    CurlMultiDriver driver;  // libcurl calls into it until multi is cleaned up
 
     ~Slot() {
       if (easy) curl_easy_cleanup(easy);
@@ -89,7 +93,7 @@ struct HttpConnection::Impl {
     }
     auto s = std::make_unique<Slot>();
     s->multi = curl_multi_init();
-    if (!s->multi || !s->waits.Attach(s->multi)) return nullptr;
+    if (!s->multi || !s->driver.Attach(s->multi)) return nullptr;
     return s;
   }
   // The easy handle is kept only when `reusable`.
@@ -150,7 +154,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   HttpConnection::Impl::Slot& slot = *r->slot;
   const bool fresh = slot.easy == nullptr;
   if (fresh && !(slot.easy = curl_easy_init())) return nullptr;
-  r->transfer.emplace(slot.multi, slot.waits, slot.easy, fresh, *impl_->options, impl_->endpoint, verb,
+  r->transfer.emplace(slot.driver, slot.easy, fresh, *impl_->options, impl_->endpoint, verb,
                       impl_->origin + RequestTarget(path));
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }

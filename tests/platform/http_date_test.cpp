@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "platform/posix/curl_transfer.h"
+#include "platform/posix/http_date.h"
 
 namespace ov {
 namespace {

@@ -304,42 +304,4 @@ std::string RecordUrl(const FetchRecord& r) {
   return url;
 }
 
-bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite) {
-  LocalFile file;
-  return GetLocalFileInfo(localPath, size, lastWrite, &file);
-}
-
-bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite, LocalFile* file) {
-  if (!file->OpenForReading(localPath)) {
-    *lastWrite = SYSTEMTIME{};
-    return false;
-  }
-  FILETIME written;
-  if (!file->LastWriteTime(&written) || !FileTimeToSystemTime(written, lastWrite)) *lastWrite = SYSTEMTIME{};
-  uint64_t bytes = 0;
-  *size = file->Size(&bytes) ? bytes : 0;
-  return true;
-}
-
-bool CreateFolders(const char* localPath) {
-  if (!localPath) return false;
-  const std::string path = localPath;
-  const size_t first = path.find(kPathSeparator);
-  const size_t last = path.rfind(kPathSeparator);
-  if (first == std::string::npos) return true;  // a bare file name: nothing to make
-  // Most files go into a folder that earlier files made already: one try
-  // at the file's own folder settles that; the walk makes what is missing.
-  if (last > first && CreateFolder(path.substr(0, last).c_str()) != FolderResult::Failed) return true;
-  std::string folder = path.substr(0, first);
-  size_t at = first + 1;
-  while (at <= last) {
-    size_t next = path.find(kPathSeparator, at);
-    folder += kPathSeparator;
-    folder.append(path, at, next - at);
-    if (CreateFolder(folder.c_str()) == FolderResult::Failed) return false;
-    at = next + 1;
-  }
-  return true;
-}
-
 }  // namespace ov

@@ -17,8 +17,8 @@
 // Results are one 32-bit value: the HTTP status when the request was sent
 // and answered; otherwise the WinINet code of the failure (12002 time-out,
 // 12030 aborted, 12031 reset, 12163 disconnected, certificate codes, ...,
-// platform/http.h); 0 when no request could be opened; or one of the two
-// codes below.
+// platform/http.h); 0 when no request could be opened; or one of the four
+// codes below (12571 to 12574).
 //
 // The requests carry exactly these extra header lines, separated by CR LF:
 //   "Host: <host>" (":<port>" behind it when the record's port is not its
@@ -40,7 +40,6 @@
 
 namespace ov {
 
-class LocalFile;
 class PendingPage;
 
 // Fetch: the local file could not be created or opened for writing.
@@ -116,20 +115,6 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // `clock` gives the tick count for bytesPerSecond and the interval.
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock(),
                RequestSentAhead* ahead = nullptr, PendingPage* page = nullptr);
-
-// The size (low 32 bits) and last-write time (UTC) of a local file, opened
-// for reading without sharing.  False when it cannot be opened; then
-// *lastWrite is all zero.
-bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite);
-// The same, leaving the file open in `file` (at its start) when it could be
-// opened, so the caller can read it without opening it again.
-bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite, LocalFile* file);
-
-// Creates every folder that localPath names before its last component, with
-// the platform's separator.  The first component (the drive, or the empty
-// text before a leading "/") is where the walk starts.  A folder that exists
-// already is no failure; any other failure stops the walk and gives false.
-bool CreateFolders(const char* localPath);
 
 // Why a URL failed, in words: "HTTP 404", "cannot connect (12029)", ...
 std::string FailureText(uint32_t code);

@@ -97,6 +97,20 @@ enum class FolderResult { Created, AlreadyExists, Failed };
 // already there gives AlreadyExists, as the platform reports it.
 FolderResult CreateFolder(const char* path);
 
+// Creates every folder that localPath names before its last component, with
+// the platform's separator.  The first component (the drive, or the empty
+// text before a leading "/") is where the walk starts.  A folder that exists
+// already is no failure; any other failure stops the walk and gives false.
+bool CreateFolders(const char* localPath);
+
+// The size and last-write time (UTC) of a local file, opened for reading
+// without sharing.  False when it cannot be opened; then *lastWrite is all
+// zero.
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite);
+// The same, leaving the file open in `file` (at its start) when it could be
+// opened, so the caller can read it without opening it again.
+bool GetLocalFileInfo(const char* localPath, uint64_t* size, SYSTEMTIME* lastWrite, LocalFile* file);
+
 // Creates the file anew, replacing one of that name, shared as a stream's
 // file is, and writes the pieces into it in order, in as few calls as the
 // platform allows (each write call is a trip to the file system).  False

@@ -12,6 +12,7 @@
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
 #include "engine/task_run.h"
+#include "engine/url_range.h"
 #include "scheduler/scheduler.h"
 #include "tasks/settings_file.h"
 
@@ -142,7 +143,7 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
     const TaskSettings& s = task->settings();
     const bool cracked = CrackUrl(s.startUrl, &start) && CrackUrl(s.topUrl, &top);
     const bool valid = cracked && !start.host.empty() && !top.host.empty() &&
-                       HasPrefixNoCase(FromHostOn(s.startUrl), FromHostOn(s.topUrl));
+                       UrlRange(s.topUrl).BeginsWithTop(s.startUrl);
     if (valid) break;
     if (!services_.ui || !services_.ui->EditTaskSettings(task, "Correct task's settings")) return nullptr;
   }

@@ -12,19 +12,13 @@
 #include "engine/html_links.h"
 #include "engine/local_name.h"
 #include "engine/page_file.h"
+#include "engine/relative_link.h"
 #include "engine/text_edits.h"
 #include "platform/path.h"
 
 namespace ov {
 
 namespace {
-
-// Whether `link` may be a relative path: not empty, no root path, no URL.
-bool MayBeRelative(std::string_view link) {
-  if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
-  const size_t colon = link.find(':');
-  return colon == std::string_view::npos || link.find_first_of("/\\") < colon;
-}
 
 // The start of every target of the page at pageLocal: the store folder,
 // then one part per folder of the page, each after a separator but the
@@ -66,7 +60,7 @@ bool AppendLinkParts(std::string* local, size_t parts, size_t storeSize, std::st
 // The local file a relative link of the page at pageLocal names, or empty
 // when the link is not a relative path (a URL, a root path, a fragment).
 std::string LocalTarget(std::string_view storeFolder, std::string_view pageLocal, std::string_view link) {
-  if (!MayBeRelative(link)) return {};
+  if (!IsRelativePath(link)) return {};
   std::string local;
   local.reserve(storeFolder.size() + pageLocal.size() + link.size());
   size_t parts;
@@ -109,8 +103,9 @@ class Mender : public LinkSink {
     const LinkFixes::Fix* fix = fixes_.Find(target);
     if (!fix) return false;
     if (fix->local) {
-      const std::string rel = RelativeLink(storeFolder_, pageLocal_, fix->target);
-      *replacement = browserLinks_ ? BrowserLink(rel) : rel;
+      // A mended link is written whatever its length: the link handler's
+      // length rule (Fits) is not applied here.
+      *replacement = RelativeLink(storeFolder_, pageLocal_, fix->target).Text(browserLinks_);
     } else {
       *replacement = fix->target;
     }
@@ -147,7 +142,7 @@ void LinkFixes::Targets::AddLink(std::string_view storeFolder, std::string_view 
   link = link.substr(0, link.find('#'));
   std::string decoded;
   if (browserLinks_ && link.find('%') != std::string_view::npos) link = decoded = BrowserLinkDecoded(link);
-  if (!MayBeRelative(link)) return;
+  if (!IsRelativePath(link)) return;
   if (!prefixKnown_ || prefixStore_ != storeFolder || prefixPage_ != pageLocalPath) {
     prefixStore_.assign(storeFolder);
     prefixPage_.assign(pageLocalPath);

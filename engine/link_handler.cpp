@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "engine/browser_name.h"
 #include "engine/link_rules.h"
 #include "engine/local_name.h"
+#include "engine/relative_link.h"
 #include "engine/url_combine.h"
-#include "platform/path.h"
+#include "engine/url_range.h"
 
 namespace ov {
 
@@ -29,14 +29,6 @@ void AppendHostFolder(std::string* out, const UrlView& url) {
     *out += '_';
     *out += std::to_string(url.port);
   }
-}
-
-// A link without scheme, host or root: a path relative to the page.
-bool IsRelativePath(std::string_view link) {
-  if (link.empty() || link[0] == '/' || link[0] == '\\') return false;
-  const size_t colon = link.find(':');
-  static constexpr ByteSet kPathEnd("/\\?#");
-  return colon == std::string_view::npos || FindFirstOf(link, kPathEnd) < colon;
 }
 
 // Most verdicts a memo holds: a page with more distinct links (a long index,
@@ -68,8 +60,9 @@ struct LinkMemo {
 
   // Made from those.
   std::unique_ptr<UrlBase> base;  // the page's URL
+  UrlRange range;                 // of topUrl
   bool redirected = false;        // redirectedTop cracks
-  std::string redirectedHost;     // its host, then
+  UrlRange redirectedRange;       // of redirectedTop
 
   // Rooms for one link's texts.
   std::string decoded, absolute, outside, local;
@@ -144,9 +137,9 @@ struct LinkMemo {
     alwaysDownloadExts = s.alwaysDownloadExts;
     alwaysSkipExts = s.alwaysSkipExts;
     base = std::make_unique<UrlBase>(page.pageUrl);
-    UrlView cracked;
-    redirected = !redirectedTop.empty() && CrackUrlView(redirectedTop, &cracked);
-    redirectedHost.assign(redirected ? cracked.host : std::string_view{});
+    range = UrlRange(topUrl);
+    redirectedRange = UrlRange(redirectedTop);
+    redirected = !redirectedTop.empty() && redirectedRange.cracked();
     entries.clear();
     slots.clear();
   }
@@ -156,8 +149,7 @@ void LinkMemoDelete::operator()(LinkMemo* memo) const noexcept { delete memo; }
 
 namespace {
 
-LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
-                         std::string_view redirectedTop, const LinkSpot& spot);
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings, const LinkSpot& spot);
 
 }  // namespace
 
@@ -169,7 +161,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
   LinkMemo& memo = *page.memo;
   if (!memo.MadeWith(page, settings, redirectedTop)) memo.Restart(page, settings, redirectedTop);
   // A base moves the page's URL.
-  if (spot.role == LinkRole::Base) return ReadLinkAnew(page, memo, settings, redirectedTop, spot);
+  if (spot.role == LinkRole::Base) return ReadLinkAnew(page, memo, settings, spot);
   const size_t hash = spot.value.find('#');
   const std::string_view value = spot.value.substr(0, hash);
   const std::string_view fragment =
@@ -181,7 +173,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
     if (verdict.outcome == LinkOutcome::Refused && verdict.rewrite) verdict.rewrite->append(fragment);
     return verdict;
   }
-  LinkVerdict verdict = ReadLinkAnew(page, memo, settings, redirectedTop, spot);
+  LinkVerdict verdict = ReadLinkAnew(page, memo, settings, spot);
   if (memo.entries.size() < kMemoVerdicts) {
     // The target is shared; only a Refused link's rewrite is its own.
     LinkVerdict kept;
@@ -196,8 +188,7 @@ LinkVerdict ReadLink(PageContext& page, const TaskSettings& settings, std::strin
 
 namespace {
 
-LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings,
-                         std::string_view redirectedTop, const LinkSpot& spot) {
+LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& settings, const LinkSpot& spot) {
   LinkVerdict verdict;
 
   // 1. The "#" part is no part of the link; a rewrite keeps it behind.
@@ -233,16 +224,16 @@ LinkVerdict ReadLinkAnew(PageContext& page, LinkMemo& memo, const TaskSettings& 
   const std::string_view fromHost = absolute.compare(url.scheme.size(), 3, "://") == 0
                                         ? std::string_view(absolute).substr(url.scheme.size() + 3)
                                         : FromHostOn(absolute);
-  std::string_view topFromHost = FromHostOn(page.topUrl);
-
   // 4-5. Scheme and range.  The host the start URL redirected to is the
   // top URL's as well.
-  bool sameHost = EqualsNoCase(url.host, page.topHost);
-  if (!sameHost && memo.redirected && EqualsNoCase(url.host, memo.redirectedHost)) {
+  const UrlRange* range = &memo.range;
+  bool sameHost = range->OnHost(url.host);
+  if (!sameHost && memo.redirected && memo.redirectedRange.OnHost(url.host)) {
     sameHost = true;
-    topFromHost = FromHostOn(redirectedTop);
+    range = &memo.redirectedRange;
   }
-  const bool inScope = sameHost && HasPrefixNoCase(fromHost, topFromHost);
+  const bool inScope = range->Contains(url.host, fromHost);
+  const std::string_view topFromHost = range->FromHost();
 
   // 7. Depth: the "/" below the top URL.
   int level = 1;
@@ -325,21 +316,12 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
     }
     return true;
   }
-  // The relative link is one "..<separator>" per folder of the page below
-  // the store folder, then the target below the store folder
-  // (RelativeLink), percent-encoded for the browser.  It is judged and
-  // compared before it is made: most links of a page an earlier run wrote
-  // are that link already.
-  const std::string_view store = page.storeFolder;
-  const std::string_view pageLocal = page.pageLocalPath;
-  size_t ups = 0;
-  if (pageLocal.size() > store.size())
-    for (char c : pageLocal.substr(store.size()))
-      if (c == kPathSeparator) ++ups;
-  const std::string_view target = fix ? std::string_view(fix->target) : std::string_view(verdict.local());
-  const std::string_view below =
-      target.size() > store.size() ? target.substr(store.size()) : std::string_view{};
-  if (ups * 3 + below.size() > kMaxLocalName) return false;
+  // The relative link (RelativeLink), percent-encoded for the browser.  It
+  // is judged and compared before it is made: most links of a page an
+  // earlier run wrote are that link already.
+  const RelativeLink rel(page.storeFolder, page.pageLocalPath,
+                         fix ? std::string_view(fix->target) : verdict.local());
+  if (!rel.Fits()) return false;
   if (verdict.outcome == LinkOutcome::Refused) {
     *rewrite = verdict.rewrite;
     return true;
@@ -347,27 +329,12 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
   // 12. Accepted: rewritten.  A link to this very page ("", "#top") stays
   // as it is.
   const std::string_view value = verdict.value();
-  if (value.empty()) return true;
-  if (value.size() >= ups * 3) {
-    bool same = true;
-    for (size_t i = 0; same && i < ups; ++i)
-      same = value[i * 3] == '.' && value[i * 3 + 1] == '.' && value[i * 3 + 2] == kPathSeparator;
-    const std::string_view rest = value.substr(ups * 3);
-    if (same && (browserNames ? IsBrowserLinkOf(rest, below) : rest == below)) return true;
-  }
-  std::string rel;
-  rel.reserve(ups * 3 + below.size() + verdict.fragment.size() + (browserNames ? 16 : 0));
-  for (size_t i = 0; i < ups; ++i) {
-    rel += "..";
-    rel += kPathSeparator;
-  }
-  if (browserNames) {
-    AppendBrowserLink(&rel, below);
-  } else {
-    rel.append(below);
-  }
-  rel.append(verdict.fragment);
-  *rewrite = std::move(rel);
+  if (value.empty() || rel.SpelledBy(value, browserNames)) return true;
+  std::string text;
+  text.reserve(rel.size() + verdict.fragment.size() + (browserNames ? 16 : 0));
+  rel.AppendTo(&text, browserNames);
+  text.append(verdict.fragment);
+  *rewrite = std::move(text);
   return true;
 }
 

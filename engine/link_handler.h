@@ -20,11 +20,9 @@
 // resolved, and is emptied in the stored page so the mirror's copy never
 // sends the browser back to the site.
 //
-// Range: a URL is in the task's range when its host equals the top URL's
-// host (ignoring case) and its text from the host part on begins with the
-// top URL's from the host part on, ignoring case and the scheme, so http
-// and https pages of one site are mirrored as one.  A URL's scheme and port
-// are queued with it.
+// Range: the task's range (url_range.h), or that of the URL the start URL
+// redirected to, so http and https pages of one site are mirrored as one.
+// A URL's scheme and port are queued with it.
 //
 // The handler works in three steps, so that the costly part can run on the
 // thread that stored the page: ReadLink judges and names the link from the

@@ -191,21 +191,6 @@ bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std
   return local.size() <= kMaxLocalName;
 }
 
-std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
-                         std::string_view localPath) {
-  const std::string_view below = pageLocalPath.size() > storeFolder.size()
-                                     ? pageLocalPath.substr(storeFolder.size())
-                                     : std::string_view{};
-  std::string rel;
-  for (char c : below)
-    if (c == kPathSeparator) {
-      rel += "..";
-      rel += kPathSeparator;
-    }
-  if (localPath.size() > storeFolder.size()) rel += localPath.substr(storeFolder.size());
-  return rel;
-}
-
 std::string KeyPath(std::string_view urlPath, bool browserNames) {
   std::string out;
   AppendKeyPath(&out, urlPath, browserNames);

@@ -1,6 +1,6 @@
 // Local file names of the mirror: where a URL is stored under the task's
-// store folder, the relative link that points a page at that file, and the
-// key path by which such a link leads back to its URL.
+// store folder, and the key path by which a link to that file (its
+// relative link: relative_link.h) leads back to its URL.
 //
 //   std::string local;
 //   MakeLocalName("/m/", "sub/page.asp?id=3", &local);
@@ -114,13 +114,6 @@ std::string EncodeLocalText(std::string_view urlText);
 // false *room holds nothing of use.
 [[nodiscard]] bool MakeLocalNameIn(std::string_view storeFolder, std::string_view urlText, std::string* room,
                                    std::optional<LinkRole> browserRole = std::nullopt);
-
-// The link from the page stored at pageLocalPath to the file localPath:
-// one "..<separator>" for every separator of pageLocalPath after the store
-// folder, then localPath without the store folder.  Both paths begin with
-// storeFolder (as given to MakeLocalName).
-std::string RelativeLink(std::string_view storeFolder, std::string_view pageLocalPath,
-                         std::string_view localPath);
 
 // The path by which a URL is queued and searched: the first "_&q&_"
 // becomes "?", the "_" behind a device name goes again and a folder's page

@@ -19,6 +19,7 @@
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
 #include "engine/task_run.h"
+#include "engine/url_range.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -92,6 +93,7 @@ class WorkerRun {
   FetchRecord rec_;
   WorkerSettings ws_;
   std::string topPath_;
+  UrlRange topRange_;
   Server start_;
   std::unique_ptr<HttpSession> ownSession_;
   HttpSession* session_ = nullptr;
@@ -162,6 +164,7 @@ bool WorkerRun::Start() {
   const TaskSettings& s = ws_.settings;
   UrlParts top, startUrl;
   if (CrackUrl(s.topUrl, &top)) topPath_ = top.path;
+  topRange_ = UrlRange(s.topUrl);
   start_.host = ws_.texts.hostName;
   if (CrackUrl(s.startUrl, &startUrl)) {
     start_.scheme = startUrl.kind == UrlScheme::Https ? UrlScheme::Https : UrlScheme::Http;
@@ -333,7 +336,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     kind.contentLength = rec_.contentLength;
     kind.contentClass = rec_.contentClass;
     kind.onStartHost = EqualsNoCase(item_->host, start_.host);
-    kind.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
+    kind.pathInTopRange = topRange_.ContainsPath(item_->path);
     if (RefusedByKindAndSize(s, kind)) {
       Filtered(FilterReason::Size);
       return Outcome::Next;
@@ -375,7 +378,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     over.contentLength = UINT64_MAX;
     over.contentClass = rec_.contentClass;
     over.onStartHost = EqualsNoCase(item_->host, start_.host);
-    over.pathInTopRange = HasPrefixNoCase(item_->path, topPath_);
+    over.pathInTopRange = topRange_.ContainsPath(item_->path);
     if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
   }
   // A page is fetched as a pending page and takes its name when complete,

@@ -12,6 +12,7 @@
 #include "dialup/dial_up_manager.h"
 #include "dragdrop/url_drop_target.h"
 #include "engine/report.h"
+#include "engine/url_range.h"
 #include "framework/application.h"
 #include "framework/message_loop.h"
 #include "framework/status_bar.h"
@@ -603,8 +604,7 @@ void MainFrame::UpdateCommandUI(HMENU, int id, bool* checked, bool* enabled) {
         // A filtered entry reads host and path, without a port: the top
         // URL is compared in the same form, so a site on another port than
         // 80 (or on https) can be forced back too.
-        UrlParts top;
-        if (CrackUrl(task->settings().topUrl, &top)) inRange = HasPrefixNoCase(item.path, top.host + top.path);
+        inRange = UrlRange(task->settings().topUrl).ContainsKey(item.path);
       }
       progress_.EnableViewButton(ID_FILTER_FORCE_DOWNLOADING, inRange);
       const bool downloaded = task && task->downloadedList && task->downloadedList->SelectedItem(&item);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/url_parts.h"
+#include "engine/relative_link.h"
 #include "engine/url_combine.h"
 #include "tests/support/separators.h"
 
@@ -86,22 +87,6 @@ TEST(LocalName, FolderEmptinessAndLength) {
   EXPECT_FALSE(MakeLocalName(kStore, std::string(90, ':'), &local));
   // A folder name gets default0.htm, and that counts too.
   EXPECT_FALSE(MakeLocalName(kStore, std::string(245, 'a') + "/", &local));
-}
-
-TEST(LocalName, RelativeLinkClimbsFromThePageFolder) {
-  struct Case {
-    const char* page;
-    const char* local;
-    const char* rel;
-  };
-  const Case cases[] = {
-      {"a.htm", "sub/b.htm", "sub/b.htm"},
-      {"sub/c.htm", "sub/b.htm", "../sub/b.htm"},
-      {"a/b/c.htm", "x.gif", "../../x.gif"},
-      {"sub/c.htm", "h.com/x.gif", "../h.com/x.gif"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(RelativeLink(kStore, kStore + Sep(c.page), kStore + Sep(c.local)), Sep(c.rel)) << c.page;
 }
 
 TEST(LocalName, KeyPathUndoesTheQueryMarkDeviceSuffixAndFolderPage) {
@@ -198,7 +183,7 @@ TEST(LocalName, RewrittenLinksLeadBackToTheirUrls) {
   for (const char* path : paths) {
     std::string local;
     ASSERT_TRUE(MakeLocalName(kStore, std::string_view(path).substr(1), &local)) << path;
-    const std::string rel = RelativeLink(kStore, page, local);
+    const std::string rel = RelativeLink(kStore, page, local).Text();
     std::string again;
     ASSERT_TRUE(CombineUrl("http://h/sub/index.htm", rel, &again)) << path;
     UrlParts parts;

@@ -1,6 +1,7 @@
 // Throughput of the page scanner, in bytes per second: splitting and
-// walking alone, with the real link handler, and the whole ScanPage through
-// the page file; on one large synthetic page and on a whole documentation
+// walking alone, the scan a run makes (its download thread's walk and the
+// receiver's list steps, on one thread here), and the same through the page
+// file (ScanPage); on one large synthetic page and on a whole documentation
 // site as a run meets it.
 //
 // The site is Debian's python3.11-doc HTML (/usr/share/doc/python3.11/html,
@@ -25,6 +26,7 @@
 #include "engine/link_handler.h"
 #include "engine/local_name.h"
 #include "engine/page_scanner.h"
+#include "engine/stored_page_scan.h"
 #include "platform/path.h"
 #include "tasks/task_settings.h"
 
@@ -73,8 +75,8 @@ void BM_SplitAndWalk(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 
-// The same with the real link handler on a fresh task: every link is
-// resolved, named, rewritten and the new ones queued.
+// The same as a run scans it, on a fresh task: every link is resolved,
+// named, rewritten and the new ones queued.
 void BM_ScanWithLinkHandler(benchmark::State& state) {
   const std::string page = MakePage(static_cast<size_t>(state.range(0)) << 20);
   for (auto _ : state) {
@@ -82,10 +84,9 @@ void BM_ScanWithLinkHandler(benchmark::State& state) {
     auto task = std::make_unique<Task>();
     task->EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures; });
     state.ResumeTiming();
-    PageScanner scanner("http://h/dir/", kStore, false);
-    scanner.ParseText("/dir/a.htm", kStore + "a.htm", page);
-    scanner.WalkLinks(task.get());
-    std::string out = scanner.Text();
+    RunPageScan scan(task.get(), "http://h/dir/", kStore, false);
+    scan.ScanText("/dir/a.htm", kStore + "a.htm", page);
+    std::string out = scan.Text();
     benchmark::DoNotOptimize(out.data());
     state.PauseTiming();
     task.reset();
@@ -94,8 +95,8 @@ void BM_ScanWithLinkHandler(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 
-// ScanPage as the window calls it: read the file, handle the links, write
-// the file back.
+// ScanPage, the run's scan on one thread: read the file, handle the links,
+// write the file back.
 void BM_ScanPageFile(benchmark::State& state) {
   const std::string page = MakePage(static_cast<size_t>(state.range(0)) << 20);
   const std::string file = (std::filesystem::temp_directory_path() / "ov-bench-page.htm").string();
@@ -201,9 +202,9 @@ int64_t SiteBytes(const std::vector<SitePage>& site) {
   return bytes;
 }
 
-// Scans every page of `site` with the real link handler on one task with a
-// fresh run's settings, as the run scans them one after the other: the
-// lists fill as the pages are read, so later pages mostly link known URLs.
+// Scans every page of `site` as a run scans it, on one task with a fresh
+// run's settings, one page after the other: the lists fill as the pages
+// are read, so later pages mostly link known URLs.
 // Returns the pages as written back.
 std::vector<std::string> ScanSite(Task* task, const std::vector<SitePage>& site, std::vector<std::string> texts,
                                   bool keptLinks) {
@@ -213,11 +214,9 @@ std::vector<std::string> ScanSite(Task* task, const std::vector<SitePage>& site,
   for (size_t i = 0; i < site.size(); ++i) {
     std::string local;
     if (!StartPageLocalName(kStore, site[i].path, "/", &local, browserNames)) continue;
-    PageScanner scanner(top, kStore, false);
-    scanner.context().keptLinks = keptLinks;
-    scanner.ParseText(site[i].path, local, std::move(texts[i]));
-    scanner.WalkLinks(task);
-    written[i] = scanner.Text();
+    RunPageScan scan(task, top, kStore, false);
+    scan.ScanText(site[i].path, local, std::move(texts[i]), keptLinks);
+    written[i] = scan.Text();
   }
   return written;
 }

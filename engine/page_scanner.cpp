@@ -126,25 +126,4 @@ bool PageScanner::WriteBack(std::string_view path) {
   }
 }
 
-ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
-                    std::string_view pageLocalPath, Task* task, bool forced, uint64_t scanLimit,
-                    PageSyntax syntax, bool keptLinks) noexcept {
-  try {
-    PageScanner scanner(topUrl, storeFolder, forced, syntax);
-    scanner.context().keptLinks = keptLinks;
-    const ScanResult parsed = scanner.Parse(pagePath, pageLocalPath, scanLimit);
-    if (parsed != ScanResult::Ok) return parsed;
-    scanner.WalkLinks(task);
-    // A page whose links all lead where they should already (a page of an
-    // earlier run found unchanged) keeps its file and date: replacing a
-    // file's bytes with the same bytes costs a flush on close.
-    if (scanner.Rewritten() && !scanner.WriteBack()) return ScanResult::NotWritten;
-    // Links it holds may have to be mended when the run renames a file.
-    if (task) task->linkFixes.PageWritten(std::string(pageLocalPath), syntax, scanner.PageSize());
-    return ScanResult::Ok;
-  } catch (const std::bad_alloc&) {
-    return ScanResult::OutOfMemory;
-  }
-}
-
 }  // namespace ov

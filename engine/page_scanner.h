@@ -8,17 +8,20 @@
 //     scanner.WalkLinks(task);
 //     scanner.WriteBack();
 //   }
-//   // or all of it: ScanPage(topUrl, storeFolder, pagePath, pageLocalPath, task, forced)
+//
+// A run scans its pages through the recording scanner of
+// stored_page_scan.h, which walks a page on its download thread and takes
+// the list steps of its links on the receiver (ScanPage there does both on
+// one thread); the link handler by default, OnLink below, takes the same
+// steps link by link.
 //
 // Where the links are is the business of the syntax finders: html_links.h
 // (tags and attributes, with srcset_links, refresh_links and css_links for
 // what attributes and <style> blocks hold) and css_links.h for stylesheets.
 // Every byte read is written back, except the links that were rewritten.
 //
-// Thread: a scanner lives for one page, on one thread.  ScanPage with a
-// task lists the links, so it runs on the receiver of the task's reports;
-// the download threads scan their own pages ahead of it
-// (stored_page_scan.h).
+// Thread: a scanner lives for one page, on one thread.  WalkLinks with a
+// task lists the links, so it runs on the receiver of the task's reports.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +43,7 @@ uint64_t ScanLimit();
 void SetScanLimit(uint64_t bytes);
 
 enum class ScanResult {
-  Ok,           // the page was read (and, by ScanPage, written back)
+  Ok,           // the page was read (and, by a scan of the run, written back)
   NotOpened,    // the page file could not be read: nothing was done
   TooLarge,     // the page is larger than the scan limit: left unscanned
   OutOfMemory,  // no room while reading or splitting: nothing written
@@ -116,15 +119,5 @@ class PageScanner {
   std::string page_;         // the page as read
   TextEdits edits_;          // the rewritten links
 };
-
-// Scans one stored page for the window: Parse, WalkLinks with the task's
-// link rules, WriteBack when a link was rewritten.  `pagePath` is the page's URL path with its query,
-// `forced` the page item's ItemForced bit.  A page larger than scanLimit is
-// left as it is.  `keptLinks`: the page was kept from an earlier run, so
-// its relative links are the local links that run wrote.
-ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
-                    std::string_view pageLocalPath, Task* task, bool forced,
-                    uint64_t scanLimit = ScanLimit(), PageSyntax syntax = PageSyntax::Html,
-                    bool keptLinks = false) noexcept;
 
 }  // namespace ov

@@ -46,9 +46,12 @@ class RecordingScanner final : public PageScanner {
     bool known = false;
   };
 
-  RecordingScanner(const TaskSettings& settings, std::string_view redirectedTop,
-                   std::shared_ptr<const LinkFixes::Map> fixes, bool forced, PageSyntax syntax)
-      : PageScanner(settings.topUrl, settings.storeFolder, forced, syntax),
+  // `topUrl` and `storeFolder`: the task's, as `settings` has them (tools
+  // and tests may give others).
+  RecordingScanner(std::string_view topUrl, std::string_view storeFolder, const TaskSettings& settings,
+                   std::string_view redirectedTop, std::shared_ptr<const LinkFixes::Map> fixes, bool forced,
+                   PageSyntax syntax)
+      : PageScanner(topUrl, storeFolder, forced, syntax),
         settings_(&settings),
         redirectedTop_(redirectedTop),
         fixes_(std::move(fixes)),
@@ -95,26 +98,22 @@ class RecordingScanner final : public PageScanner {
   // Download thread: reads, walks and writes the page as ScanPage does;
   // a pending page is read where it is and committed with its links; a
   // page read already (`kept`) is taken as it is.  False when memory ran
-  // out while the links were walked (nothing was written then).
+  // out while the links were walked (nothing was written then).  A page
+  // larger than `scanLimit` is left as it is.
   bool Scan(std::string_view pageUrl, std::string_view localPath, bool keptLinks, PendingPage* pending,
-            std::string* kept) {
+            std::string* kept, uint64_t scanLimit = ScanLimit()) {
     context().keptLinks = keptLinks;
     if (pending && pending->inMemory()) {
       result_ = ParseText(pageUrl, localPath, pending->TakeText());
     } else if (pending) {
-      result_ = Parse(pageUrl, localPath, ScanLimit(), pending->sideName());
+      result_ = Parse(pageUrl, localPath, scanLimit, pending->sideName());
     } else if (kept) {
       result_ = ParseText(pageUrl, localPath, std::move(*kept));
     } else {
-      result_ = Parse(pageUrl, localPath);
+      result_ = Parse(pageUrl, localPath, scanLimit);
     }
     if (result_ == ScanResult::Ok) {
-      // Room for about as many links as pages hold for their size, so a
-      // page of hundreds of links does not move them all a few times over.
-      links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
-      WalkLinks(nullptr);
-      firstOfTarget_ = {};
-      if (failed_) {
+      if (!Walk()) {
         // The pending page is committed as fetched after all.
         if (pending && pending->inMemory()) pending->ReturnText(ReleasePage());
         return false;
@@ -139,6 +138,27 @@ class RecordingScanner final : public PageScanner {
     redirectedTop_ = {};
     return true;
   }
+
+  // Download thread: the walk of Scan over a page read, without writing
+  // it.  False when memory ran out.
+  bool Walk() {
+    // Room for about as many links as pages hold for their size, so a
+    // page of hundreds of links does not move them all a few times over.
+    links_.reserve(std::min<size_t>(PageSize() / kPageBytesPerLink + 8, kMostLinksReserved));
+    WalkLinks(nullptr);
+    firstOfTarget_ = {};
+    return !failed_;
+  }
+
+  // The page as read in memory, walked and not written (a tool's scan).
+  ScanResult WalkText(std::string_view pageUrl, std::string_view localPath, bool keptLinks, std::string page) {
+    context().keptLinks = keptLinks;
+    result_ = ParseText(pageUrl, localPath, std::move(page));
+    if (result_ == ScanResult::Ok && !Walk()) result_ = ScanResult::OutOfMemory;
+    return result_;
+  }
+
+  ScanResult result() const { return result_; }
 
   // Download thread, after Scan: notes the links whose target is in a list
   // of `task` that nothing takes it from until the run ends, so the
@@ -354,8 +374,8 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
       // the place of its local file, which its own path names.
       const std::string pageUrl =
           named->fetched && named->finalUrl[0] ? std::string(named->finalUrl) : RecordUrl(*named);
-      auto scan = std::make_unique<RecordingScanner>(settings, redirectedTop, std::move(fixes),
-                                                     (named->itemFlags & kItemForced) != 0, syntax);
+      auto scan = std::make_unique<RecordingScanner>(settings.topUrl, settings.storeFolder, settings, redirectedTop,
+                                                     std::move(fixes), (named->itemFlags & kItemForced) != 0, syntax);
       // A page read already is the file at its name only when that stays.
       std::string* read = work->renamedTo.empty() ? kept : nullptr;
       if (scan->Scan(pageUrl, named->localPath, !named->fetched, page, read)) {
@@ -383,6 +403,55 @@ bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept {
     // Out of memory: the links not listed yet are lost to this run.
   }
   return true;
+}
+
+namespace {
+
+// The scanner of a run's scan on one thread.
+std::unique_ptr<RecordingScanner> ScannerFor(std::string_view topUrl, std::string_view storeFolder, Task* task,
+                                             bool forced, PageSyntax syntax) {
+  return std::make_unique<RecordingScanner>(topUrl, storeFolder, task->settings(), task->RedirectedTop(),
+                                            task->linkFixes.Snapshot(), forced, syntax);
+}
+
+}  // namespace
+
+ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
+                    std::string_view pageLocalPath, Task* task, bool forced, uint64_t scanLimit, PageSyntax syntax,
+                    bool keptLinks) noexcept {
+  try {
+    const std::unique_ptr<RecordingScanner> scan = ScannerFor(topUrl, storeFolder, task, forced, syntax);
+    if (!scan->Scan(pagePath, pageLocalPath, keptLinks, nullptr, nullptr, scanLimit)) return ScanResult::OutOfMemory;
+    scan->NoteKnownTargets(task);
+    scan->List(task);
+    return scan->result();
+  } catch (const std::bad_alloc&) {
+    return ScanResult::OutOfMemory;
+  }
+}
+
+RunPageScan::RunPageScan(Task* task, std::string_view topUrl, std::string_view storeFolder, bool forced,
+                         PageSyntax syntax)
+    : task_(task), topUrl_(topUrl), storeFolder_(storeFolder), forced_(forced), syntax_(syntax) {}
+
+RunPageScan::~RunPageScan() = default;
+
+ScanResult RunPageScan::ScanText(std::string_view pagePath, std::string_view pageLocalPath, std::string page,
+                                 bool keptLinks) {
+  scan_ = ScannerFor(topUrl_, storeFolder_, task_, forced_, syntax_);
+  const ScanResult read = scan_->WalkText(pagePath, pageLocalPath, keptLinks, std::move(page));
+  if (read != ScanResult::Ok) return read;
+  scan_->NoteKnownTargets(task_);
+  scan_->List(task_);
+  return ScanResult::Ok;
+}
+
+std::string RunPageScan::Text() const {
+  return scan_ ? scan_->Text() : std::string();
+}
+
+bool RunPageScan::Rewritten() const {
+  return scan_ && scan_->Rewritten();
 }
 
 }  // namespace ov

@@ -88,7 +88,53 @@ std::shared_ptr<StoredFileWork> PrepareStoredFile(uint32_t message, const TaskSe
 // Receiver: the list steps of the links the thread found, as described
 // above, and the note of the page in task->linkFixes.  False when the
 // thread scanned nothing (no scan, or it could not): the receiver scans
-// the page itself if the report calls for it.
+// the page itself (ScanPage) if the report calls for it.
 bool ListStoredLinks(StoredFileWork* work, Task* task) noexcept;
+
+// The same scan of a page on one thread: the download thread's part and
+// at once the receiver's, by task's settings, its RedirectedTop() and its
+// link fixes, with `topUrl` and `storeFolder` (the task's).  The receiver
+// scans so a page that its thread could not scan; tools and tests scan
+// through it as a run does.  `pagePath` is the page's URL, or its URL path
+// with its query, `forced` the page item's ItemForced bit; a page larger
+// than scanLimit is left as it is.  `keptLinks`: the page was kept from an
+// earlier run, so its relative links are the local links that run wrote.
+// The page is written back when a link was rewritten.
+ScanResult ScanPage(std::string_view topUrl, std::string_view storeFolder, std::string_view pagePath,
+                    std::string_view pageLocalPath, Task* task, bool forced,
+                    uint64_t scanLimit = ScanLimit(), PageSyntax syntax = PageSyntax::Html,
+                    bool keptLinks = false) noexcept;
+
+// ScanPage for a page in memory, which is not written: Text() is the page
+// as it would be.  One object per page, as a run has it; the task must
+// outlive it.
+//
+//   RunPageScan scan(&task, "http://h/dir/", store, false);
+//   scan.ScanText("/dir/a.htm", store + "a.htm", page);
+//   std::string written = scan.Text();  // links rewritten, new ones queued
+class RunPageScan {
+ public:
+  RunPageScan(Task* task, std::string_view topUrl, std::string_view storeFolder, bool forced,
+              PageSyntax syntax = PageSyntax::Html);
+  ~RunPageScan();
+  RunPageScan(const RunPageScan&) = delete;
+  RunPageScan& operator=(const RunPageScan&) = delete;
+
+  // Reads the links of `page` and takes their list steps; OutOfMemory when
+  // memory ran out before they were listed.
+  ScanResult ScanText(std::string_view pagePath, std::string_view pageLocalPath, std::string page,
+                      bool keptLinks = false);
+  // The page as it would be written.
+  std::string Text() const;
+  // Whether any link was rewritten.
+  bool Rewritten() const;
+
+ private:
+  Task* task_;
+  std::string topUrl_, storeFolder_;
+  bool forced_;
+  PageSyntax syntax_;
+  std::unique_ptr<RecordingScanner> scan_;
+};
 
 }  // namespace ov

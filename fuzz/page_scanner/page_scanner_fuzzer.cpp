@@ -8,7 +8,10 @@
 //   was and a refused one is rewritten to nothing but its web URL, so a page
 //   without accepted or refused web links is written back byte for byte;
 //   every local name the handler gives lies inside the store folder and
-//   can be created on Windows.
+//   can be created on Windows;
+// - the scan a run makes (the download thread's walk, then the receiver's
+//   list steps) writes the page and fills the lists as the link handler
+//   does taking the steps link by link.
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "engine/link_handler.h"
 #include "engine/page_file.h"
 #include "engine/page_scanner.h"
+#include "engine/stored_page_scan.h"
 #include "platform/path.h"
 
 namespace {
@@ -106,6 +110,16 @@ void CheckName(const char* local) {
   }
 }
 
+// A list's items in order, every field that a link's list steps set.
+std::vector<std::string> Listed(UrlList& list) {
+  std::vector<std::string> out;
+  for (const QueueItem& q : list.Snapshot())
+    out.push_back(std::string(q.host) + q.path + " " + q.localPath + " " + std::to_string(q.flags) + " " +
+                  std::to_string(q.port) + " " + std::to_string(static_cast<int>(q.scheme)) + " " +
+                  std::to_string(static_cast<int>(q.reason)));
+  return out;
+}
+
 std::string TempName(const char* what) {
   return (std::filesystem::temp_directory_path() / ("ov-fuzz-" + std::to_string(getpid()) + "-" + what))
       .string();
@@ -163,6 +177,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QueueItem& q : task.fileQueue->Snapshot()) CheckName(q.localPath);
     for (const QueueItem& q : task.filteredList->Snapshot()) CheckName(q.localPath);
     if (!scanner.accepted && scanner.Text() != page) Fail("page without accepted links changed", "");
+
+    // The run's scan of the same page.
+    Task run;
+    run.EditSettings([](TaskSettings& s, RunTexts&) { s.filterFlags = kFilterAllPictures | kFilterAllFiles; });
+    RunPageScan scan(&run, "http://h/dir/", kStore, false);
+    if (scan.ScanText("/dir/sub/a.htm", kStore + "sub" + kPathSeparator + "a.htm", page) != ScanResult::Ok)
+      Fail("the run's scan failed", "");
+    if (scan.Text() != scanner.Text()) Fail("the run's scan wrote the page otherwise", "");
+    if (Listed(*run.fileQueue) != Listed(*task.fileQueue)) Fail("the run's scan queued otherwise", "");
+    if (Listed(*run.filteredList) != Listed(*task.filteredList)) Fail("the run's scan filtered otherwise", "");
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "engine/stored_page_scan.h"
 #include "tasks/task_settings.h"
 #include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
@@ -18,8 +19,7 @@ namespace {
 
 constexpr const char* kTop = "http://h/dir/";
 
-// One task and the pages of a run, scanned from memory with the real link
-// handler.
+// One task and the pages of a run, scanned from memory as a run scans them.
 struct Crawl {
   Task task;
   std::string store = Sep("/m/");
@@ -28,10 +28,9 @@ struct Crawl {
   // the page as it would be written back.
   std::string Scan(const std::string& page, const char* pagePath = "/dir/a.htm", const char* local = "a.htm",
                    bool forced = false, const char* top = kTop) {
-    PageScanner scanner(top, store, forced);
-    EXPECT_EQ(scanner.ParseText(pagePath, store + Sep(local), page), ScanResult::Ok);
-    scanner.WalkLinks(&task);
-    return scanner.Text();
+    RunPageScan scan(&task, top, store, forced);
+    EXPECT_EQ(scan.ScanText(pagePath, store + Sep(local), page), ScanResult::Ok);
+    return scan.Text();
   }
   void Settings(int32_t filterFlags, int32_t maxDepth = 0) {
     task.EditSettings([&](TaskSettings& s, RunTexts&) {
@@ -365,10 +364,8 @@ TEST(OnLink, BrowserLinksOfAnEarlierRunLeadBack) {
   run.Settings(kFilterRangePictures | kFilterBrowserNames);
   const std::string page = A("a%2520b.htm") + A("caf%25C3%25A9.htm") + A(Sep("../sub/theme.css_&amp;q&amp;_v=2.css")) +
                            A("http://h/dir/sub/x%20y.htm");
-  PageScanner scanner(kTop, run.store, false);
-  ASSERT_EQ(scanner.ParseText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), page), ScanResult::Ok);
-  scanner.context().keptLinks = true;
-  scanner.WalkLinks(&run.task);
+  RunPageScan scanner(&run.task, kTop, run.store, false);
+  ASSERT_EQ(scanner.ScanText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), page, true), ScanResult::Ok);
   EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/dir/sub/a%20b.htm", "/dir/sub/caf%C3%A9.htm",
                                                          "/dir/sub/theme.css?v=2", "/dir/sub/x%20y.htm"}));
   // Links climb to the store folder first, as every rewritten link does.
@@ -396,11 +393,9 @@ TEST(OnLink, KeptBrowserLinksStayOnlyWhenSpelledAsWritten) {
   for (const Case& c : cases) {
     Crawl run;
     run.Settings(kFilterRangePictures | kFilterBrowserNames);
-    PageScanner scanner(kTop, run.store, false);
-    ASSERT_EQ(scanner.ParseText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), A(Sep(c.link))),
+    RunPageScan scanner(&run.task, kTop, run.store, false);
+    ASSERT_EQ(scanner.ScanText("/dir/sub/c.htm", run.store + Sep("sub/c.htm"), A(Sep(c.link)), true),
               ScanResult::Ok);
-    scanner.context().keptLinks = true;
-    scanner.WalkLinks(&run.task);
     EXPECT_EQ(scanner.Rewritten(), c.written != nullptr) << c.link;
     EXPECT_EQ(scanner.Text(), A(Sep(c.written ? c.written : c.link))) << c.link;
   }

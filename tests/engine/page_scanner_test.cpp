@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/time_types.h"
 #include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
 
@@ -260,58 +258,6 @@ TEST(PageScanner, ParseAndWriteBackWorkOnTheFile) {
   EXPECT_EQ(missing.Parse("/dir/b.htm", dir.path() + "b.htm"), ScanResult::NotOpened);
   EXPECT_FALSE(missing.WriteBack());
   EXPECT_EQ(testing::ReadTextFile(dir.path() + "b.htm"), "<missing>");
-}
-
-// A page of an earlier run, its links rewritten already, is not written
-// again: its date stays, and its links are still followed.
-TEST(ScanPage, APageWhoseLinksNeedNoChangeKeepsItsFileAndDate) {
-  testing::TempFolder dir;
-  Task task;
-  const std::string file = dir.Write("a.htm", "<a href=\"http://h/dir/x.htm\">");
-  ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false), ScanResult::Ok);
-  const std::string rewritten = testing::ReadTextFile(file);
-  ASSERT_EQ(rewritten, "<a href=\"x.htm\">");
-
-  FILETIME dated;
-  ASSERT_TRUE(SystemTimeToFileTime(SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}, &dated));
-  {
-    LocalFile f;
-    ASSERT_TRUE(f.OpenForWriting(file.c_str()));
-    ASSERT_TRUE(f.SetLastWriteTime(dated));
-  }
-  Task again;
-  ASSERT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &again, false), ScanResult::Ok);
-  EXPECT_EQ(again.fileQueue->Count(), 1);
-  EXPECT_EQ(testing::ReadTextFile(file), rewritten);
-  LocalFile f;
-  FILETIME now;
-  ASSERT_TRUE(f.OpenForReading(file.c_str()));
-  ASSERT_TRUE(f.LastWriteTime(&now));
-  EXPECT_EQ(FileTimeToU64(now), FileTimeToU64(dated));
-}
-
-TEST(ScanPage, LeavesAPageAboveTheScanLimitAlone) {
-  testing::TempFolder dir;
-  Task task;
-  const std::string page = "<a href=\"http://h/dir/x.htm\">";
-  const std::string file = dir.Write("a.htm", page);
-  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size() - 1),
-            ScanResult::TooLarge);
-  EXPECT_EQ(testing::ReadTextFile(file), page);
-  EXPECT_EQ(task.fileQueue->Count(), 0);
-
-  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false, page.size()),
-            ScanResult::Ok);
-  EXPECT_EQ(testing::ReadTextFile(file), "<a href=\"x.htm\">");
-  EXPECT_EQ(task.fileQueue->Count(), 1);
-  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/b.htm", dir.path() + "b.htm", &task, false),
-            ScanResult::NotOpened);
-
-  // The program-wide setting is what ScanPage uses unless told otherwise.
-  EXPECT_EQ(ScanLimit(), kDefaultScanLimit);
-  SetScanLimit(3);
-  EXPECT_EQ(ScanPage("http://h/dir/", dir.path(), "/dir/a.htm", file, &task, false), ScanResult::TooLarge);
-  SetScanLimit(kDefaultScanLimit);
 }
 
 }  // namespace

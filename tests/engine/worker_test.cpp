@@ -21,6 +21,7 @@
 #include "engine/http_exchange.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
+#include "engine/stored_page_scan.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/message_pump.h"

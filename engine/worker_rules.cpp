@@ -3,6 +3,8 @@
 #include <string>
 
 #include "common/text_helpers.h"
+#include "engine/fetch_record.h"
+#include "engine/queue_item.h"
 
 namespace ov {
 
@@ -48,7 +50,7 @@ FilterReason RefusedBeforeProbe(const TaskSettings& s, const PreFilterInput& in)
   const std::string_view ext = in.localPath ? in.localPath : "";
   const bool always = ExtensionListed(ext, s.alwaysDownloadExts);
   const bool never = !always && ExtensionListed(ext, s.alwaysSkipExts);
-  if ((in.itemFlags & 0x20) || always) return FilterReason::None;
+  if ((in.itemFlags & kItemForced) || always) return FilterReason::None;
   if (never) return FilterReason::SkipList;
   if (countReached) return FilterReason::FileCount;
   if (mirrorFull) return FilterReason::MirrorSize;
@@ -59,13 +61,14 @@ bool RefusedByKindAndSize(const TaskSettings& s, const KindFilterInput& in) {
   const int32_t f = s.filterFlags;
   if (s.maxFileSizeMb == 0) return false;
   if (in.contentLength <= static_cast<uint64_t>(s.maxFileSizeMb) * kMb) return false;
-  if (in.contentClass == 0) return false;
+  if (in.contentClass == kContentUnknown) return false;
   if (f & kFilterAllFiles) return false;
-  if (in.contentClass == 1) return false;
-  if (in.contentClass == 8 && (f & kFilterApplications)) return false;
-  if (in.contentClass == 4 && (f & kFilterMultimedia)) return false;
-  if (in.contentClass == 2 && ((f & kFilterAllPictures) || ((f & kFilterSitePictures) && in.onStartHost) ||
-                               ((f & kFilterRangePictures) && in.pathInTopRange)))
+  if (in.contentClass == kContentPage) return false;
+  if (in.contentClass == kContentApplication && (f & kFilterApplications)) return false;
+  if (in.contentClass == kContentMedia && (f & kFilterMultimedia)) return false;
+  if (in.contentClass == kContentImage &&
+      ((f & kFilterAllPictures) || ((f & kFilterSitePictures) && in.onStartHost) ||
+       ((f & kFilterRangePictures) && in.pathInTopRange)))
     return false;
   return true;
 }

@@ -37,7 +37,7 @@ std::string HeaderLines(const char* host, UrlScheme scheme, uint16_t port, uint6
   return text;
 }
 
-std::string HeaderLines(const FetchRecord& r, bool withRange) {
+std::string HeaderLines(const UrlRequest& r, bool withRange) {
   return HeaderLines(r.host, r.scheme, r.port, withRange ? r.rangeStart : 0);
 }
 
@@ -121,10 +121,12 @@ std::unique_ptr<HttpRequest> OpenOrTakeAhead(HttpConnection* c, const char* verb
 uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connection,
                    RequestSentAhead* ahead = nullptr) {
   HttpConnection* c = connection ? connection : record->connection;
+  record->httpStatus = 0;
   std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, verb, record->path, ahead);
   if (!request) return 0;
   if (const uint32_t err = request->Send(HeaderLines(*record, false))) return err;
   const uint32_t status = request->Status();
+  record->httpStatus = status;
   NoteFinalUrl(record, *c, *request);
   if (status != 200) {
     if (verb[0] == 'G') return status;
@@ -137,16 +139,15 @@ uint32_t ProbeWith(const char* verb, FetchRecord* record, HttpConnection* connec
 
 }  // namespace
 
-RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const char* host, UrlScheme scheme,
-                                  uint16_t port, const char* path) {
+RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const UrlRequest& request) {
   RequestSentAhead ahead;
   if (!connection) return ahead;
-  ahead.request = connection->OpenRequest(verb, path);
+  ahead.request = connection->OpenRequest(verb, request.path);
   if (!ahead.request) return ahead;
   ahead.connection = connection;
   ahead.verb = verb;
-  ahead.path = path;
-  ahead.request->SendAhead(HeaderLines(host, scheme, port, 0));
+  ahead.path = request.path;
+  ahead.request->SendAhead(HeaderLines(request, false));
   return ahead;
 }
 
@@ -158,8 +159,10 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);
 }
 
-uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, RequestSentAhead* ahead,
-               PendingPage* page) {
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptions& options) {
+  Clock& clock = options.clock ? *options.clock : SystemClock();
+  PendingPage* const page = options.page;
+  record->httpStatus = 0;
   LocalFile file;
   // Most files go into a folder that is there already: the folders are made
   // when an open finds none.
@@ -180,7 +183,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
   } incomplete{page};
 
   HttpConnection* c = connection ? connection : record->connection;
-  std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, "GET", record->path, ahead);
+  std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, "GET", record->path, options.ahead);
   if (!request) {
     record->contentLength = record->bytesReceived;
     return 0;
@@ -192,13 +195,11 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock, Re
   if (result == 0) {
     const uint32_t status = request->Status();
     result = status;
-    if (record->unprobed) {
+    record->httpStatus = status;
+    if (options.unprobed) {
       // No probe went before: this answer tells what it would have.
       NoteFinalUrl(record, *c, *request);
-      if (status == 200) {
-        TakeProbeFields(record, *request);
-        record->unprobed = false;
-      }
+      if (status == 200) TakeProbeFields(record, *request);
     }
     if (status == 200 || status == 206) {
       // 206: the rest of the file; 200: the whole resource again, in an

@@ -6,13 +6,14 @@
 //   if (result == 200) result = Fetch(&record, nullptr);
 //   if (result == 200 || result == 206) ... stored ...
 //
-// Both operations read the record's host, path, localPath, rangeStart, its
-// connection and the identification fields for the reports, and write
-// contentLength, lastModified, contentClass, bytesReceived and
-// bytesPerSecond.  `connection` is a connection to another host, or null for
-// the record's own.  The connection already carries the URL's scheme and
-// port (the worker opens it for them); the record's scheme and port tell the
-// worker which connection to open, the exchange does not read them.
+// Both operations read the record's request (host, path, localPath,
+// rangeStart, byteLimit), its connection and the sender's fields for the
+// reports, and write its answer (FetchAnswer: httpStatus, contentLength,
+// lastModified, contentClass, bytesReceived, bytesPerSecond, ...).
+// `connection` is a connection to another host, or null for the record's
+// own.  The connection already carries the URL's scheme and port (the
+// worker opens it for them); the record's scheme and port tell the worker
+// which connection to open, the exchange does not read them.
 //
 // Results are one 32-bit value: the HTTP status when the request was sent
 // and answered; otherwise the WinINet code of the failure (12002 time-out,
@@ -74,14 +75,15 @@ struct RequestSentAhead {
   std::unique_ptr<HttpRequest> request;
 };
 
-// Writes the request (verb "HEAD" or "GET") that Probe or Fetch would send
-// for `path` on `host` over `connection` (opened for that scheme and port).
-RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const char* host, UrlScheme scheme,
-                                  uint16_t port, const char* path);
+// Writes the request (verb "HEAD" or "GET", from the start) that Probe or
+// Fetch would send for `request` over `connection` (opened for its scheme
+// and port).
+RequestSentAhead SendRequestAhead(HttpConnection* connection, const char* verb, const UrlRequest& request);
 
-// Sends HEAD.  On 200, sets contentLength (0 when absent), lastModified
-// (all zero when absent), contentClass and finalUrl from the answer; on any other
-// status leaves them as they were and drops the body.  With `ahead` of the
+// Sends HEAD.  Sets httpStatus (0 when no answer came).  On 200, sets
+// contentLength (0 when absent), lastModified (all zero when absent),
+// contentClass and finalUrl from the answer; on any other status leaves
+// them as they were and drops the body.  With `ahead` of the
 // same verb and path over the same connection, its request is the one sent
 // (and taken from it); any other one is left where it is.  Fetch as well.
 uint32_t Probe(FetchRecord* record, HttpConnection* connection, RequestSentAhead* ahead = nullptr);
@@ -106,15 +108,23 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection);
 // kFetchSmallestPiece), a quicker one doubles it (up to kFetchPiece), so a
 // slow body still shows its progress.  With an interval of 0 every read is
 // reported and asks for kFetchPiece.
-// Given `page`, the body goes into that pending page instead, begun for
-// localPath (12574 when it cannot be), and the local file is left as it
-// was: a complete body waits there for its name, any other is abandoned.
-// With `unprobed` set, the GET is the URL's first request: its answer fills
-// finalUrl and, on 200, contentLength, lastModified and contentClass as
-// Probe would have; unprobed is cleared when the answer was 200.
-// `clock` gives the tick count for bytesPerSecond and the interval.
-uint32_t Fetch(FetchRecord* record, HttpConnection* connection, Clock& clock = SystemClock(),
-               RequestSentAhead* ahead = nullptr, PendingPage* page = nullptr);
+// Sets httpStatus to the answer's status (0 when none came): with a result
+// other than that status, the body failed after its answer.
+struct FetchOptions {
+  // Its request is the one sent when it is this GET over this connection.
+  RequestSentAhead* ahead = nullptr;
+  // The body goes into this pending page instead, begun for localPath
+  // (12574 when it cannot be), and the local file is left as it was: a
+  // complete body waits there for its name, any other is abandoned.
+  PendingPage* page = nullptr;
+  // The GET is the URL's first request, without a probe before: its answer
+  // fills finalUrl and, when httpStatus is 200, contentLength,
+  // lastModified and contentClass as Probe would have.
+  bool unprobed = false;
+  // The tick count for bytesPerSecond and the interval; null: the system's.
+  Clock* clock = nullptr;
+};
+uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptions& options = {});
 
 // Why a URL failed, in words: "HTTP 404", "cannot connect (12029)", ...
 std::string FailureText(uint32_t code);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,33 @@ struct Server {
   }
 };
 
+// The request for a queue item: what the first request of its URL asks.
+UrlRequest RequestFor(const QueueItem& item) {
+  UrlRequest request;
+  CopyField(request.host, item.host);
+  CopyField(request.path, item.path);
+  CopyField(request.localPath, item.localPath);
+  request.scheme = item.scheme;
+  request.port = item.port;
+  request.itemFlags = item.flags;
+  return request;
+}
+
+// In a task's first run, a URL without a local copy, under settings that
+// refuse nothing by what a probe tells, is asked for its body at once (no
+// file-size limit: the kind and size filter refuses nothing; no
+// mirror-size limit that the announced length could reach; nothing to
+// compare with a local copy).  Update runs ask every URL with HEAD first.
+bool AsksForTheBodyFirst(const TaskSettings& s, const char* localPath) {
+  const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
+  return !s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(localPath);
+}
+
+// A result that is an HTTP status: the server answered.
+bool IsAnswer(uint32_t code) {
+  return code != 0 && code <= 600;
+}
+
 // One download thread's run on its record.
 class WorkerRun {
  public:
@@ -63,19 +91,34 @@ class WorkerRun {
  private:
   // Probe: FetchUnprobed found the URL needs its probe after all.
   enum class Outcome { Next, EndThread, Probe };
+  // A step of WorkOn either settles the URL (its outcome) or hands it on
+  // to the next step (nullopt).
+  using Settled = std::optional<Outcome>;
 
   bool Start();
   Outcome WorkOn();
-  uint32_t ProbeWith(HttpConnection* over, RequestSentAhead* ahead = nullptr);
-  uint32_t ProbeAgain(HttpConnection* over);
+  // The steps of WorkOn, in their order.
+  void BeginUrl();
+  Settled Admit();
+  Settled Connect();
+  Outcome FetchUnprobed();
+  Settled ProbeUrl();
+  Settled FilterByKindAndSize();
+  Settled CheckUpToDate();
+  Outcome FetchBody();
+  // What the steps share.
+  uint32_t FetchInto(PendingPage* page, bool unprobed);
+  Outcome Fetched(uint32_t status, const PendingPage* page);
+  uint32_t ProbeWith(RequestSentAhead* ahead = nullptr);
+  uint32_t ProbeAgain();
   bool AskWithoutTheRenamedExtension();
   bool AskForTheName();
   bool ConnectOther();
+  void NoteStartAnswered(bool answered);
   void NoteRedirectedStart();
-  Outcome FetchUnprobed(HttpConnection* over, bool overStart);
   Outcome Stored();
-  Outcome ProbeFailed(uint32_t status, bool overStart);
-  Outcome FetchFailed(uint32_t status, bool overStart);
+  Outcome ProbeFailed(uint32_t status);
+  Outcome FetchFailed(uint32_t status);
   Outcome Drop(uint32_t code);
   Outcome EndRun(uint32_t code, RunEvent how);
   bool IsStartItem() const;
@@ -104,6 +147,14 @@ class WorkerRun {
   std::unique_ptr<QueueItem> item_;
   bool itemInFlight_ = false;
   UrlList::LimitHold hold_;  // the current item's place under the limits
+  // What the steps of WorkOn learn of the current URL, for the steps after.
+  struct UrlWork {
+    bool forced = false;             // fetched regardless of limits, filters and the local copy
+    bool bypassesLimits = false;     // forced, or on the always-download list
+    bool overStart = true;           // on the start server
+    HttpConnection* over = nullptr;  // another server's connection; null: the start's
+    bool rewritten = false;          // a page whose links are rewritten: never resumed
+  } url_;
   // The current page, fetched whole, until it is committed with its links
   // (Stored); in memory up to the size a page is scanned to.
   PendingPage page_{ScanLimit()};
@@ -118,11 +169,14 @@ class WorkerRun {
 
 void WorkerRun::Run() {
   // --- Start of the thread ---------------------------------------------------
-  rec_.task = w_->task;
-  rec_.window = w_->notifyWindow;
-  rec_.threadId = CurrentThreadId();
-  rec_.reportTimeoutMs = g_environment.reportTimeoutMs;
-  rec_.progressIntervalMs = g_environment.progressIntervalMs;
+  // Who sends the reports, for the thread's whole life (Start adds the
+  // connection once it is made).
+  ReportSender& sender = rec_;
+  sender.task = w_->task;
+  sender.window = w_->notifyWindow;
+  sender.threadId = CurrentThreadId();
+  sender.reportTimeoutMs = g_environment.reportTimeoutMs;
+  sender.progressIntervalMs = g_environment.progressIntervalMs;
   ws_ = w_->Snapshot();
   g_runningThreads.fetch_add(1);
 
@@ -249,9 +303,8 @@ void WorkerRun::TakeNextAhead() {
     return;
   }
   // The request WorkOn sends first: the body at once (FetchUnprobed) or the probe.
-  const bool bodyAtOnce = !s.HasSucceeded() && s.maxFileSizeMb == 0 && !IsLocalFile(next_->localPath);
-  ahead_ = SendRequestAhead(startConnection_.get(), bodyAtOnce ? "GET" : "HEAD", next_->host, next_->scheme,
-                            next_->port, next_->path);
+  const bool bodyAtOnce = AsksForTheBodyFirst(s, next_->localPath);
+  ahead_ = SendRequestAhead(startConnection_.get(), bodyAtOnce ? "GET" : "HEAD", RequestFor(*next_));
 }
 
 void WorkerRun::DropItem() {
@@ -260,30 +313,37 @@ void WorkerRun::DropItem() {
   itemInFlight_ = false;
 }
 
+// One URL, step by step.  Each step either settles the URL or hands it on.
 WorkerRun::Outcome WorkerRun::WorkOn() {
+  BeginUrl();
+  if (const Settled settled = Admit()) return *settled;
+  if (const Settled settled = Connect()) return *settled;
+  if (AsksForTheBodyFirst(ws_.settings, item_->localPath)) {
+    const Outcome outcome = FetchUnprobed();
+    if (outcome != Outcome::Probe) return outcome;
+  }
+  if (const Settled settled = ProbeUrl()) return *settled;
+  if (const Settled settled = FilterByKindAndSize()) return *settled;
+  if (const Settled settled = CheckUpToDate()) return *settled;
+  return FetchBody();
+}
+
+// The URL's request from its item, under the settings as they are now.
+void WorkerRun::BeginUrl() {
   // Taken up by the URL's first request; dropped, with its connection,
   // when that is another one.
   itemAhead_ = std::exchange(ahead_, RequestSentAhead{});
   // The window may change the settings meanwhile; each URL sees them whole.
   ws_ = w_->Snapshot();
-  const TaskSettings& s = ws_.settings;
-  CopyField(rec_.path, item_->path);
-  CopyField(rec_.localPath, item_->localPath);
-  CopyField(rec_.host, item_->host);
-  rec_.scheme = item_->scheme;
-  rec_.port = item_->port;
-  rec_.contentLength = 0;
-  rec_.bytesReceived = 0;
-  rec_.contentClass = kContentUnknown;
-  rec_.itemFlags = item_->flags;
-  rec_.fetched = false;
-  rec_.finalUrl[0] = 0;
-  rec_.failure = 0;
-  const bool forced = (item_->flags & kItemForced) != 0;
+  rec_.StartUrl(RequestFor(*item_));
+  url_ = UrlWork{};
+  url_.forced = (item_->flags & kItemForced) != 0;
+}
 
-  // Limits and extension lists.
-  // Limits and extension lists.  The items in flight count against the
-  // limits as if they had been stored (UrlList::AdmitToLimits).
+// Limits and extension lists.  The items in flight count against the
+// limits as if they had been stored (UrlList::AdmitToLimits).
+WorkerRun::Settled WorkerRun::Admit() {
+  const TaskSettings& s = ws_.settings;
   const FilterReason refused = w_->fileQueue->AdmitToLimits(
       [&](int files, uint64_t bytes) {
         return RefusedBeforeProbe(s, {item_->localPath, item_->flags, files, bytes});
@@ -293,107 +353,146 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
     Filtered(refused);
     return Outcome::Next;
   }
-  const bool bypassesLimits = forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
+  url_.bypassesLimits = url_.forced || ExtensionListed(item_->localPath, s.alwaysDownloadExts);
+  return std::nullopt;
+}
 
-  // Another server: its own connection, without the start host's login.
-  const bool overStart = start_.Same(*item_);
-  if (!overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
-  HttpConnection* over = overStart ? nullptr : other_.get();
+// Another server: its own connection, without the start host's login.
+WorkerRun::Settled WorkerRun::Connect() {
+  url_.overStart = start_.Same(*item_);
+  if (!url_.overStart && !ConnectOther()) return Drop(kInternetCannotConnect);
+  url_.over = url_.overStart ? nullptr : other_.get();
+  return std::nullopt;
+}
 
-  // In a task's first run, a URL without a local copy, under settings that
-  // refuse nothing by what a probe tells, is asked for its body at once.
-  // Update runs ask every URL with HEAD first.
-  const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
-  if (!s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(item_->localPath)) {
-    const Outcome outcome = FetchUnprobed(over, overStart);
-    if (outcome != Outcome::Probe) return outcome;
+// The fetch of a URL asked for its body at once (AsksForTheBodyFirst).
+// The GET's 200 answer fills what the probe would have; any other answer
+// is handled as the probe's would have been, with the empty file the fetch
+// made removed, and a folder URL the server does not know, or a link to a
+// local name, goes the probe's way, which asks for the URL the name came
+// from.  A body cut short is a fetch failure, as after a probe.
+WorkerRun::Outcome WorkerRun::FetchUnprobed() {
+  // A page by its name is fetched as a pending page, as after a probe.
+  PendingPage* const page = IsPageName(item_->localPath) ? &page_ : nullptr;
+  const uint32_t status = FetchInto(page, true);
+  const bool answered200 = rec_.httpStatus == 200;
+  if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
+    return FetchFailed(status);
+  NoteStartAnswered(answered200 || IsAnswer(status));
+  if (!answered200) {
+    page_.Abandon();
+    DeleteLocalFile(item_->localPath);
+    const std::string_view path = item_->path;
+    if (status == 404 && path.size() >= 2 && path.back() == '/' &&
+        NamesFolderPage(path.substr(0, path.size() - 1)))
+      return Outcome::Probe;
+    if (status == 404 && (item_->flags & kItemFromLocalName)) return Outcome::Probe;
+    return ProbeFailed(status);
   }
-
-  // Probe.  A URL the server does not know may be asked for again under
-  // the URL its local name came from.
-  uint32_t status = ProbeWith(over, &itemAhead_);
-  if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain(over);
-  if (status == 404 && AskForTheName()) status = ProbeAgain(over);
-  if (status != 200) CopyField(rec_.path, item_->path);
-  if (overStart && status != 0 && status <= 600) w_->task->startAnswered.store(true);
-  if (status != 200) return ProbeFailed(status, overStart);
   if (IsStartItem()) NoteRedirectedStart();
-  rec_.rangeStart = 0;
-  rec_.rangeEnd = 0;
-  rec_.bytesPerSecond = 0;
+  // Without a mirror-size limit nothing refuses the bytes; they are held
+  // as after a probe until the report settles them.
+  (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
+  // A page cut short where its name is would pass for whole next time:
+  // without a copy before, the run leaves none.
+  if (status != 200 && rec_.contentClass == kContentPage && !page) DeleteLocalFile(item_->localPath);
+  return Fetched(status, page);
+}
 
+// Probe.  A URL the server does not know may be asked for again under the
+// URL its local name came from.
+WorkerRun::Settled WorkerRun::ProbeUrl() {
+  uint32_t status = ProbeWith(&itemAhead_);
+  if (status == 404 && AskWithoutTheRenamedExtension()) status = ProbeAgain();
+  if (status == 404 && AskForTheName()) status = ProbeAgain();
+  if (status != 200) CopyField(rec_.path, item_->path);
+  NoteStartAnswered(IsAnswer(status));
+  if (status != 200) return ProbeFailed(status);
+  if (IsStartItem()) NoteRedirectedStart();
+  return std::nullopt;
+}
+
+// Kind and size, by what the probe announced.
+WorkerRun::Settled WorkerRun::FilterByKindAndSize() {
+  const TaskSettings& s = ws_.settings;
   // The announced bytes join the mirror's size; the bytes of the items
   // ahead of this one may have filled it meanwhile.
-  const uint64_t maxMirrorBytes = bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
+  const uint64_t maxMirrorBytes = url_.bypassesLimits ? 0 : static_cast<uint64_t>(s.maxMirrorSizeMb) << 20;
   if (!w_->fileQueue->HoldBytes(maxMirrorBytes, rec_.contentLength, &hold_)) {
     Filtered(FilterReason::MirrorSize);
     return Outcome::Next;
   }
-
-  // Kind and size.
-  if (!forced) {
-    KindFilterInput kind;
-    kind.contentLength = rec_.contentLength;
-    kind.contentClass = rec_.contentClass;
-    kind.onStartHost = EqualsNoCase(item_->host, start_.host);
-    kind.pathInTopRange = topRange_.ContainsPath(item_->path);
-    if (RefusedByKindAndSize(s, kind)) {
-      Filtered(FilterReason::Size);
-      return Outcome::Next;
-    }
-  }
-
-  // Up to date?  A page whose links were rewritten is judged by its date
-  // alone and never resumed.
-  const bool rewritten = rec_.contentClass == kContentPage || IsPageName(item_->localPath);
-  if (!forced) {
-    uint64_t localSize = 0;
-    SYSTEMTIME localWrite{};
-    LocalFile local;
-    if (GetLocalFileInfo(item_->localPath, &localSize, &localWrite, &local)) {
-      const FreshnessVerdict verdict =
-          CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, rewritten});
-      if (verdict == FreshnessVerdict::Unchanged) {
-        TakeNextAhead();
-        // A kept page is read for its links while it is open already.
-        std::string page;
-        const bool read = ReadKeptPage(local, &page);
-        local.Close();
-        // What a crash left beside a kept page goes.
-        if (rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
-        Finish(WM_TASK_UNCHANGED, nullptr, read ? &page : nullptr);
-        return Outcome::Next;
-      }
-      if (verdict == FreshnessVerdict::Resume) rec_.rangeStart = localSize;
-    }
-  }
-
-  // Fetch.  A resource that announced no length is held to the file-size
-  // limit while it arrives, as the kind and size filter would have held it
-  // had it announced its length (so a body that never ends cannot hang the
-  // thread or fill the disk).
-  rec_.byteLimit = 0;
-  if (!forced && rec_.contentLength == 0 && s.maxFileSizeMb != 0) {
-    KindFilterInput over;
-    over.contentLength = UINT64_MAX;
-    over.contentClass = rec_.contentClass;
-    over.onStartHost = EqualsNoCase(item_->host, start_.host);
-    over.pathInTopRange = topRange_.ContainsPath(item_->path);
-    if (RefusedByKindAndSize(s, over)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
-  }
-  // A page is fetched as a pending page and takes its name when complete,
-  // so no crash leaves a page cut short where a later run takes it for
-  // whole.
-  PendingPage* const page = rewritten && rec_.rangeStart == 0 ? &page_ : nullptr;
-  status = Fetch(&rec_, over, SystemClock(), &itemAhead_, page);
-  // A pending page refused for its size left the local file as it was.
-  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !page);
-  if (status == kFetchTooLarge) {
-    // Refused by its size after all; the window deletes what arrived.
+  if (url_.forced) return std::nullopt;
+  KindFilterInput kind;
+  kind.contentLength = rec_.contentLength;
+  kind.contentClass = rec_.contentClass;
+  kind.onStartHost = EqualsNoCase(item_->host, start_.host);
+  kind.pathInTopRange = topRange_.ContainsPath(item_->path);
+  if (RefusedByKindAndSize(s, kind)) {
     Filtered(FilterReason::Size);
     return Outcome::Next;
   }
-  if (!rec_.fetched) return FetchFailed(status, overStart);
+  // A resource that announced no length is held to the file-size limit
+  // while it arrives, as this filter would have held it had it announced
+  // its length (so a body that never ends cannot hang the thread or fill
+  // the disk).
+  if (rec_.contentLength == 0 && s.maxFileSizeMb != 0) {
+    kind.contentLength = UINT64_MAX;
+    if (RefusedByKindAndSize(s, kind)) rec_.byteLimit = static_cast<uint64_t>(s.maxFileSizeMb) << 20;
+  }
+  return std::nullopt;
+}
+
+// Up to date?  A page whose links were rewritten is judged by its date
+// alone and never resumed.
+WorkerRun::Settled WorkerRun::CheckUpToDate() {
+  url_.rewritten = rec_.contentClass == kContentPage || IsPageName(item_->localPath);
+  if (url_.forced) return std::nullopt;
+  uint64_t localSize = 0;
+  SYSTEMTIME localWrite{};
+  LocalFile local;
+  if (!GetLocalFileInfo(item_->localPath, &localSize, &localWrite, &local)) return std::nullopt;
+  const FreshnessVerdict verdict =
+      CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, url_.rewritten});
+  if (verdict == FreshnessVerdict::Resume) rec_.rangeStart = localSize;
+  if (verdict != FreshnessVerdict::Unchanged) return std::nullopt;
+  TakeNextAhead();
+  // A kept page is read for its links while it is open already.
+  std::string page;
+  const bool read = ReadKeptPage(local, &page);
+  local.Close();
+  // What a crash left beside a kept page goes.
+  if (url_.rewritten) (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
+  Finish(WM_TASK_UNCHANGED, nullptr, read ? &page : nullptr);
+  return Outcome::Next;
+}
+
+// Fetch.  A page is fetched as a pending page and takes its name when
+// complete, so no crash leaves a page cut short where a later run takes it
+// for whole.
+WorkerRun::Outcome WorkerRun::FetchBody() {
+  PendingPage* const page = url_.rewritten && rec_.rangeStart == 0 ? &page_ : nullptr;
+  return Fetched(FetchInto(page, false), page);
+}
+
+uint32_t WorkerRun::FetchInto(PendingPage* page, bool unprobed) {
+  FetchOptions options;
+  options.ahead = &itemAhead_;
+  options.page = page;
+  options.unprobed = unprobed;
+  return Fetch(&rec_, url_.over, options);
+}
+
+// After the fetch: refused by its size after all, failed, or stored.
+WorkerRun::Outcome WorkerRun::Fetched(uint32_t status, const PendingPage* page) {
+  // A pending page refused for its size left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !page);
+  if (status == kFetchTooLarge) {
+    // The window deletes what arrived.
+    Filtered(FilterReason::Size);
+    return Outcome::Next;
+  }
+  if (!rec_.fetched) return FetchFailed(status);
   return Stored();
 }
 
@@ -403,7 +502,7 @@ WorkerRun::Outcome WorkerRun::WorkOn() {
 // whose file could not be written.
 WorkerRun::Outcome WorkerRun::Stored() {
   TakeNextAhead();
-  if (!(item_->flags & kItemForced) && rec_.contentClass == kContentPage) {
+  if (!url_.forced && rec_.contentClass == kContentPage) {
     if (const FilterReason refused = WordFilterVerdict(); refused != FilterReason::None) {
       if (!CommitPageAsFetched()) return PageLost();
       Filtered(refused);
@@ -427,59 +526,13 @@ WorkerRun::Outcome WorkerRun::Stored() {
 // when the fetch could not write its file.
 WorkerRun::Outcome WorkerRun::PageLost() {
   rec_.fetched = false;
-  return FetchFailed(kFetchFileFailed, start_.Same(*item_));
+  return FetchFailed(kFetchFileFailed);
 }
 
 // The pending page, if one waits, takes its name as fetched; false when it
 // could not (it is removed then).
 bool WorkerRun::CommitPageAsFetched() {
   return !page_.waiting() || page_.CommitAsFetched();
-}
-
-// The fetch of a URL that has no local copy in a first run, when no filter
-// needs the probe's answer before the body (no file-size limit: the kind
-// and size filter refuses nothing; no mirror-size limit that the announced
-// length could reach; nothing to compare with a local copy).  The GET's 200 answer
-// fills what the probe would have; any other answer is handled as the
-// probe's would have been, with the empty file the fetch made removed, and
-// a folder URL the server does not know, or a link to a local name, goes
-// the probe's way, which asks for the URL the name came from.  A body cut
-// short is a fetch failure, as after a probe.
-WorkerRun::Outcome WorkerRun::FetchUnprobed(HttpConnection* over, bool overStart) {
-  rec_.rangeStart = 0;
-  rec_.rangeEnd = 0;
-  rec_.bytesPerSecond = 0;
-  rec_.byteLimit = 0;
-  // A page by its name is fetched as a pending page, as after a probe.
-  PendingPage* const page = IsPageName(item_->localPath) ? &page_ : nullptr;
-  rec_.unprobed = true;
-  const uint32_t status = Fetch(&rec_, over, SystemClock(), &itemAhead_, page);
-  const bool answered200 = !rec_.unprobed;
-  rec_.unprobed = false;
-  if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
-    return FetchFailed(status, overStart);
-  if (overStart && (answered200 || (status != 0 && status <= 600))) w_->task->startAnswered.store(true);
-  if (!answered200) {
-    page_.Abandon();
-    DeleteLocalFile(item_->localPath);
-    const std::string_view path = item_->path;
-    if (status == 404 && path.size() >= 2 && path.back() == '/' && NamesFolderPage(path.substr(0, path.size() - 1)))
-      return Outcome::Probe;
-    if (status == 404 && (item_->flags & kItemFromLocalName)) return Outcome::Probe;
-    return ProbeFailed(status, overStart);
-  }
-  if (IsStartItem()) NoteRedirectedStart();
-  // Without a mirror-size limit nothing refuses the bytes; they are held
-  // as after a probe until the report settles them.
-  (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
-  rec_.fetched = status == 200;
-  if (!rec_.fetched) {
-    // A page cut short where its name is would pass for whole next time:
-    // without a copy before, the run leaves none.
-    if (rec_.contentClass == kContentPage && !page) DeleteLocalFile(item_->localPath);
-    return FetchFailed(status, overStart);
-  }
-  return Stored();
 }
 
 // The kept file, open at its start, read whole into `page` when its report
@@ -513,15 +566,15 @@ void WorkerRun::Filtered(FilterReason reason) {
 }
 
 // Servers that refuse HEAD are asked with a GET whose body is not read.
-uint32_t WorkerRun::ProbeWith(HttpConnection* over, RequestSentAhead* ahead) {
-  const uint32_t status = Probe(&rec_, over, ahead);
-  return status == 405 || status == 501 ? ProbeWithGet(&rec_, over) : status;
+uint32_t WorkerRun::ProbeWith(RequestSentAhead* ahead) {
+  const uint32_t status = Probe(&rec_, url_.over, ahead);
+  return status == 405 || status == 501 ? ProbeWithGet(&rec_, url_.over) : status;
 }
 
 // The probe of the path asked for instead of the item's own; an answered
 // one says where the content came from.
-uint32_t WorkerRun::ProbeAgain(HttpConnection* over) {
-  const uint32_t status = ProbeWith(over);
+uint32_t WorkerRun::ProbeAgain() {
+  const uint32_t status = ProbeWith();
   if (status == 200 && !rec_.finalUrl[0]) CopyField(rec_.finalUrl, RecordUrl(rec_));
   return status;
 }
@@ -572,6 +625,11 @@ bool WorkerRun::IsStartItem() const {
          std::string_view(item_->path) == ws_.texts.startPath;
 }
 
+// Some request of the run was answered by the start host (ProbeFailed).
+void WorkerRun::NoteStartAnswered(bool answered) {
+  if (url_.overStart && answered) w_->task->startAnswered.store(true);
+}
+
 // The start URL redirected to another host name or scheme: the links of
 // the site name that one, so it is in range as the typed one is.
 void WorkerRun::NoteRedirectedStart() {
@@ -600,7 +658,8 @@ WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, RunEvent how) {
   return Outcome::EndThread;
 }
 
-WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
+WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status) {
+  const bool overStart = url_.overStart;
   const bool cannotConnect = status == kInternetNameNotResolved || status == kInternetCannotConnect;
   if (overStart && cannotConnect) {
     // No request of the run was answered by the start host: the run could
@@ -614,13 +673,14 @@ WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status, bool overStart) {
   }
   // An HTTP status, or any failure of another server: this URL's alone.
   if (status <= 600 || !overStart) return Drop(status);
-  return FetchFailed(status, overStart);
+  return FetchFailed(status);
 }
 
 // The fetch failed.  An HTTP status, a local name that cannot be made and
 // any failure of another server drop the URL; a file held open elsewhere,
 // an abandoned download and the start connection's failures end the run.
-WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status, bool overStart) {
+WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
+  const bool overStart = url_.overStart;
   if (status == kInternetTimeout && overStart) return EndRun(status, RunEvent::TimedOut);
   if (IsConnectionLoss(status) && overStart) return EndRun(status, RunEvent::ConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, RunEvent::Failed);

@@ -225,7 +225,7 @@ TEST_F(Exchange, FetchWritesTheWholeResourceAndReportsItsEnd) {
   Aim("/f.htm", "download/a/b/f.htm");
   record_.contentLength = 1300;  // from the probe
   FakeClock still;
-  EXPECT_EQ(Fetch(&record_, nullptr, still), 200u);
+  EXPECT_EQ(Fetch(&record_, nullptr, {.clock = &still}), 200u);
   EXPECT_EQ(ReadTextFile(local_), body);
   EXPECT_EQ(record_.contentLength, 1300u);
   EXPECT_EQ(record_.bytesReceived, 1300u);
@@ -265,7 +265,7 @@ TEST_F(Exchange, ProgressGoesOutOncePerIntervalAndWithTheEndOfTheBody) {
     Aim("/f.bin", "f.bin");
     record_.progressIntervalMs = c.intervalMs;
     SteppingClock clock(c.steps);
-    EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+    EXPECT_EQ(Fetch(&record_, nullptr, {.clock = &clock}), 200u);
     EXPECT_EQ(ReadTextFile(local_), body);
     std::vector<uint32_t> reported = window_.ProgressBytes();
     if (reported.size() > c.reported.size()) reported.resize(c.reported.size());  // the rest of a slow body
@@ -279,7 +279,7 @@ TEST_F(Exchange, ASlowBodyIsReadInPiecesNoSmallerThanTheLeast) {
   site_->Put("/slow.bin", TestPage(body, "application/octet-stream"));
   Aim("/slow.bin", "slow.bin");
   SteppingClock clock({60});  // every read slower than the interval
-  EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+  EXPECT_EQ(Fetch(&record_, nullptr, {.clock = &clock}), 200u);
   EXPECT_EQ(ReadTextFile(local_), body);
   const std::vector<uint32_t> reported = window_.ProgressBytes();
   ASSERT_GE(reported.size(), 3u);
@@ -390,7 +390,7 @@ TEST_F(Exchange, TheRateCountsWholeSecondsAndIsZeroInTheFirst) {
   Aim("/f");
   record_.progressIntervalMs = 0;  // every read reported, every one a whole piece
   SteppingClock clock({300});
-  EXPECT_EQ(Fetch(&record_, nullptr, clock), 200u);
+  EXPECT_EQ(Fetch(&record_, nullptr, {.clock = &clock}), 200u);
   // Reads end 600, 1200, 1800, 2400 and 3000 ms after the start, the empty
   // one at 3600.
   std::vector<uint32_t> rates;
@@ -471,7 +471,7 @@ TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
       ASSERT_TRUE(WriteTextFile(PartialName(local_), c.leftover));
     }
     PendingPage pending;
-    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &pending), c.result);
+    EXPECT_EQ(Fetch(&record_, nullptr, {.page = &pending}), c.result);
     if (pending.waiting()) {
       EXPECT_TRUE(pending.CommitAsFetched());
     }
@@ -484,7 +484,7 @@ TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
   ASSERT_TRUE(held.OpenForWriting(PartialName(local_).c_str()));
   site_->ClearLog();
   PendingPage pending;
-  EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &pending), kFetchBesideBusy);
+  EXPECT_EQ(Fetch(&record_, nullptr, {.page = &pending}), kFetchBesideBusy);
   EXPECT_TRUE(site_->Requests().empty());
 }
 
@@ -516,7 +516,7 @@ TEST_F(Exchange, APageHeldBesideItsNameWaitsThereWhenComplete) {
     Aim("/p.htm", "p.htm");
     ASSERT_TRUE(WriteTextFile(local_, oldCopy));
     PendingPage held(c.most);
-    EXPECT_EQ(Fetch(&record_, nullptr, SystemClock(), nullptr, &held), c.result);
+    EXPECT_EQ(Fetch(&record_, nullptr, {.page = &held}), c.result);
     EXPECT_EQ(ReadTextFile(local_), oldCopy);
     EXPECT_EQ(LocalPathExists(PartialName(local_).c_str()), c.beside != nullptr);
     if (c.beside) {

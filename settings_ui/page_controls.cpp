@@ -9,6 +9,26 @@
 
 namespace ov {
 
+namespace {
+
+BOOL CALLBACK MakeOneReadOnly(HWND control, LPARAM) noexcept {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  if (lstrcmpiA(kind, "Edit") == 0) {
+    SendMessageA(control, EM_SETREADONLY, TRUE, 0);
+  } else if (lstrcmpiA(kind, "Button") == 0) {
+    if ((GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) != BS_GROUPBOX) EnableWindow(control, FALSE);
+  } else if (lstrcmpiA(kind, "ComboBox") == 0 || lstrcmpiA(kind, "ListBox") == 0 ||
+             lstrcmpiA(kind, UPDOWN_CLASSA) == 0) {
+    EnableWindow(control, FALSE);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void MakeControlsReadOnly(HWND window) { EnumChildWindows(window, &MakeOneReadOnly, 0); }
+
 void StoreInt(int32_t* field, int32_t value) {
   InterlockedExchange(reinterpret_cast<volatile LONG*>(field), static_cast<LONG>(value));
 }

@@ -35,6 +35,12 @@ void SetUpSpin(HWND dialog, int id, int low, int high, int position);
 int SpinPosition(HWND dialog, int id);
 void SetSpinPosition(HWND dialog, int id, int position);
 
+// Every control inside `window` (inner panels too) shows what it holds and
+// takes no input: edits become read-only, so their text can still be
+// selected and copied; buttons, lists and up-downs are disabled.  Group
+// boxes and labels stay as they are.
+void MakeControlsReadOnly(HWND window);
+
 // Puts the 16 x 16 icon `iconId` of the resource module on a button.
 void PutIcon(HWND dialog, int buttonId, int iconId);
 

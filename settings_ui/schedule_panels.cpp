@@ -136,6 +136,8 @@ LRESULT OncePanel::OnCommand(int notifyCode, int id, HWND control) {
   date_.wMonth = static_cast<WORD>((packed >> 8) & 0xFF);
   date_.wDay = static_cast<WORD>(packed & 0xFF);
   ShowDate(date_.wYear, date_.wMonth, date_.wDay);
+  // A picked date is the date the task starts on.
+  SetDayChosen(true);
   return 0;
 }
 

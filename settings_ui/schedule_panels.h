@@ -71,7 +71,7 @@ class OncePanel final : public SchedulePanel {
   explicit OncePanel(Clock& clock);
   // Shows today's date until a date is set.
   bool OnCreate() override;
-  // The date button opens the picker.
+  // The date button opens the picker; a picked date selects "Once at the:".
   LRESULT OnCommand(int notifyCode, int id, HWND control) override;
   // "Once at the:" a date, rather than "Once on this running only".
   void SetDayChosen(bool chosen) override;

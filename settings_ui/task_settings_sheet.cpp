@@ -55,7 +55,11 @@ int TaskSettingsSheet::PageNumber(SettingsPageKind kind) const {
 
 int TaskSettingsSheet::Edit(TaskSettings* record, int firstPage, HWND owner) {
   InitControlClasses();
-  for (int i = 0; i < pageCount(); ++i) static_cast<SettingsPage*>(page(i))->SetRecord(record);
+  for (int i = 0; i < pageCount(); ++i) {
+    auto* settingsPage = static_cast<SettingsPage*>(page(i));
+    settingsPage->SetRecord(record);
+    settingsPage->SetReadOnly(readOnly_);
+  }
   result_ = 0;
   if (!owner && MainWindow()) owner = MainWindow()->hwnd();
   if (!ShowOwned(owner, true, firstPage, PSH_NOAPPLYNOW)) return 0;

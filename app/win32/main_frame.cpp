@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/browser_launcher.h"
+#include "app/win32/task_urls.h"
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
 #include "dialup/dial_up_manager.h"
@@ -34,6 +35,7 @@ constexpr int kMainButtonCount = 12;
 // change repaints a control); what comes in between is shown by a timer
 // when the time is up.
 constexpr DWORD kStatisticsEveryMs = 250;
+constexpr const char* kCorrectCaption = "Correct task's settings";
 
 // The hourglass for as long as the object lives.
 class WaitCursor {
@@ -46,6 +48,15 @@ class WaitCursor {
  private:
   HCURSOR previous_;
 };
+
+// The store folder as the shell hands it to the explorer, in double quotes:
+// without its final "\", which would escape the closing quote ("c:\m\"
+// reaches the explorer as c:\m"); a drive's root keeps it, as "c:\.".
+std::string FolderToExplore(std::string folder) {
+  while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  if (folder.size() == 2 && folder[1] == ':') folder += "\\.";
+  return folder;
+}
 
 bool Active(const Task* task) {
   const int32_t s = task->state.load(std::memory_order_relaxed);
@@ -174,7 +185,7 @@ bool MainFrame::OnCreate() {
   for (const TaskSettings& stored : mission) {
     auto task = std::make_unique<Task>();
     task->EditSettings([&stored](TaskSettings& s, RunTexts&) { s = stored; });
-    (void)control_->ValidateAndAddTask(std::move(task), TaskOrigin::Loaded);
+    (void)AddTask(std::move(task), TaskOrigin::Loaded);
   }
   // 13.
   if (options_.tasksLoaded) options_.tasksLoaded();
@@ -305,10 +316,18 @@ void MainFrame::OnUrlDropped(char* text) {
   NewTaskFromSettings(std::move(task));
 }
 
+// A task whose hosts no connection could reach goes back to the user, in
+// the same loop as a task whose URLs do not pass the controller's check.
+Task* MainFrame::AddTask(std::unique_ptr<Task> task, TaskOrigin origin) {
+  while (!TaskHostsAccepted(task->settings()))
+    if (!sheet_->Edit(hwnd_, task.get(), kCorrectCaption, SheetPage::kMain)) return nullptr;
+  return control_->ValidateAndAddTask(std::move(task), origin);
+}
+
 void MainFrame::NewTaskFromSettings(std::unique_ptr<Task> task) {
   if (!sheet_->Edit(hwnd_, task.get(), "Enter new task's settings", SheetPage::kMain)) return;
   task->EditSettings([](TaskSettings& s, RunTexts&) { s.storageName[0] = '\0'; });  // a new name on saving
-  (void)control_->ValidateAndAddTask(std::move(task), TaskOrigin::New);
+  (void)AddTask(std::move(task), TaskOrigin::New);
 }
 
 LRESULT MainFrame::OnNotify(int id, NMHDR* nmhdr) {
@@ -387,7 +406,7 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
         again->EditSettings([](TaskSettings& s, RunTexts&) { s.lastSuccessTime = FILETIME{}; });
         if (sheet_->Edit(hwnd_, again.get(), "Restart the task", SheetPage::kMain)) {
           again->EditSettings([](TaskSettings& s, RunTexts&) { s.storageName[0] = '\0'; });
-          (void)control_->ValidateAndAddTask(std::move(again), TaskOrigin::New);
+          (void)AddTask(std::move(again), TaskOrigin::New);
         }
       }
       UpdateMenuState();
@@ -440,7 +459,10 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       if (task) BrowseOffline(task);
       return 0;
     case ID_EXPLORE_STRUCTURE:
-      if (task) ShellExecuteA(nullptr, "explore", task->settings().storeFolder, nullptr, nullptr, SW_SHOWDEFAULT);
+      if (task) {
+        const std::string folder = FolderToExplore(task->settings().storeFolder);
+        ShellExecuteA(nullptr, "explore", folder.c_str(), nullptr, nullptr, SW_SHOWDEFAULT);
+      }
       return 0;
     case ID_LOG_FILE:
       if (task) (void)settings_->ShowLog(task->settings().storageName);
@@ -512,7 +534,12 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
 void MainFrame::EditSelected(const char* caption, SheetPage page) {
   Task* task = SelectedTask();
   if (!task) return;
-  if (sheet_->Edit(hwnd_, task, caption, page)) control_->SettingsConfirmed(task);
+  if (!sheet_->Edit(hwnd_, task, caption, page)) return;
+  // Hosts that cannot be reached are corrected, or the task keeps them
+  // until the next edit (it is listed already).
+  while (!TaskHostsAccepted(task->settings()))
+    if (!sheet_->Edit(hwnd_, task, kCorrectCaption, SheetPage::kMain)) break;
+  control_->SettingsConfirmed(task);
 }
 
 void MainFrame::EditDefaults() {
@@ -730,7 +757,11 @@ void MainFrame::SettingsNotSaved(const char* reason) {
 }
 
 bool MainFrame::EditTaskSettings(Task* task, const char* caption) {
-  return sheet_->Edit(hwnd_, task, caption, SheetPage::kMain);
+  for (;;) {
+    if (!sheet_->Edit(hwnd_, task, caption, SheetPage::kMain)) return false;
+    if (TaskHostsAccepted(task->settings())) return true;
+    caption = kCorrectCaption;
+  }
 }
 
 }  // namespace ov

@@ -115,6 +115,9 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   bool lastSaveOk() const { return lastSaveOk_; }
 
  private:
+  // ValidateAndAddTask once the task's hosts are ones a connection can
+  // reach; the sheet "Correct task's settings" until they are.
+  Task* AddTask(std::unique_ptr<Task> task, TaskOrigin origin);
   void NewTaskFromSettings(std::unique_ptr<Task> task);
   void EditSelected(const char* caption, SheetPage page);
   void EditDefaults();

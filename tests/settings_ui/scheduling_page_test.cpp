@@ -27,6 +27,14 @@ SYSTEMTIME Date(int year, int month, int day, int hour = 0, int minute = 0) {
   return st;
 }
 
+// Presses Ok in the date picker once it is up.
+void CALLBACK PickTheSelectedDay(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND picker = FindWindowA("#32770", "Select the date");
+  if (!picker) return;
+  KillTimer(nullptr, id);
+  SendMessageA(GetDlgItem(picker, IDOK), BM_CLICK, 0, 0);
+}
+
 TEST_F(SchedulingTest, ThePageOpensOnTheRecordsKindAndOkWritesTheChosenPanel) {
   struct Case {
     const char* name;
@@ -74,6 +82,26 @@ TEST_F(SchedulingTest, ThePageOpensOnTheRecordsKindAndOkWritesTheChosenPanel) {
          EXPECT_FALSE(Checked(panel, IDC_PANEL_ONCE_AT_DATE));
        },
        [](const TaskSettings& r) { EXPECT_EQ(r.scheduleFlags, kScheduleOnceThisRun | kScheduleTimeGiven); }},
+      {"once on this run, then a date picked: once at that date",
+       [](TaskSettings&) {},
+       [](ScriptedSheet& sheet, HWND) {
+         HWND panel = sheet.schedulingPage().panel()->hwnd();
+         ASSERT_TRUE(Checked(panel, IDC_PANEL_ONCE_THIS_RUN));
+         // The picker opens on today's month with today selected; its Ok
+         // picks that day.
+         const UINT_PTR timer = SetTimer(nullptr, 0, 50, &PickTheSelectedDay);
+         Click(panel, IDC_PANEL_DATE_BUTTON);
+         KillTimer(nullptr, timer);
+         EXPECT_TRUE(Checked(panel, IDC_PANEL_ONCE_AT_DATE));
+         EXPECT_FALSE(Checked(panel, IDC_PANEL_ONCE_THIS_RUN));
+         EXPECT_EQ(Text(panel, IDC_PANEL_DATE), "Jule, 4 2031");
+       },
+       [](const TaskSettings& r) {
+         EXPECT_EQ(r.scheduleFlags, kScheduleOnceAtDate);
+         EXPECT_EQ(r.scheduleDate.wYear, 2031);
+         EXPECT_EQ(r.scheduleDate.wMonth, 7);
+         EXPECT_EQ(r.scheduleDate.wDay, 4);
+       }},
       {"weekly, panel untouched",
        [](TaskSettings& r) { r.scheduleTime = Date(0, 0, 0, 7, 15); },
        [](ScriptedSheet&, HWND page) { Click(page, IDC_KIND_WEEKLY); },
@@ -143,11 +171,13 @@ TEST_F(SchedulingTest, ThePageOpensOnTheRecordsKindAndOkWritesTheChosenPanel) {
        },
        [](const TaskSettings& r) { EXPECT_EQ(r.scheduleFlags, 0); }},
   };
+  FakeClock clock;
+  clock.SetLocal(Date(2031, 7, 4, 9, 30));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TaskSettings record;
     c.prepare(record);
-    ScriptedSheet sheet("Edit task's sheduling", false, true);
+    ScriptedSheet sheet("Edit task's sheduling", false, true, nullptr, clock);
     sheet.script.Add([&] {
       c.act(sheet, sheet.CurrentPage());
       sheet.Press(IDOK);

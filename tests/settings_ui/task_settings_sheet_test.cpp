@@ -493,6 +493,76 @@ TEST_F(SheetTest, SixPagesWithoutDialUpAndTheSchedulingSheetOpensOnPageFour) {
   }
 }
 
+// The controls of a page (its inner panel too) that take input: an edit
+// that is not read-only, or an enabled button (group boxes aside), list or
+// up-down.  Each as "class id".
+BOOL CALLBACK NoteInputControl(HWND control, LPARAM context) noexcept {
+  char kind[32] = {};
+  GetClassNameA(control, kind, sizeof kind);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  bool input = false;
+  if (lstrcmpiA(kind, "Edit") == 0) {
+    input = (style & ES_READONLY) == 0;
+  } else if (lstrcmpiA(kind, "Button") == 0) {
+    input = (style & BS_TYPEMASK) != BS_GROUPBOX && IsWindowEnabled(control);
+  } else if (lstrcmpiA(kind, "ComboBox") == 0 || lstrcmpiA(kind, "ListBox") == 0 ||
+             lstrcmpiA(kind, UPDOWN_CLASSA) == 0) {
+    input = IsWindowEnabled(control) != FALSE;
+  }
+  if (input)
+    reinterpret_cast<std::vector<std::string>*>(context)->push_back(std::string(kind) + " " +
+                                                                    std::to_string(GetDlgCtrlID(control)));
+  return TRUE;
+}
+
+std::vector<std::string> InputControls(HWND page) {
+  std::vector<std::string> found;
+  EnumChildWindows(page, &NoteInputControl, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Typed into the Start URL as the keyboard does.
+void Type(HWND dialog, int id, const char* text) {
+  HWND edit = GetDlgItem(dialog, id);
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 0, -1);
+  for (const char* c = text; *c; ++c) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(*c), 0);
+}
+
+// Every page of the "History Viewer" sheet shows the entry and takes no
+// input: typing changes no text, and no box, button, list or up-down is
+// enabled.  The same pages of an editable sheet do take it.
+TEST_F(SheetTest, TheHistoryViewerSheetsPagesTakeNoInput) {
+  for (const bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly ? "History Viewer" : "Edit task's settings");
+    TaskSettings record = EveryFieldSet();
+    record.scheduleFlags = kScheduleOnceAtDate;  // the panel with a button of its own
+    ScriptedSheet sheet(readOnly ? "History Viewer" : "Edit task's settings", readOnly, true);
+    std::vector<std::vector<std::string>> perPage;
+    std::string typed;
+    sheet.script.Add([&] {
+      Type(sheet.CurrentPage(), IDC_START_URL, "typed");
+      typed = Text(sheet.CurrentPage(), IDC_START_URL);
+    });
+    for (int i = 0; i < 6; ++i) {
+      sheet.script.Add([&sheet, i] { sheet.ShowPage(i); });
+      sheet.script.Add([&] { perPage.push_back(InputControls(sheet.CurrentPage())); });
+    }
+    sheet.script.Add([&] { sheet.Press(IDCANCEL); });
+    EXPECT_EQ(RunSheet(sheet, &record, 0), 0);
+    EXPECT_FALSE(sheet.script.timedOut());
+    ASSERT_EQ(perPage.size(), 6u);
+    if (readOnly) {
+      EXPECT_EQ(typed, EveryFieldSet().startUrl);
+      for (size_t i = 0; i < perPage.size(); ++i)
+        EXPECT_TRUE(perPage[i].empty()) << "page " << i << ": " << perPage[i].front();
+    } else {
+      EXPECT_EQ(typed, "typed");
+      for (size_t i = 0; i < perPage.size(); ++i) EXPECT_FALSE(perPage[i].empty()) << "page " << i;
+    }
+  }
+}
+
 TEST_F(SheetTest, TheHistoryViewerSheetCannotBeConfirmed) {
   TaskSettings record = EveryFieldSet();
   const TaskSettings before = record;

@@ -152,11 +152,10 @@ class ViewerFrameTest : public MainFrameTest {
       ASSERT_TRUE(classes_->SetDefault(extension, "ov.viewer"));
     const std::string command = "\"" + stub + "\" \"%1\"";
     ASSERT_TRUE(classes_->SetDefault("ov.viewer\\shell\\open\\command", command));
-    // (A folder ends with "\\": quoted, the C runtime would read it as an
-    // escaped quote.  The scratch folder has no spaces.)
+    // The folder is quoted, as the system's explorer command has it.
     for (const char* folder : {"Folder", "Directory"})
       ASSERT_TRUE(
-          classes_->SetDefault(std::string(folder) + "\\shell\\explore\\command", "\"" + stub + "\" %1"));
+          classes_->SetDefault(std::string(folder) + "\\shell\\explore\\command", "\"" + stub + "\" \"%1\""));
     record_ = std::make_unique<testing::ScopedEnv>("OV_STUB_RECORD", RecordPath().c_str());
     // A run that ends soon.
     site->Put("/index.html",

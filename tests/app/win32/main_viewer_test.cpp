@@ -122,7 +122,10 @@ TEST_F(ViewerFrameTest, HelpLogAndStoreFolderAreShown) {
   Command(ID_CLEAR_LOG);
   EXPECT_EQ(frame->settings().ShowLog(task->settings().storageName), ShowLogResult::kNoLog);
 
+  // The folder arrives whole, without a quote that its final backslash escaped.
   std::string folder = task->settings().storeFolder;
+  ASSERT_EQ(folder.back(), '\\');
+  folder.pop_back();
   EXPECT_EQ(ViewerTarget([&] { Command(ID_EXPLORE_STRUCTURE); }), folder);
 }
 

@@ -485,6 +485,77 @@ TEST_F(MainWindowTest, ADroppedTextOpensTheNewTaskSheet) {
 }
 
 
+// A start or top URL whose host no connection could reach ("hello world",
+// which the Main page makes "http://hello world") is not added: the sheet
+// comes back as "Correct task's settings" until the hosts are fixed, and a
+// cancelled correction adds nothing.  A task loaded from the settings file
+// goes through the same loop.
+TEST_F(MainWindowTest, AStartUrlWithAHostNoConnectionReachesIsCorrectedFirst) {
+  WriteSettings({});
+  OpenFrame();
+  frame->control().defaults().scheduleFlags = 0;  // a confirmed task waits
+  const std::string good = site->Origin(TestPort::Http) + "/index.html";
+  const struct {
+    const char* start;
+    const char* top;
+  } refused[] = {
+      {"http://hello world", "http://hello world"},
+      {"http://hello world/", "http://hello world/"},
+      {"http://two<hosts.example/", "http://two<hosts.example/"},
+      {"http://ok.example/a b/", "http://ok.example/a b/"},  // a space in the path is no host's fault
+      {"http://%zz.example/", "http://%zz.example/"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.start);
+    const bool pathOnly = std::string(c.start).find("a b/") != std::string::npos;
+    sheet.calls.clear();
+    sheet.confirm = true;
+    sheet.fix = [&](TaskSettings& s) {
+      const bool first = sheet.calls.size() == 1;
+      CopyField(s.startUrl, first ? c.start : good.c_str());
+      CopyField(s.topUrl, first ? c.top : good.c_str());
+    };
+    SendMessageA(frame->hwnd(), WM_COMMAND, ID_NEW_TASK, 0);
+    ASSERT_EQ(sheet.calls.size(), pathOnly ? 1u : 2u);
+    EXPECT_EQ(sheet.calls[0].caption, "Enter new task's settings");
+    if (!pathOnly) {
+      EXPECT_EQ(sheet.calls[1].caption, "Correct task's settings");
+      EXPECT_EQ(sheet.calls[1].startUrl, c.start);
+      ASSERT_FALSE(frame->control().tasks().empty());
+      EXPECT_EQ(frame->control().tasks().back()->settings().startUrl, good);
+    }
+  }
+  const size_t listed = frame->control().tasks().size();
+
+  // Cancelled: nothing is added.
+  sheet.calls.clear();
+  sheet.fix = [&](TaskSettings& s) {
+    if (sheet.calls.size() > 1) {
+      sheet.confirm = false;  // the correction is cancelled
+      return;
+    }
+    CopyField(s.startUrl, "http://hello world/");
+    CopyField(s.topUrl, "http://hello world/");
+  };
+  SendMessageA(frame->hwnd(), WM_COMMAND, ID_NEW_TASK, 0);
+  ASSERT_EQ(sheet.calls.size(), 2u);
+  EXPECT_EQ(sheet.calls[1].caption, "Correct task's settings");
+  EXPECT_EQ(frame->control().tasks().size(), listed);
+}
+
+TEST_F(MainWindowTest, AStoredTaskWithAHostNoConnectionReachesAsksForACorrection) {
+  TaskSettings stored = StoredTask(0, Folder(scratch, "mirror"));
+  CopyField(stored.startUrl, "http://hello world/");
+  CopyField(stored.topUrl, "http://hello world/");
+  WriteSettings({stored});
+  OpenFrame();
+  ASSERT_EQ(sheet.calls.size(), 1u);
+  EXPECT_EQ(sheet.calls[0].caption, "Correct task's settings");
+  EXPECT_EQ(sheet.calls[0].startUrl, "http://hello world/");
+  EXPECT_EQ(frame->taskList().list().GetItemCount(), 0);
+}
+
+
 // The history list: an entry restarted from the viewer goes through the
 // sheet as "Restart the task" and becomes a new task with a name of its own
 // and no last success; the entry stays in the history.

@@ -73,6 +73,7 @@ Section "Ottervane"
   ; uninstall before the first start finds its folder.
   WriteRegStr HKCU "${HOME_KEY}" "HomePath" "$INSTDIR\"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Fenwright Ottervane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Fenwright"

@@ -1,5 +1,5 @@
 // The uninstaller's entry point: reads what the run needs from the system and
-// asks with the real message box.
+// asks and tells with the real message box.
 #include <windows.h>
 
 #include "uninstall/uninstall_paths.h"
@@ -43,5 +43,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   inputs.protectedFolders[1] = systemWindows;
   inputs.shortcutPath = haveShortcut ? shortcut : nullptr;
   inputs.ask = AskWithMessageBox;
+  inputs.tell = AskWithMessageBox;
   return RunUninstaller(inputs);
 }

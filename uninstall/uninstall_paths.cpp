@@ -81,6 +81,66 @@ bool ParseOwnPath(const char* commandLine, char* out, size_t capacity) {
   return n > 0;
 }
 
+CopyArguments ParseArguments(const char* commandLine) {
+  CopyArguments arguments;
+  // Past the own path, as ParseOwnPath reads it.
+  const char* p = commandLine;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  }
+  while (*p != '\0') {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+    const size_t length = static_cast<size_t>(p - start);
+    if (length == 2 && start[0] == '/' && UpperAscii(start[1]) == 'S') arguments.silent = true;
+    if (length > 6 && StartsWithNoCase(start, "/WAIT=")) {
+      unsigned long long value = 0;
+      bool digits = true;
+      for (const char* d = start + 6; d < p; ++d) {
+        if (*d < '0' || *d > '9' || value > (~0ULL - 9) / 10) {
+          digits = false;
+          break;
+        }
+        value = value * 10 + static_cast<unsigned>(*d - '0');
+      }
+      if (digits) arguments.waitHandle = value;
+    }
+  }
+  return arguments;
+}
+
+bool CopyCommandLine(const char* copyPath, bool silent, unsigned long long waitHandle, char* out,
+                     size_t capacity) {
+  if (capacity == 0) return false;
+  char number[24];
+  size_t digits = 0;
+  for (unsigned long long v = waitHandle; v != 0; v /= 10) number[digits++] = static_cast<char>('0' + v % 10);
+  const size_t total = 2 + Length(copyPath) + (silent ? 3 : 0) + (waitHandle != 0 ? 7 + digits : 0);
+  if (total + 1 > capacity) {
+    out[0] = '\0';
+    return false;
+  }
+  char* w = out;
+  *w++ = '"';
+  for (const char* r = copyPath; *r != '\0'; ++r) *w++ = *r;
+  *w++ = '"';
+  if (silent) {
+    for (const char* r = " /S"; *r != '\0'; ++r) *w++ = *r;
+  }
+  if (waitHandle != 0) {
+    for (const char* r = " /WAIT="; *r != '\0'; ++r) *w++ = *r;
+    while (digits > 0) *w++ = number[--digits];
+  }
+  *w = '\0';
+  return true;
+}
+
 bool JoinPath(const char* folder, const char* name, char* out, size_t capacity) {
   if (capacity == 0) return false;
   const size_t folderLength = Length(folder);

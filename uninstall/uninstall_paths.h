@@ -27,6 +27,23 @@ bool StartsWithNoCase(const char* text, const char* prefix);
 // is empty or does not fit into `capacity` bytes.
 bool ParseOwnPath(const char* commandLine, char* out, size_t capacity);
 
+// The arguments after the program's own path (see ParseOwnPath): whether
+// one is "/S" (either case), which asks for a run without questions or
+// messages, and the value of "/WAIT=N" (decimal), the handle by which the
+// first run hands its copy the first run's own process; 0 without one.
+struct CopyArguments {
+  bool silent = false;
+  unsigned long long waitHandle = 0;
+};
+CopyArguments ParseArguments(const char* commandLine);
+
+// The copy's command line: its path in quotes (a space in the temporary
+// folder's name must not cut it), then " /S" when silent and " /WAIT=N"
+// when `waitHandle` is not 0.  False, with `out` empty, when it does not
+// fit into `capacity` bytes.
+bool CopyCommandLine(const char* copyPath, bool silent, unsigned long long waitHandle, char* out,
+                     size_t capacity);
+
 // `folder` and `name` with exactly one "\" between them.  False, with `out`
 // empty, when the result does not fit into `capacity` bytes: a path is never
 // cut, since a cut name could name another file.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "uninstall/uninstall_paths.h"
 
 namespace ov::uninstall {
@@ -20,34 +22,58 @@ constexpr char kUninstallValue[] = "UninstallString";
 // The programs of which at least one lies in the home folder of a real
 // installation: the window program and the command-line tool.
 constexpr const char* kProgramNames[] = {"ottervane.exe", "ottervane-cli.exe"};
+constexpr char kRemoved[] = "Ottervane was removed from this computer.";
+constexpr char kRemovedFolderKept[] =
+    "Ottervane was removed from this computer.\n\nThe folder %s stays, with the files in it that were not "
+    "the program's.";
+// How long the copy waits for the first run to end.
+constexpr DWORD kFirstRunWaitMs = 10000;
 
 // First run: copy the own file into the temporary folder, overwriting an
-// earlier copy, and start the copy without waiting for it.
-void StartCopyInTempFolder(const char* ownPath, const char* tempFolder) {
+// earlier copy, and start the copy without waiting for it.  The copy gets
+// two handles: the first run's own process, to wait for before it deletes
+// the home folder's uninstall.exe, and its own file opened for deletion on
+// close, so that the file goes when the copy has ended (or here, when it
+// could not be started).
+void StartCopyInTempFolder(const char* ownPath, const char* tempFolder, bool silent) {
   char copyPath[kPathCapacity];
   if (!JoinPath(tempFolder, kCopyName, copyPath, sizeof copyPath)) return;
   CopyFileA(ownPath, copyPath, FALSE);
 
-  // The copy's command line is its own path in quotes and nothing else.
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  HANDLE ownFile = CreateFileA(copyPath, 0, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherited, OPEN_EXISTING,
+                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE self = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self, SYNCHRONIZE, TRUE,
+                       0))
+    self = nullptr;
+
   // Left to the system, the command line would be the bare path, and in a
   // temporary folder with a space in its name the copy would read a cut own
   // path, fail to find itself in the temporary folder and start itself again
   // without end.
-  char commandLine[kPathCapacity + 2];
-  size_t n = 0;
-  commandLine[n++] = '"';
-  for (const char* p = copyPath; *p != '\0'; ++p) commandLine[n++] = *p;
-  commandLine[n++] = '"';
-  commandLine[n] = '\0';
-
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessA(copyPath, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  char commandLine[kPathCapacity + 48];
+  if (CopyCommandLine(copyPath, silent, reinterpret_cast<uintptr_t>(self), commandLine, sizeof commandLine)) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(copyPath, commandLine, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
   }
+  if (self != nullptr) CloseHandle(self);
+  if (ownFile != INVALID_HANDLE_VALUE) CloseHandle(ownFile);
+}
+
+// The copy: waits (a little) for the first run to end, so that its file in
+// the home folder can be deleted.
+void WaitForFirstRun(unsigned long long handleValue) {
+  if (handleValue == 0) return;
+  HANDLE firstRun = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handleValue));
+  WaitForSingleObject(firstRun, kFirstRunWaitMs);
+  CloseHandle(firstRun);
 }
 
 // Reads the string value `name` into `text` (`capacity` bytes).  A value
@@ -113,28 +139,34 @@ bool IsFile(const char* path) {
 // can write "HomePath", so the home folder is emptied and removed only when
 // it is a folder that may be emptied, it is the folder of the uninstaller
 // named by the local machine's entry, and the program itself lies in it.
-void RemoveHomeFolderAndKey(const UninstallInputs& inputs) {
+// True when the folder was emptied; `keptFolder` (kPathCapacity bytes)
+// names it when it could not be removed, else is empty.
+bool RemoveHomeFolderAndKey(const UninstallInputs& inputs, char* keptFolder) {
+  keptFolder[0] = '\0';
   char uninstallerFolder[kPathCapacity];
   ReadUninstallerFolder(uninstallerFolder);
   HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kHomeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kHomeKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
   char home[kPathCapacity];
   const bool fits = ReadString(key, kHomeValue, home);
   RegCloseKey(key);
   RegDeleteKeyA(HKEY_CURRENT_USER, kHomeKey);
 
-  if (!fits) return;
-  if (JudgeHomePath(home, inputs.protectedFolders, 2) != HomePathVerdict::kUsable) return;
-  if (uninstallerFolder[0] == '\0' || !SameFolderText(home, uninstallerFolder)) return;
+  if (!fits) return false;
+  if (JudgeHomePath(home, inputs.protectedFolders, 2) != HomePathVerdict::kUsable) return false;
+  if (uninstallerFolder[0] == '\0' || !SameFolderText(home, uninstallerFolder)) return false;
   bool programThere = false;
   for (const char* name : kProgramNames) {
     char program[kPathCapacity];
     if (JoinPath(home, name, program, sizeof program) && IsFile(program)) programThere = true;
   }
-  if (!programThere) return;
+  if (!programThere) return false;
   DeleteFilesOf(home);
   if (inputs.shortcutPath != nullptr && inputs.shortcutPath[0] != '\0') DeleteFileA(inputs.shortcutPath);
-  RemoveDirectoryA(home);  // fails quietly while anything is left in it
+  // Fails quietly while anything is left in it; the user is then told.
+  if (!RemoveDirectoryA(home) && GetFileAttributesA(home) != INVALID_FILE_ATTRIBUTES)
+    lstrcpynA(keptFolder, home, kPathCapacity);
+  return true;
 }
 
 }  // namespace
@@ -147,18 +179,31 @@ int RunUninstaller(const UninstallInputs& inputs) {
 
   char ownPath[MAX_PATH];
   if (!ParseOwnPath(inputs.commandLine, ownPath, sizeof ownPath)) return kExitDone;
+  const CopyArguments arguments = ParseArguments(inputs.commandLine);
   if (!StartsWithNoCase(ownPath, temp)) {
-    StartCopyInTempFolder(ownPath, temp);
+    StartCopyInTempFolder(ownPath, temp, arguments.silent);
     return kExitDone;
   }
 
-  // Only a Yes goes on; No, and a box that could not be shown, remove nothing.
-  if (inputs.ask == nullptr ||
-      inputs.ask(inputs.askContext, kQuestion, kCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  // Only a Yes goes on; No, and a box that could not be shown, remove
+  // nothing.  /S asks nothing.
+  if (!arguments.silent && (inputs.ask == nullptr || inputs.ask(inputs.askContext, kQuestion, kCaption,
+                                                                MB_YESNO | MB_ICONQUESTION) != IDYES)) {
     return kExitDeclined;
   }
-  RemoveHomeFolderAndKey(inputs);
+  WaitForFirstRun(arguments.waitHandle);
+  char keptFolder[kPathCapacity];
+  (void)RemoveHomeFolderAndKey(inputs, keptFolder);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+  if (!arguments.silent && inputs.tell != nullptr) {
+    char text[sizeof kRemovedFolderKept + kPathCapacity];
+    if (keptFolder[0] != '\0') {
+      wsprintfA(text, kRemovedFolderKept, keptFolder);
+    } else {
+      lstrcpyA(text, kRemoved);
+    }
+    inputs.tell(inputs.askContext, text, kCaption, MB_OK | MB_ICONINFORMATION);
+  }
   return kExitDone;
 }
 

@@ -3,7 +3,9 @@
 // cannot delete its own file; the copy asks the user and then deletes the
 // home folder's files, the folder, the setup program's Start-menu shortcut,
 // the current user's key of the program and its entry in the system's list of
-// installed software.
+// installed software, and says it did.  "/S" on the command line (passed on
+// to the copy) runs it without the question and the message.  The copy's
+// file goes once the copy has ended.
 //
 // What the run learns from the system before it starts (the command line, the
 // temporary folder, the Windows folder, the shortcut's path) and the question to the user come in
@@ -37,6 +39,9 @@ struct UninstallInputs {
   // there is none to delete.
   const char* shortcutPath = nullptr;
   AskFunction ask = nullptr;
+  // Says, after a run that was not silent, that the program was removed
+  // (MB_OK); null: nothing is said.  Gets `askContext` too.
+  AskFunction tell = nullptr;
   void* askContext = nullptr;
 };
 

@@ -15,9 +15,13 @@
 //       starts the uninstall entry's UninstallString as the system does, waits
 //       for the uninstaller's question and prints the screen point of its Yes
 //       button, "X Y", for the host's pointer.
-//   installed_check removed FOLDER
-//       waits for the uninstaller to end; FOLDER, the Start-menu shortcut,
-//       the current user's key and the uninstall entry are gone.
+//   installed_check uninstall-silent
+//       starts the UninstallString with /S and waits for its first run.
+//   installed_check removed FOLDER told|silent
+//       waits for the uninstaller to end, pressing OK on the box that says
+//       the program was removed (told) or seeing that no box comes (silent);
+//       FOLDER, the Start-menu shortcut, the current user's key, the
+//       uninstall entry and the uninstaller's copy in %TEMP% are gone.
 //
 // Every failed check is printed; the exit status is the number of failures.
 // clang-format off
@@ -239,6 +243,7 @@ int Installed(const std::string& version, std::string folder) {
     std::string expected;
   } entry[] = {
       {"UninstallString", "\"" + folder + "\\uninstall.exe\""},
+      {"QuietUninstallString", "\"" + folder + "\\uninstall.exe\" /S"},
       {"DisplayName", "Fenwright Ottervane"},
       {"DisplayVersion", version},
       {"Publisher", "Fenwright"},
@@ -320,19 +325,73 @@ bool CopyRuns() {
   return runs;
 }
 
-int Removed(std::string folder) {
+// Starts the uninstall entry's UninstallString with " /S" after it, as a
+// silent removal from the list of installed programs does, and waits for
+// its first run.
+int UninstallSilently() {
+  std::string commandLine = ReadString(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", "");
+  Check(!commandLine.empty(), "no UninstallString");
+  if (commandLine.empty()) return failures;
+  commandLine += " /S";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION first{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &first)) {
+    Check(false, "UninstallString does not start: " + commandLine);
+    return failures;
+  }
+  CloseHandle(first.hThread);
+  WaitForSingleObject(first.hProcess, kWaitMs);
+  CloseHandle(first.hProcess);
+  return failures;
+}
+
+std::string WindowTextOf(HWND window) {
+  char text[1024] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// Waits for the uninstaller to end.  `told`: it says that the program was
+// removed, in a box that is answered with OK; otherwise (a silent run) no
+// box may come up at all.
+int Removed(std::string folder, bool told) {
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   DWORD waited = 0;
-  while ((CopyRuns() || FindWindowA("#32770", kUninstallCaption) != nullptr) && waited < kWaitMs) {
+  std::string said;
+  for (;;) {
+    HWND box = FindWindowA("#32770", kUninstallCaption);
+    if (box != nullptr && IsWindowVisible(box)) {
+      const std::string text = WindowTextOf(GetDlgItem(box, 0xFFFF));
+      const bool message = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDYES) == nullptr;
+      if (!told || !message || !said.empty()) {
+        Check(false, "the uninstaller shows a box it should not: " + text);
+        SendMessageA(box, WM_COMMAND, message ? IDOK : IDNO, 0);
+      } else {
+        said = text;
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+    }
+    if ((!CopyRuns() && box == nullptr) || waited >= kWaitMs) break;
     Sleep(kPollMs);
     waited += kPollMs;
   }
   Check(waited < kWaitMs, "the uninstaller is still running");
+  if (told) {
+    Check(said.rfind("Ottervane was removed from this computer.", 0) == 0,
+          "the uninstaller did not say the program was removed: \"" + said + "\"");
+    if (!said.empty()) std::printf("the uninstaller said: %s\n", said.c_str());
+  }
   Check(!Exists(folder), "the program folder is still there: " + folder);
   Check(!Exists(CommonProgramsFolder() + "\\Ottervane.lnk"), "the Start-menu shortcut is still there");
   Check(!KeyExists(HKEY_CURRENT_USER, kHomeKey), std::string("HKCU\\") + kHomeKey + " is still there");
   Check(!KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey),
         std::string("HKLM\\") + kUninstallKey + " is still there");
+  // The copy that did the work is gone from the temporary folder too.
+  const std::string copy = ExpandVariables("%TEMP%") + "\\" + kCopyName;
+  for (DWORD w = 0; Exists(copy) && w < kWaitMs; w += kPollMs) Sleep(kPollMs);
+  Check(!Exists(copy), "the uninstaller's copy is left behind: " + copy);
   return failures;
 }
 
@@ -348,12 +407,15 @@ int main(int argc, char** argv) {
     result = Installed(argv[2], argv[3]);
   } else if (mode == "ask" && argc == 2) {
     result = Ask();
-  } else if (mode == "removed" && argc == 3) {
-    result = Removed(argv[2]);
+  } else if (mode == "uninstall-silent" && argc == 2) {
+    result = UninstallSilently();
+  } else if (mode == "removed" && argc == 4) {
+    result = Removed(argv[2], std::string(argv[3]) == "told");
   } else {
     std::fprintf(
         stderr,
-        "usage: installed_check setup SETUP ARGUMENTS | installed VERSION FOLDER | ask | removed FOLDER\n");
+        "usage: installed_check setup SETUP ARGUMENTS | installed VERSION FOLDER | ask | uninstall-silent | "
+        "removed FOLDER told|silent\n");
   }
   CoUninitialize();
   return result;

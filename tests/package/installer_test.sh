@@ -2,8 +2,9 @@
 # The setup program under Wine: a silent install into a scratch prefix, the
 # installation checked from inside (installed_check), then the installed
 # uninstaller started from the uninstall entry and its question answered Yes
-# by a click of the X server's pointer, and everything checked gone.  Once
-# into the default folder, once into a folder chosen with /D=.
+# by a click of the X server's pointer (its message that the program was
+# removed answered OK), and everything checked gone.  Once into the default
+# folder, once into a folder chosen with /D= and removed with /S.
 # The portable zip is unpacked there too and its tool run where it lies.
 #   installer_test.sh SETUP PORTABLE CHECK VERSION
 # Needs DISPLAY (an Xvfb of the test run) and xdotool; exit status 77 means
@@ -34,24 +35,32 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 setup_path=$(winepath -w "$setup")
 
-# Installs with ARGUMENTS, checks the installation in FOLDER, uninstalls it.
+# Installs with ARGUMENTS, checks the installation in FOLDER, uninstalls it:
+# HOW "told" answers the question Yes and sees the message that it was
+# removed, "silent" runs the uninstaller with /S.
 install_and_remove() {
-  local folder=$1 arguments=$2
+  local folder=$1 arguments=$2 how=$3
   echo "== setup $arguments"
   run "$check" setup "$setup_path" "$arguments" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the setup program failed"; }
   run "$check" installed "$version" "$folder" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the installation is not complete"; }
   tr -d '\r' <"$scratch/out"
 
-  echo "== uninstall from the uninstall entry"
-  # Into a file: the uninstaller's copy, still running, keeps the output
-  # open, so a pipe would never end.
-  run "$check" ask >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "no question"; }
-  local point x y
-  point=$(tr -d '\r' <"$scratch/out")
-  read -r x y <<<"$point"
-  [[ "$x" =~ ^[0-9]+$ && "$y" =~ ^[0-9]+$ ]] || fail "no button position: $point"
-  xdotool mousemove "$x" "$y" click 1
-  run "$check" removed "$folder" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the uninstaller left something"; }
+  if [ "$how" = silent ]; then
+    echo "== uninstall from the uninstall entry with /S"
+    run "$check" uninstall-silent >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "no silent uninstall"; }
+  else
+    echo "== uninstall from the uninstall entry"
+    # Into a file: the uninstaller's copy, still running, keeps the output
+    # open, so a pipe would never end.
+    run "$check" ask >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "no question"; }
+    local point x y
+    point=$(tr -d '\r' <"$scratch/out")
+    read -r x y <<<"$point"
+    [[ "$x" =~ ^[0-9]+$ && "$y" =~ ^[0-9]+$ ]] || fail "no button position: $point"
+    xdotool mousemove "$x" "$y" click 1
+  fi
+  run "$check" removed "$folder" "$how" >"$scratch/out" || { tr -d '\r' <"$scratch/out"; fail "the uninstaller left something"; }
+  tr -d '\r' <"$scratch/out"
 }
 
 echo "== portable zip"
@@ -63,6 +72,6 @@ unzip -q "$portable" -d "$WINEPREFIX/drive_c/unpacked"
 said=$(run "$WINEPREFIX/drive_c/unpacked/ottervane-$version/ottervane-cli.exe" --version | tr -d '\r')
 [ "$said" = "ottervane $version" ] || fail "the unpacked ottervane-cli.exe --version says: $said"
 
-install_and_remove 'C:\Program Files\Fenwright\Ottervane' '/S'
-install_and_remove 'C:\Apps\Otter Vane' '/S /D=C:\Apps\Otter Vane'
+install_and_remove 'C:\Program Files\Fenwright\Ottervane' '/S' told
+install_and_remove 'C:\Apps\Otter Vane' '/S /D=C:\Apps\Otter Vane' silent
 echo "ok"

@@ -51,6 +51,54 @@ TEST(ParseOwnPath, RefusesAPathThatDoesNotFitInsteadOfCuttingIt) {
   EXPECT_EQ(guarded[11], '#');  // nothing written past the capacity
 }
 
+TEST(ParseArguments, FindsSilentAndTheFirstRunsHandleAfterTheOwnPath) {
+  struct Case {
+    const char* commandLine;
+    bool silent;
+    unsigned long long waitHandle;
+  };
+  const Case cases[] = {
+      {"\"C:\\Ov\\uninstall.exe\"", false, 0},
+      {"\"C:\\Ov\\uninstall.exe\" /S", true, 0},
+      {"C:\\Ov\\uninstall.exe /s", true, 0},
+      {"\"C:\\Ov\\uninstall.exe\"\t/S  /WAIT=148", true, 148},
+      {"\"C:\\T\\ottervane_uninst.exe\" /WAIT=7", false, 7},
+      {"\"C:\\Ov\\a /S\\uninstall.exe\"", false, 0},  // inside the own path
+      {"C:\\Ov\\uninstall.exe /SILENT /S2 S /-S", false, 0},
+      {"C:\\Ov\\uninstall.exe /WAIT= /WAIT=x1 /WAIT=99999999999999999999999", false, 0},
+      {"C:\\Ov\\uninstall.exe /wait=12", false, 12},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    const CopyArguments a = ParseArguments(c.commandLine);
+    EXPECT_EQ(a.silent, c.silent) << c.commandLine;
+    EXPECT_EQ(a.waitHandle, c.waitHandle) << c.commandLine;
+  }
+}
+
+TEST(CopyCommandLine, QuotesThePathAndPassesSilentAndTheHandleOn) {
+  char out[64];
+  ASSERT_TRUE(CopyCommandLine("C:\\t d\\c.exe", false, 0, out, sizeof out));
+  EXPECT_STREQ(out, "\"C:\\t d\\c.exe\"");
+  ASSERT_TRUE(CopyCommandLine("C:\\t d\\c.exe", true, 0, out, sizeof out));
+  EXPECT_STREQ(out, "\"C:\\t d\\c.exe\" /S");
+  ASSERT_TRUE(CopyCommandLine("C:\\t d\\c.exe", true, 1204, out, sizeof out));
+  EXPECT_STREQ(out, "\"C:\\t d\\c.exe\" /S /WAIT=1204");
+  // What the copy reads from it is what was passed.
+  const CopyArguments back = ParseArguments(out);
+  EXPECT_TRUE(back.silent);
+  EXPECT_EQ(back.waitHandle, 1204u);
+  char own[64];
+  ASSERT_TRUE(ParseOwnPath(out, own, sizeof own));
+  EXPECT_STREQ(own, "C:\\T D\\C.EXE");
+  // Exactly fitting, and one byte short: refused, not cut.
+  const size_t length = std::strlen(out);
+  char exact[64];
+  EXPECT_TRUE(CopyCommandLine("C:\\t d\\c.exe", true, 1204, exact, length + 1));
+  EXPECT_FALSE(CopyCommandLine("C:\\t d\\c.exe", true, 1204, exact, length));
+  EXPECT_STREQ(exact, "");
+}
+
 TEST(StartsWithNoCase, FoldsLettersOnly) {
   struct Case {
     const char* text;

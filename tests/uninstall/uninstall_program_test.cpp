@@ -1,7 +1,8 @@
 // The shipped uninstall.exe, started as Windows starts it: from the home
 // folder, with the temporary folder pointed at a scratch folder.  Its copy
 // must come up in the temporary folder and ask with the real message box,
-// which the test reads and answers No, so the registry is never touched.
+// which the test reads and answers No, so the registry is never touched;
+// once it has ended, its file is gone.
 // tlhelp32.h needs windows.h before it.
 // clang-format off
 #include <windows.h>
@@ -178,6 +179,10 @@ TEST(UninstallProgram, TheFirstRunStartsItsCopyWhichAsksWithTheRealMessageBox) {
   CloseHandle(copy);
   EXPECT_EQ(copyExit, 0u);
   EXPECT_TRUE(EndCopiesIn(scratch.path())) << "a copy was still running";
+  // The copy's file went with the copy.
+  const std::string copyFile = scratch.Sub("tmp dir\\ottervane_uninst.exe");
+  for (DWORD waited = 0; Exists(copyFile) && waited < kWaitMs; waited += kPollMs) Sleep(kPollMs);
+  EXPECT_FALSE(Exists(copyFile)) << "the copy was left in the temporary folder";
   EXPECT_TRUE(Exists(scratch.Sub("home\\a.txt")));
   EXPECT_TRUE(Exists(scratch.Sub("home\\uninstall.exe")));
 }

@@ -69,6 +69,11 @@ struct FakeQuestion {
   std::string caption;
   unsigned style = 0;
 
+  // What the run said at its end.
+  int told = 0;
+  std::string toldText;
+  unsigned toldStyle = 0;
+
   static int Ask(void* context, const char* text, const char* caption, unsigned style) {
     auto* self = static_cast<FakeQuestion*>(context);
     ++self->asked;
@@ -76,6 +81,14 @@ struct FakeQuestion {
     self->caption = caption;
     self->style = style;
     return self->answer;
+  }
+  static int Tell(void* context, const char* text, const char* caption, unsigned style) {
+    auto* self = static_cast<FakeQuestion*>(context);
+    ++self->told;
+    self->toldText = text;
+    self->caption = caption;
+    self->toldStyle = style;
+    return IDOK;
   }
 };
 
@@ -154,13 +167,14 @@ class UninstallRun : public ::testing::Test {
     const std::string shortcut = scratch_.Sub("menu\\Ottervane.lnk");
     inputs.shortcutPath = shortcut.c_str();
     inputs.ask = &FakeQuestion::Ask;
+    inputs.tell = &FakeQuestion::Tell;
     inputs.askContext = &question_;
     return RunUninstaller(inputs);
   }
-  // The copy's own run, as the first run starts it.
-  int RunAsCopy(int answer) {
+  // The copy's own run, as the first run starts it (with " /S" when silent).
+  int RunAsCopy(int answer, const char* arguments = "") {
     question_.answer = answer;
-    return Run("\"" + copyInTemp() + "\"");
+    return Run("\"" + copyInTemp() + "\"" + arguments);
   }
 
   // Every file the fixture made is still there.
@@ -190,6 +204,7 @@ TEST_F(UninstallRun, NoLeavesFilesAndRegistryUntouched) {
   ExpectAllFilesKept("No");
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  EXPECT_EQ(question_.told, 0);  // nothing was removed, nothing is said
 
   // A box that could not be shown is no Yes either.
   EXPECT_EQ(RunAsCopy(0), kExitDeclined);
@@ -209,6 +224,33 @@ TEST_F(UninstallRun, YesDeletesTheHomeFilesButNotSubfoldersAndBothKeys) {
   EXPECT_TRUE(Exists(scratch_.Sub("outside.txt")));
   ExpectBothKeysGone("Yes");
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kMakerKey));  // the maker's key stays
+  // Said, with the folder that stays.
+  EXPECT_EQ(question_.told, 1);
+  EXPECT_EQ(question_.caption, "Ottervane Uninstall");
+  EXPECT_EQ(question_.toldStyle, static_cast<unsigned>(MB_OK | MB_ICONINFORMATION));
+  EXPECT_EQ(question_.toldText, "Ottervane was removed from this computer.\n\nThe folder " + home() +
+                                    " stays, with the files in it that were not the program's.");
+}
+
+// "/S" asks nothing and says nothing, and removes what a Yes removes.
+TEST_F(UninstallRun, SilentRemovesWithoutAskingOrTelling) {
+  for (const char* arguments : {" /S", " /s", " /WAIT=0 /S"}) {
+    SCOPED_TRACE(arguments);
+    ASSERT_TRUE(SetHomePath(home()) && WriteUninstallEntry());
+    ASSERT_TRUE(MakeFile(scratch_.Sub("home\\ottervane.exe")) && MakeFile(scratch_.Sub("home\\a.txt")));
+    question_ = FakeQuestion{};
+    EXPECT_EQ(RunAsCopy(IDNO, arguments), kExitDone);
+    EXPECT_EQ(question_.asked, 0);
+    EXPECT_EQ(question_.told, 0);
+    EXPECT_FALSE(Exists(scratch_.Sub("home\\ottervane.exe")));
+    EXPECT_FALSE(Exists(scratch_.Sub("home\\a.txt")));
+    ExpectBothKeysGone(arguments);
+  }
+  // An argument that only looks like it asks as before.
+  ASSERT_TRUE(SetHomePath(home()) && WriteUninstallEntry() && MakeFile(scratch_.Sub("home\\ottervane.exe")));
+  question_ = FakeQuestion{};
+  EXPECT_EQ(RunAsCopy(IDNO, " /SILENT"), kExitDeclined);
+  EXPECT_EQ(question_.asked, 1);
 }
 
 TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
@@ -220,6 +262,8 @@ TEST_F(UninstallRun, YesRemovesTheHomeFolderOnceItIsEmpty) {
   EXPECT_FALSE(Exists(scratch_.Sub("home")));
   EXPECT_TRUE(Exists(scratch_.Sub("tmp\\keep.txt")));
   EXPECT_TRUE(Exists(scratch_.Sub("outside.txt")));
+  EXPECT_EQ(question_.told, 1);
+  EXPECT_EQ(question_.toldText, "Ottervane was removed from this computer.");
 }
 
 // "HomePath" can be written by any program of the user; the files go only
@@ -403,28 +447,27 @@ TEST_F(UninstallRun, AnOwnPathInTheTemporaryFolderInAnyCaseIsTheCopy) {
   }
 }
 
+// The copy's file is opened for deletion once its last handle closes, the
+// one the started copy holds: a copy that could not be started (here, as
+// the file is no program) is not left behind either.
 TEST_F(UninstallRun, TheFirstRunCopiesItselfOverAnOldCopyAndEndsWithoutAsking) {
   // Not a program, so the start fails, which ends the run the same way.
   ASSERT_TRUE(MakeFile(scratch_.Sub("home\\uninstall.exe"), "first run"));
   ASSERT_TRUE(MakeFolder(scratch_.Sub("tmpx")) &&
               MakeFile(scratch_.Sub("tmpx\\uninstall.exe"), "look-alike folder"));
-  struct Case {
-    std::string commandLine;
-    const char* copied;
+  const std::string commandLines[] = {
+      "\"" + home() + "uninstall.exe\"",
+      home() + "uninstall.exe",
+      LowerCopy(home()) + "UNINSTALL.EXE /x",
+      scratch_.Sub("tmpx\\uninstall.exe"),  // "tmp\" is no prefix of "tmpx\"
   };
-  const Case cases[] = {
-      {"\"" + home() + "uninstall.exe\"", "first run"},
-      {home() + "uninstall.exe", "first run"},
-      {LowerCopy(home()) + "UNINSTALL.EXE /x", "first run"},
-      {scratch_.Sub("tmpx\\uninstall.exe"), "look-alike folder"},  // "tmp\" is no prefix of "tmpx\"
-  };
-  for (const Case& c : cases) {
+  for (const std::string& commandLine : commandLines) {
     ASSERT_TRUE(MakeFile(scratch_.Sub("tmp\\ottervane_uninst.exe"), "old copy"));
     question_ = FakeQuestion{};
-    EXPECT_EQ(Run(c.commandLine), kExitDone) << c.commandLine;
-    EXPECT_EQ(question_.asked, 0) << c.commandLine;
-    EXPECT_EQ(ReadWholeFile(copyInTemp()), c.copied) << c.commandLine;
-    ExpectAllFilesKept(c.commandLine);
+    EXPECT_EQ(Run(commandLine), kExitDone) << commandLine;
+    EXPECT_EQ(question_.asked, 0) << commandLine;
+    EXPECT_FALSE(Exists(copyInTemp())) << commandLine;
+    ExpectAllFilesKept(commandLine);
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kHomeKey));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
   }

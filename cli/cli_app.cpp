@@ -17,6 +17,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "app/win32/settings_place.h"
 #else
 #include <unistd.h>
 #endif
@@ -35,6 +37,7 @@ bool Writable(const std::string& path) {
 #endif
 }
 
+#ifndef _WIN32
 // Creates `folder` and the missing folders above it, each for this user
 // alone.
 bool CreatePrivateFolders(const fs::path& folder, std::error_code* ec) {
@@ -46,6 +49,7 @@ bool CreatePrivateFolders(const fs::path& folder, std::error_code* ec) {
   ec->clear();  // a file system without modes is no failure
   return true;
 }
+#endif
 
 }  // namespace
 
@@ -54,6 +58,13 @@ bool SettingsFilePath(const std::string& given, std::string* path, std::string* 
     *path = given;
     return true;
   }
+#ifdef _WIN32
+  // The window program's file: the current folder's, a portable copy's, or
+  // the one in %APPDATA%\Fenwright\Ottervane.
+  (void)error;
+  *path = ChooseSettingsPath();
+  return true;
+#else
   std::string config;
   if (!UserConfigFolder(&config)) {
     *error = "no configuration folder: set HOME or XDG_CONFIG_HOME, or give --settings FILE";
@@ -67,6 +78,7 @@ bool SettingsFilePath(const std::string& given, std::string* path, std::string* 
   }
   *path = (folder / kSettingsFileName).string();
   return true;
+#endif
 }
 
 bool PrepareFolder(const std::string& given, std::string* folder, std::string* error) {

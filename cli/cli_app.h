@@ -53,9 +53,12 @@ struct CliStreams {
 // Runs the tool on a command line; returns the exit status.
 int RunCommandLine(int argc, const char* const* argv, const CliStreams& io);
 
-// The settings file to use: `given`, or "storage.cfg" in the user's
-// configuration folder's "ottervane" folder, which is created (mode 0700)
-// when needed.  False with a message when that folder cannot be made.
+// The settings file to use: `given`, or by default "storage.cfg" in the
+// user's configuration folder's "ottervane" folder, which is created (mode
+// 0700) when needed; on Windows the window program's file (the current
+// folder's when it is there, else a portable copy's or the one in
+// %APPDATA%\Fenwright\Ottervane, app/win32/settings_place.h).  False with a
+// message when that folder cannot be made.
 [[nodiscard]] bool SettingsFilePath(const std::string& given, std::string* path, std::string* error);
 
 // A mirror folder as it is stored: absolute, normalised, ending with the

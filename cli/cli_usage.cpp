@@ -54,8 +54,15 @@ const char kTaskOptions[] =
 
 const char kCommonOptions[] =
     "Common options:\n"
+#ifdef _WIN32
+    "  --settings FILE         the settings file (default: storage.cfg in the\n"
+    "                          current folder when it is there, else beside the\n"
+    "                          programs of a portable copy, else in\n"
+    "                          %APPDATA%\\Fenwright\\Ottervane)\n"
+#else
     "  --settings FILE         the settings file (default: storage.cfg in\n"
     "                          $XDG_CONFIG_HOME/ottervane or ~/.config/ottervane)\n"
+#endif
     "  --quiet                 print nothing but errors; a run with failures still\n"
     "                          prints its summary and failures on stderr\n"
     "  --help                  this text\n";

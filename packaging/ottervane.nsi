@@ -61,13 +61,10 @@ Section "Ottervane"
   File "${STAGE}/ottervane-cli.exe"
   File "${STAGE}/uninstall.exe"
 
-  ; The program opens its settings file in its working folder: started from
-  ; the menu that is the user's own application-data folder, where the user
-  ; may write, and not the program folder.  The shell expands the variable
-  ; for whoever starts the shortcut.
-  StrCpy $OUTDIR "%APPDATA%"
+  ; The shortcut starts the program in its own folder, which holds no
+  ; settings file: the window program then keeps it in the user's
+  ; %APPDATA%\Fenwright\Ottervane, where the console tool finds it too.
   CreateShortcut "$SMPROGRAMS\Ottervane.lnk" "$INSTDIR\ottervane.exe" "" "$INSTDIR\ottervane.exe" 0
-  SetOutPath "$INSTDIR"
 
   ; What the program itself writes at every start, written now so that an
   ; uninstall before the first start finds its folder.

@@ -146,11 +146,14 @@ BOOL CALLBACK FindShownTopWindow(HWND window, LPARAM context) noexcept {
   return FALSE;
 }
 
-// The window program starts as the shortcut starts it, in the user's
-// application-data folder, without its splash; its main window comes up
-// and it ends with 0 when asked to close.
-void CheckWindowProgramStartsAndCloses(const std::string& program) {
-  const std::string workFolder = ExpandVariables("%APPDATA%");
+// The window program starts as the shortcut starts it, in its own folder,
+// without its splash; its main window comes up and it ends with 0 when
+// asked to close, having kept its settings in the user's
+// %APPDATA%\Fenwright\Ottervane, where the console tool finds them.
+void CheckWindowProgramStartsAndCloses(const std::string& program, const std::string& cli) {
+  const std::string workFolder = program.substr(0, program.rfind('\\'));
+  const std::string settings = ExpandVariables("%APPDATA%\\Fenwright\\Ottervane\\storage.cfg");
+  DeleteFileA(settings.c_str());
   std::string commandLine = "\"" + program + "\" NOLOGO";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -177,6 +180,14 @@ void CheckWindowProgramStartsAndCloses(const std::string& program) {
   Check(!ended || exitCode == 0, "ottervane.exe ends with " + std::to_string(exitCode));
   if (search.found != nullptr && ended)
     std::printf("ottervane.exe NOLOGO showed its window and ended with %lu after WM_CLOSE\n", exitCode);
+  Check(Exists(settings), "the window program kept no settings in " + settings);
+  Check(!Exists(workFolder + "\\storage.cfg"), "the window program kept its settings in its own folder");
+  Check(!Exists(ExpandVariables("%APPDATA%\\storage.cfg")), "the window program kept its settings in %APPDATA%");
+  // The console tool, started anywhere else, reads the same file.
+  std::string output;
+  DWORD toolExit = 99;
+  Check(RunAndRead("\"" + cli + "\" tasks", &output, &toolExit), "ottervane-cli.exe tasks does not start");
+  Check(output.find(settings) != std::string::npos, "ottervane-cli.exe tasks reads another file: " + output);
 }
 
 void CheckShortcut(const std::string& target) {
@@ -198,8 +209,8 @@ void CheckShortcut(const std::string& target) {
     shellLink->GetPath(path, sizeof path, nullptr, SLGP_RAWPATH);
     shellLink->GetWorkingDirectory(folder, sizeof folder);
     Check(Lower(path) == Lower(target), std::string("the shortcut starts ") + path);
-    // Whoever starts it works in their own application-data folder.
-    Check(std::string(folder) == "%APPDATA%" || Lower(folder) == Lower(ExpandVariables("%APPDATA%")),
+    // It works in the program's folder, which holds no settings file.
+    Check(Lower(folder) == Lower(target.substr(0, target.rfind('\\'))),
           std::string("the shortcut works in ") + folder);
   } else {
     Check(false, "the shortcut does not load");
@@ -270,7 +281,7 @@ int Installed(const std::string& version, std::string folder) {
   Check(output == "ottervane " + version, "ottervane-cli.exe --version prints \"" + output + "\"");
   Check(exitCode == 0, "ottervane-cli.exe --version ends with " + std::to_string(exitCode));
 
-  CheckWindowProgramStartsAndCloses(gui);
+  CheckWindowProgramStartsAndCloses(gui, cli);
   return failures;
 }
 

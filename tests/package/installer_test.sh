@@ -5,7 +5,8 @@
 # by a click of the X server's pointer (its message that the program was
 # removed answered OK), and everything checked gone.  Once into the default
 # folder, once into a folder chosen with /D= and removed with /S.
-# The portable zip is unpacked there too and its tool run where it lies.
+# The portable zip is unpacked there too and its tool run where it lies,
+# keeping its settings beside it.
 #   installer_test.sh SETUP PORTABLE CHECK VERSION
 # Needs DISPLAY (an Xvfb of the test run) and xdotool; exit status 77 means
 # skipped.
@@ -68,9 +69,14 @@ listing=$(unzip -Z1 "$portable" | sort | tr '\n' ' ')
 for name in ottervane-cli.exe uninstall.exe; do
   [[ " $listing" == *" ottervane-$version/$name "* ]] || fail "the zip has no $name: $listing"
 done
+[[ " $listing" == *" ottervane-$version/ottervane-portable.txt "* ]] || fail "the zip has no portable marker: $listing"
 unzip -q "$portable" -d "$WINEPREFIX/drive_c/unpacked"
-said=$(run "$WINEPREFIX/drive_c/unpacked/ottervane-$version/ottervane-cli.exe" --version | tr -d '\r')
+unpacked=$WINEPREFIX/drive_c/unpacked/ottervane-$version
+said=$(run "$unpacked/ottervane-cli.exe" --version | tr -d '\r')
 [ "$said" = "ottervane $version" ] || fail "the unpacked ottervane-cli.exe --version says: $said"
+# Started from elsewhere, the unpacked tool keeps its settings beside it.
+said=$(cd "$WINEPREFIX/drive_c" && run "$unpacked/ottervane-cli.exe" tasks | tr -d '\r')
+[[ "$said" == *'\unpacked\ottervane-'"$version"'\storage.cfg'* ]] || fail "the unpacked tool reads: $said"
 
 install_and_remove 'C:\Program Files\Fenwright\Ottervane' '/S' told
 install_and_remove 'C:\Apps\Otter Vane' '/S /D=C:\Apps\Otter Vane' silent

@@ -7,9 +7,13 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/win32/settings_place.h"
 #include "framework/registry_key.h"
+#include "tasks/settings_file.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 namespace ov {
@@ -67,25 +71,96 @@ TEST(ProgramSetup, TheRegistryValuesAreStringsWithTheirZero) {
   EXPECT_TRUE(program.DeleteValue("MakerHomePage"));
 }
 
-TEST(SettingsPlace, TheCurrentFolderWhenItHasTheFileOrCanBeWrittenElseApplicationData) {
+TEST(SettingsPlace, TheCurrentFoldersFileThenAPortableCopysFolderThenApplicationData) {
   testing::TempFolder scratch;
-  const std::string writable = scratch.Sub("here");
-  CreateDirectoryA(writable.c_str(), nullptr);
+  const std::string here = scratch.Sub("here");
+  const std::string empty = scratch.Sub("empty");
+  const std::string programs = scratch.Sub("programs");
   const std::string appData = scratch.Sub("appdata");
-  CreateDirectoryA(appData.c_str(), nullptr);
-  const std::string missing = scratch.Sub("no such folder");
-
-  EXPECT_TRUE(FolderWritable(writable));
-  EXPECT_FALSE(FolderWritable(missing));
-  EXPECT_EQ(ChooseSettingsPath(writable, appData), writable + "\\storage.cfg");
-  // A folder that cannot be written: the user's application data.
+  for (const std::string& folder : {here, empty, programs, appData}) CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(testing::WriteTextFile(here + "\\storage.cfg", "tasks"));
   const std::string fallback = appData + "\\Fenwright\\Ottervane\\storage.cfg";
-  EXPECT_EQ(ChooseSettingsPath(missing, appData), fallback);
+
+  // No marker: the current folder's file when it is there (a folder that
+  // can be written is not enough), else the application data's, made then.
+  EXPECT_EQ(ChooseSettingsPath(here, programs, appData), here + "\\storage.cfg");
+  EXPECT_EQ(ChooseSettingsPath(empty + "\\", programs, appData), fallback);
   EXPECT_NE(GetFileAttributesA((appData + "\\Fenwright\\Ottervane").c_str()), INVALID_FILE_ATTRIBUTES);
-  // With no application-data folder the current folder is kept.
-  EXPECT_EQ(ChooseSettingsPath(missing, ""), missing + "\\storage.cfg");
-  // The program's own start: "storage.cfg" of the current folder.
-  EXPECT_EQ(ChooseSettingsPath("", appData), "storage.cfg");
+  // Without an application-data folder the current folder is kept.
+  EXPECT_EQ(ChooseSettingsPath(empty, programs, ""), empty + "\\storage.cfg");
+
+  // A portable copy: beside its programs, unless the current folder has a
+  // file of its own.
+  ASSERT_TRUE(testing::WriteTextFile(programs + "\\" + kPortableMarker, "portable"));
+  EXPECT_EQ(ChooseSettingsPath(empty, programs, appData), programs + "\\storage.cfg");
+  EXPECT_EQ(ChooseSettingsPath(empty, programs + "\\", appData), programs + "\\storage.cfg");
+  EXPECT_EQ(ChooseSettingsPath(here, programs, appData), here + "\\storage.cfg");
+  // A folder named like the file is no file.
+  CreateDirectoryA((empty + "\\storage.cfg").c_str(), nullptr);
+  EXPECT_EQ(ChooseSettingsPath(empty, "", appData), fallback);
+}
+
+// The window program and the console tool, started in the same folder, use
+// the same file: the application data's when the folder has none, the
+// folder's own once it has one.  The tool's help names that place.
+TEST(SettingsPlace, TheWindowProgramAndTheConsoleToolShareTheirFile) {
+  testing::TempFolder scratch;
+  const std::string work = scratch.Sub("work");
+  const std::string appData = scratch.Sub("appdata");
+  CreateDirectoryA(work.c_str(), nullptr);
+  CreateDirectoryA(appData.c_str(), nullptr);
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string tool = self;
+  tool = tool.substr(0, tool.rfind('\\') + 1) + "ottervane-cli.exe";
+  ASSERT_NE(GetFileAttributesA(tool.c_str()), INVALID_FILE_ATTRIBUTES) << tool;
+
+  char saved[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryA(sizeof saved, saved), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryA(work.c_str()));
+  struct Restore {
+    const char* folder;
+    ~Restore() { SetCurrentDirectoryA(folder); }
+  } restore{saved};
+  testing::ScopedEnv appDataVariable("APPDATA", appData.c_str());
+  auto runTool = [&](const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {tool};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    testing::ChildProcess child;
+    const std::string log = scratch.Sub("tool.log");
+    EXPECT_TRUE(child.Start(argv, log));
+    EXPECT_EQ(child.Wait(60000), 0);
+    std::string out;
+    (void)testing::ReadWholeFile(log, &out);
+    return out;
+  };
+
+  const std::string shared = appData + "\\Fenwright\\Ottervane\\storage.cfg";
+  EXPECT_EQ(ChooseSettingsPath(), shared);
+  (void)runTool({"add", "http://shared.example/", scratch.Sub("mirror"), "--quiet"});
+  {
+    SettingsFile file(shared.c_str());
+    std::vector<TaskSettings> mission;
+    file.LoadMission(&mission);
+    ASSERT_EQ(mission.size(), 1u) << "the tool did not write " << shared;
+    EXPECT_STREQ(mission[0].startUrl, "http://shared.example/");
+    file.Close();
+  }
+  EXPECT_EQ(GetFileAttributesA((work + "\\storage.cfg").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The folder's own file, once there, is both programs' file.
+  {
+    SettingsFile own((work + "\\storage.cfg").c_str());
+    ASSERT_TRUE(own.IsOpen());
+    own.Close();
+  }
+  EXPECT_EQ(ChooseSettingsPath(), work + "\\storage.cfg");
+  const std::string listed = runTool({"tasks"});
+  EXPECT_NE(listed.find(work + "\\storage.cfg"), std::string::npos) << listed;
+
+  const std::string help = runTool({"tasks", "--help"});
+  EXPECT_NE(help.find("%APPDATA%\\Fenwright\\Ottervane"), std::string::npos) << help;
+  EXPECT_EQ(help.find("XDG_CONFIG_HOME"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // events.
 //
 // Threads: the window thread creates, chains, edits and frees records; each
-// download thread reads its own record and writes its `state`.  Fields that
-// both touch are atomics or are reached through the settings lock.
+// download thread reads its own record and changes its `state`, or its
+// chain's, through ApplyRunEvent.  Fields that both touch are atomics or
+// are reached through the settings lock.
 #pragma once
 
 #include <atomic>
@@ -128,7 +129,7 @@ class TaskWorker {
   Event* workAvailable = nullptr;        // the file queue's notEmpty
   Event* stopRequested = nullptr;        // the file queue's stopEvent
   std::unique_ptr<Event> endEvent;       // manual-reset; set to end this one thread
-  std::atomic<int32_t> state{kStateIdle};
+  std::atomic<int32_t> state{kStateIdle};  // TaskState; changed only by ApplyRunEvent (task_run.h)
   HttpSession* session = nullptr;        // the program's shared session; set before threads start
   uint32_t scheduleEntryId = 0;          // window thread only
   uint32_t timerEntryId = 0;             // window thread only

@@ -2,7 +2,8 @@
 ; dist target, which passes:
 ;   VERSION  the program's version
 ;   OUTFILE  the setup program to write
-;   STAGE    the folder with ottervane.exe, ottervane-cli.exe and uninstall.exe
+;   STAGE    the folder with ottervane.exe, ottervane-cli.exe, uninstall.exe and
+;            the help file ottervane.chm
 ;   ICON     the program's icon, when the build drew one
 ;
 ; It brings no uninstaller of its own: the entry in the list of installed
@@ -60,6 +61,7 @@ Section "Ottervane"
   File "${STAGE}/ottervane.exe"
   File "${STAGE}/ottervane-cli.exe"
   File "${STAGE}/uninstall.exe"
+  File "${STAGE}/ottervane.chm"
 
   ; The shortcut starts the program in its own folder, which holds no
   ; settings file: the window program then keeps it in the user's

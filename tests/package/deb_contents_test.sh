@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The Debian package as dpkg-deb shows it: its name, version and files, the
 # dependencies on the packages of every library the tool links, a manual
-# page that names every command and option the tool's help texts name, and
-# the README.
-#   deb_contents_test.sh DEB VERSION README
+# page that names every command and option the tool's help texts name, the
+# README and the help pages of HELP (help/), the same files.
+#   deb_contents_test.sh DEB VERSION README HELP
 set -euo pipefail
-deb=$1 version=$2 readme=$3
+deb=$1 version=$2 readme=$3 help=$4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -f "$deb" ] || fail "no package at $deb"
 
@@ -19,8 +19,9 @@ trap 'rm -rf "$scratch"' EXIT
 # Exactly these files, and nothing else of the build.
 listing=$(dpkg-deb -c "$deb")
 files=$(echo "$listing" | awk '$1 !~ /^d/ {print $6}' | sort)
+pages=$(cd "$help" && ls -1 ./*.htm help.css | sed 's|^\./||; s|^|./usr/share/doc/ottervane/html/|')
 expected=$(printf '%s\n' ./usr/bin/ottervane ./usr/share/doc/ottervane/README.md \
-  ./usr/share/man/man1/ottervane.1.gz | sort)
+  ./usr/share/man/man1/ottervane.1.gz $pages | sort)
 [ "$files" = "$expected" ] || fail "files:
 $files"
 grep -qE '^-rwxr-xr-x .* \./usr/bin/ottervane$' <<<"$listing" || fail "/usr/bin/ottervane is not executable"
@@ -29,6 +30,10 @@ dpkg-deb -x "$deb" "$scratch/root"
 tool=$scratch/root/usr/bin/ottervane
 [ "$("$tool" --version)" = "ottervane $version" ] || fail "--version says $("$tool" --version)"
 cmp -s "$readme" "$scratch/root/usr/share/doc/ottervane/README.md" || fail "the README differs"
+for page in "$help"/*.htm "$help"/help.css; do
+  cmp -s "$page" "$scratch/root/usr/share/doc/ottervane/html/$(basename "$page")" || fail "$(basename "$page") differs"
+done
+grep -q 'href="getting_started.htm"' "$scratch/root/usr/share/doc/ottervane/html/index.htm" || fail "index.htm lists no pages"
 
 # Every library the tool needs is covered by a dependency on the Debian
 # package that holds it.

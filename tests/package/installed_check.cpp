@@ -242,7 +242,7 @@ int Installed(const std::string& version, std::string folder) {
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string gui = folder + "\\ottervane.exe";
   const std::string cli = folder + "\\ottervane-cli.exe";
-  for (const char* name : {"ottervane.exe", "ottervane-cli.exe", "uninstall.exe"})
+  for (const char* name : {"ottervane.exe", "ottervane-cli.exe", "uninstall.exe", "ottervane.chm"})
     Check(Exists(folder + "\\" + name), std::string("not installed: ") + name);
 
   CheckShortcut(gui);
@@ -269,7 +269,7 @@ int Installed(const std::string& version, std::string folder) {
   // In KiB: at least what the programs take on the disk.
   WIN32_FILE_ATTRIBUTE_DATA data{};
   ULONGLONG bytes = 0;
-  for (const std::string& path : {gui, cli, folder + "\\uninstall.exe"})
+  for (const std::string& path : {gui, cli, folder + "\\uninstall.exe", folder + "\\ottervane.chm"})
     if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) bytes += data.nFileSizeLow;
   Check(size * 1024ULL >= bytes && size * 1024ULL < bytes + 64 * 1024,
         "EstimatedSize " + std::to_string(size) + " KiB for " + std::to_string(bytes) + " bytes");

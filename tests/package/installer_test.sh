@@ -66,7 +66,7 @@ install_and_remove() {
 
 echo "== portable zip"
 listing=$(unzip -Z1 "$portable" | sort | tr '\n' ' ')
-for name in ottervane-cli.exe uninstall.exe; do
+for name in ottervane-cli.exe uninstall.exe ottervane.chm; do
   [[ " $listing" == *" ottervane-$version/$name "* ]] || fail "the zip has no $name: $listing"
 done
 [[ " $listing" == *" ottervane-$version/ottervane-portable.txt "* ]] || fail "the zip has no portable marker: $listing"

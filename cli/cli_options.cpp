@@ -1,7 +1,10 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "common/text_helpers.h"
@@ -48,6 +51,17 @@ enum class Opt {
   Login,
   Schedule,
   Clear,
+  NoRobots,
+  Tries,
+  Wait,
+  LimitRate,
+  Timeout,
+  UserAgent,
+  CaCertificate,
+  Cookies,
+  NoCookies,
+  Include,
+  Exclude,
 };
 
 struct OptionSpec {
@@ -89,6 +103,17 @@ const OptionSpec kOptions[] = {
     {"--queue-bottom", Opt::QueueBottom, true, kTaskCommands},
     {"--proxy", Opt::Proxy, true, kTaskCommands},
     {"--login", Opt::Login, true, kTaskCommands},
+    {"--no-robots", Opt::NoRobots, false, kTaskCommands},
+    {"--tries", Opt::Tries, true, kTaskCommands},
+    {"--wait", Opt::Wait, true, kTaskCommands},
+    {"--limit-rate", Opt::LimitRate, true, kTaskCommands},
+    {"--timeout", Opt::Timeout, true, kTaskCommands},
+    {"--user-agent", Opt::UserAgent, true, kTaskCommands},
+    {"--ca-certificate", Opt::CaCertificate, true, kTaskCommands},
+    {"--cookies", Opt::Cookies, true, kTaskCommands},
+    {"--no-cookies", Opt::NoCookies, false, kTaskCommands},
+    {"--include", Opt::Include, true, kTaskCommands},
+    {"--exclude", Opt::Exclude, true, kTaskCommands},
     {"--schedule", Opt::Schedule, true, Bit(Command::Add)},
     {"--clear", Opt::Clear, false, Bit(Command::History)},
 };
@@ -136,6 +161,57 @@ bool ValidProxy(std::string_view text) {
   if (colon == std::string_view::npos || colon == 0) return false;
   int32_t port = 0;
   return ParseDecimal(text.substr(colon + 1), &port) && port >= 1 && port <= 65535;
+}
+
+// "200K", "2M", "5000": bytes per second, K = 1024 and M = 1024 * 1024.
+bool ParseRate(std::string_view text, int32_t* out) {
+  int64_t scale = 1;
+  if (!text.empty()) {
+    const char last = text.back();
+    if (last == 'k' || last == 'K') scale = 1024;
+    if (last == 'm' || last == 'M') scale = 1024 * 1024;
+    if (scale != 1) text.remove_suffix(1);
+  }
+  int32_t n = 0;
+  if (!ParseDecimal(text, &n) || n < 0) return false;
+  const int64_t bytes = int64_t{n} * scale;
+  if (bytes > std::numeric_limits<int32_t>::max()) return false;
+  *out = static_cast<int32_t>(bytes);
+  return true;
+}
+
+// A file that the run reads, as an absolute path (a task added now may run
+// later from another folder); empty stays empty.
+bool ParseFile(std::string_view name, std::string_view text, std::optional<std::string>* out, std::string* error) {
+  if (text.empty()) {
+    *out = std::string();
+    return true;
+  }
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(std::string(text)), ec);
+  std::ifstream probe(path, std::ios::binary);
+  if (ec || !probe || !std::filesystem::is_regular_file(path, ec))
+    return Fail(error, std::string(name) + ": cannot read the file '" + std::string(text) + "'");
+  return ParseText(name, path.string(), kFolderCapacity, out, error);
+}
+
+// One more pattern for a list; an empty one empties it.
+bool AddPattern(std::string_view name, std::string_view pattern, std::optional<std::string>* list,
+                std::string* error) {
+  if (pattern.find_first_of("\r\n") != std::string_view::npos)
+    return Fail(error, std::string(name) + ": a pattern is one line");
+  if (pattern.empty()) {
+    *list = std::string();
+    return true;
+  }
+  std::string joined = list->value_or(std::string());
+  if (!joined.empty()) joined += '\n';
+  joined.append(pattern);
+  if (joined.size() >= static_cast<size_t>(kPatternListCapacity))
+    return Fail(error, std::string(name) + ": the patterns together are longer than " +
+                           std::to_string(kPatternListCapacity - 1) + " characters");
+  *list = std::move(joined);
+  return true;
 }
 
 void SetList(const std::optional<std::string>& given, char* field, size_t capacity, int32_t bit,
@@ -263,6 +339,43 @@ bool TakeOption(const OptionSpec& def, std::string_view value, CommandLine* cl, 
     case Opt::Clear:
       cl->clearHistory = true;
       return true;
+    case Opt::NoRobots:
+      t.noRobots = true;
+      return true;
+    case Opt::Tries:
+      if (!ParseRanged(name, value, 0, kMaxRetries, &n, error)) return false;
+      t.retries = n;
+      return true;
+    case Opt::Wait:
+      if (!ParseRanged(name, value, 0, kMaxWaitSec, &n, error)) return false;
+      t.waitSec = n;
+      return true;
+    case Opt::LimitRate:
+      if (!ParseRate(value, &n))
+        return Fail(error, "--limit-rate: expected bytes per second such as 50000, 200K or 2M (0: no limit, at most "
+                           "2047M), got '" +
+                               std::string(value) + "'");
+      t.rateLimitBytes = n;
+      return true;
+    case Opt::Timeout:
+      if (!ParseRanged(name, value, 1, kMaxTimeoutSec, &n, error)) return false;
+      t.timeoutSec = n;
+      return true;
+    case Opt::UserAgent:
+      if (value.find_first_of("\r\n") != std::string_view::npos)
+        return Fail(error, "--user-agent: the agent is one line");
+      return ParseText(name, value, kUrlCapacity, &t.userAgent, error);
+    case Opt::CaCertificate:
+      return ParseFile(name, value, &t.caCertificate, error);
+    case Opt::Cookies:
+      return ParseFile(name, value, &t.cookiesFile, error);
+    case Opt::NoCookies:
+      t.noCookies = true;
+      return true;
+    case Opt::Include:
+      return AddPattern(name, value, &t.includePatterns, error);
+    case Opt::Exclude:
+      return AddPattern(name, value, &t.excludePatterns, error);
   }
   return true;
 }
@@ -313,7 +426,8 @@ bool TaskOptions::Any() const {
   return topUrl || maxDepth || threadCount || threadPriority || maxFileCount || maxFileSizeMb ||
          maxMirrorSizeMb || filterBitsOn != 0 || filterBitsOff != 0 || keywords || titleWords || textWords || urlWords ||
          alwaysDownloadExts || alwaysSkipExts || queueTopExts || queueBottomExts || proxy || login ||
-         schedule;
+         schedule || noRobots || retries || waitSec || rateLimitBytes || timeoutSec || userAgent || caCertificate ||
+         cookiesFile || noCookies || includePatterns || excludePatterns;
 }
 
 bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
@@ -377,6 +491,21 @@ void ApplyTaskOptions(const TaskOptions& o, const std::string& password, TaskSet
     CopyField(s->login, *o.login);
     CopyField(s->password, o.login->empty() ? std::string() : password);
   }
+  Politeness& p = s->politeness;
+  if (o.noRobots) p.obeyRobots = 0;
+  if (o.retries) p.retries = *o.retries;
+  if (o.waitSec) p.waitSec = *o.waitSec;
+  if (o.rateLimitBytes) p.rateLimitBytes = *o.rateLimitBytes;
+  if (o.timeoutSec) p.timeoutSec = *o.timeoutSec;
+  if (o.userAgent) CopyField(p.userAgent, *o.userAgent);
+  if (o.caCertificate) CopyField(p.caCertificateFile, *o.caCertificate);
+  if (o.cookiesFile) {
+    CopyField(p.cookiesFile, *o.cookiesFile);
+    if (!o.cookiesFile->empty()) p.cookiesEnabled = 1;
+  }
+  if (o.noCookies) p.cookiesEnabled = 0;
+  if (o.includePatterns) CopyField(p.includePatterns, *o.includePatterns);
+  if (o.excludePatterns) CopyField(p.excludePatterns, *o.excludePatterns);
   if (o.schedule) {
     s->scheduleFlags = o.schedule->flags;
     s->scheduleTime = o.schedule->time;
@@ -454,6 +583,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* out, std::
       return Fail(error, std::string(def->name) + " needs a command (see ottervane --help)");
     if (!TakeOption(*def, value, &cl, error)) return false;
   }
+  if (cl.task.noCookies && cl.task.cookiesFile && !cl.task.cookiesFile->empty())
+    return Fail(error, "--cookies and --no-cookies exclude each other");
   if (cl.help || cl.version) {
     *out = cl;
     return true;

@@ -57,6 +57,19 @@ struct TaskOptions {
   std::optional<std::string> proxy;        // "host:port"; empty: no proxy
   std::optional<std::string> login;        // empty: no login
   std::optional<ScheduleOption> schedule;  // `add` only
+  // Politeness (TaskSettings::politeness).
+  bool noRobots = false;                     // --no-robots
+  std::optional<int32_t> retries;            // --tries: more tries after the first
+  std::optional<int32_t> waitSec;            // --wait
+  std::optional<int32_t> rateLimitBytes;     // --limit-rate, bytes per second; 0: no limit
+  std::optional<int32_t> timeoutSec;         // --timeout
+  std::optional<std::string> userAgent;      // --user-agent; empty: the built-in agent
+  std::optional<std::string> caCertificate;  // --ca-certificate, an absolute path; empty: none
+  std::optional<std::string> cookiesFile;    // --cookies, an absolute path; switches cookies on
+  bool noCookies = false;                    // --no-cookies
+  // --include / --exclude, one pattern a line; each option adds a line, an
+  // empty value empties the list.
+  std::optional<std::string> includePatterns, excludePatterns;
 
   bool Any() const;
 };

@@ -16,7 +16,8 @@
 //   }
 //
 // Layout: "DefaultConfig" and one storage per task, each with the streams
-// "Param1" to "Param36" ("Param37": the bound of its log), and "LogRecords"
+// "Param1" to "Param36" ("Param37": the bound of its log; "Param38" to
+// "Param48": the politeness settings of task_settings.h), and "LogRecords"
 // for a task that has logged, and
 // "*History" with one storage per ended run.
 //

@@ -1,6 +1,7 @@
 // The task settings in the settings file: one stream per field, "Param1" to
-// "Param36", and "Param37" for the log's bound, which readers of the 36
-// pass over (a file without it reads as the default bound).  Integers are 4 bytes little-endian, the two SYSTEMTIMEs 16
+// "Param36", "Param37" for the log's bound and "Param38" on for the
+// politeness settings, which readers of the 36 pass over (a file without
+// them reads as the record had it).  Integers are 4 bytes little-endian, the two SYSTEMTIMEs 16
 // bytes, the FILETIME 8 bytes (low half first), texts their characters and
 // a NUL; "Param6" holds the protected password (password_field.h).
 #include <algorithm>
@@ -28,6 +29,9 @@ struct ParamField {
 
 #define OV_TEXT(n, f) {n, ParamType::kText, offsetof(TaskSettings, f), sizeof(TaskSettings::f)}
 #define OV_INT(n, f) {n, ParamType::kInt, offsetof(TaskSettings, f), 4}
+#define OV_POLITE_TEXT(n, f) \
+  {n, ParamType::kText, offsetof(TaskSettings, politeness) + offsetof(Politeness, f), sizeof(Politeness::f)}
+#define OV_POLITE_INT(n, f) {n, ParamType::kInt, offsetof(TaskSettings, politeness) + offsetof(Politeness, f), 4}
 
 const ParamField kParams[] = {
     OV_TEXT("Param1", startUrl),
@@ -67,11 +71,24 @@ const ParamField kParams[] = {
     OV_INT("Param35", queueBottomEnabled),
     OV_TEXT("Param36", queueBottomExts),
     OV_INT("Param37", logLimitBytes),
+    OV_POLITE_INT("Param38", obeyRobots),
+    OV_POLITE_INT("Param39", retries),
+    OV_POLITE_INT("Param40", waitSec),
+    OV_POLITE_INT("Param41", rateLimitBytes),
+    OV_POLITE_INT("Param42", timeoutSec),
+    OV_POLITE_TEXT("Param43", userAgent),
+    OV_POLITE_TEXT("Param44", caCertificateFile),
+    OV_POLITE_INT("Param45", cookiesEnabled),
+    OV_POLITE_TEXT("Param46", cookiesFile),
+    OV_POLITE_TEXT("Param47", includePatterns),
+    OV_POLITE_TEXT("Param48", excludePatterns),
 };
-static_assert(sizeof kParams / sizeof kParams[0] == 37);
+static_assert(sizeof kParams / sizeof kParams[0] == 48);
 
 #undef OV_TEXT
 #undef OV_INT
+#undef OV_POLITE_TEXT
+#undef OV_POLITE_INT
 
 void PutLe(uint8_t* p, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -147,10 +164,17 @@ void ReadParams(StorageNode* storage, TaskSettings* record) {
   const int32_t weekday = record->scheduleWeekday;
   const int32_t monthDay = record->scheduleMonthDay;
   const int32_t logLimit = record->logLimitBytes;
+  const Politeness polite = record->politeness;
   ReadStreams(storage, record);
   if (!IsValidScheduleWeekday(record->scheduleWeekday)) record->scheduleWeekday = weekday;
   if (!IsValidScheduleMonthDay(record->scheduleMonthDay)) record->scheduleMonthDay = monthDay;
   if (record->logLimitBytes < 0) record->logLimitBytes = logLimit;
+  // Counts out of the range the tool and the sheet accept are not taken.
+  Politeness& p = record->politeness;
+  if (p.retries < 0 || p.retries > kMaxRetries) p.retries = polite.retries;
+  if (p.waitSec < 0 || p.waitSec > kMaxWaitSec) p.waitSec = polite.waitSec;
+  if (p.rateLimitBytes < 0) p.rateLimitBytes = polite.rateLimitBytes;
+  if (p.timeoutSec < 1 || p.timeoutSec > kMaxTimeoutSec) p.timeoutSec = polite.timeoutSec;
 }
 
 void ReadStreams(StorageNode* storage, TaskSettings* record) {

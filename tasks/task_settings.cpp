@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "packaging/version.h"
 
 namespace ov {
 
@@ -42,7 +44,16 @@ TaskSettings FreshDefaultSettings() {
   s.connectIfOffline = 0;
   s.hangUpWhenDone = 0;
   s.filterFlags |= kFilterBrowserNames | kFilterPageRequisites;
+  s.politeness.obeyRobots = 1;
+  s.politeness.retries = kDefaultRetries;
+  s.politeness.cookiesEnabled = 1;
+  CopyField(s.politeness.userAgent, DefaultUserAgent());
   return s;
+}
+
+const char* DefaultUserAgent() {
+  static const std::string agent = std::string("Ottervane/") + kVersionText + " (+" + kProjectPage + ")";
+  return agent.c_str();
 }
 
 void MakeStorageName(TaskSettings* settings, uint32_t tickCount) {

@@ -69,6 +69,33 @@ constexpr const char* kDefaultStoreFolder = "download/";
 
 constexpr int32_t kDefaultLogLimitBytes = 1 << 20;
 
+// How a task behaves towards the sites it visits.  Each field has a stream of
+// its own after "Param37"; a record stored before they existed reads with
+// the constructor's values, which keep the behaviour such a task always had
+// (nothing obeyed, no retry, no wait, the built-in agent, no cookies).  A
+// fresh default record is polite (FreshDefaultSettings).
+constexpr int32_t kDefaultTimeoutSec = 60;
+constexpr int32_t kDefaultRetries = 2;
+constexpr int32_t kMaxRetries = 20;
+constexpr int32_t kMaxWaitSec = 3600;
+constexpr int32_t kMaxTimeoutSec = 3600;
+constexpr int kPatternListCapacity = kListCapacity;
+
+struct Politeness {
+  int32_t obeyRobots = 0;                        // Param38: robots.txt is fetched and obeyed
+  int32_t retries = 0;                           // Param39: more tries of a URL after a failure that may pass
+  int32_t waitSec = 0;                           // Param40: least pause between two requests to one host
+  int32_t rateLimitBytes = 0;                    // Param41: most bytes per second of the task; 0 = no limit
+  int32_t timeoutSec = kDefaultTimeoutSec;       // Param42: connect and idle-read time-out of one request
+  char userAgent[kUrlCapacity] = {};             // Param43: empty = the built-in agent (kHttpAgent)
+  char caCertificateFile[kFolderCapacity] = {};  // Param44: a CA added to the system's trust
+  int32_t cookiesEnabled = 0;                    // Param45: cookies kept for the run and sent back
+  char cookiesFile[kFolderCapacity] = {};        // Param46: a cookies.txt loaded before the run
+  // Shell wildcards over a URL's path and query, one a line ("\n").
+  char includePatterns[kPatternListCapacity] = {};  // Param47
+  char excludePatterns[kPatternListCapacity] = {};  // Param48
+};
+
 struct TaskSettings {
   char storageName[kStorageNameCapacity] = {};  // element name; empty until made
   char login[kLoginCapacity] = {};               // Param5
@@ -113,6 +140,7 @@ struct TaskSettings {
   // first.  0 keeps everything.  Stored in a stream of its own, "Param37",
   // which readers of the 36 streams pass over.
   int32_t logLimitBytes = kDefaultLogLimitBytes;  // Param37
+  Politeness politeness;                          // Param38..Param48
 
   // A record with the constructor's defaults.
   TaskSettings();
@@ -132,8 +160,12 @@ struct TaskSettings {
 
 // The default record of a fresh installation, before "DefaultConfig"
 // exists: the constructor's defaults with every dial-up switch off, 60 s
-// between redials and no connection time limit.
+// between redials and no connection time limit, robots.txt obeyed, two more
+// tries, cookies kept and the program's own agent (DefaultUserAgent).
 TaskSettings FreshDefaultSettings();
+
+// "Ottervane/VERSION (+PROJECT PAGE)": the agent of a new task.
+const char* DefaultUserAgent();
 
 // Makes a storage name for a record: the host of startUrl (or "unknown")
 // followed by the tick count written with "%d".  The host is cut so that the

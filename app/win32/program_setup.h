@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "packaging/version.h"
+
 namespace ov {
 
 constexpr const char* kProgramKey = "Software\\Fenwright\\Ottervane";
 constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ottervane";
-constexpr const char* kDefaultMakerHomePage = "https://www.fenwright.example/";
+constexpr const char* kDefaultMakerHomePage = kProjectPage;
 
 // The folder of the program path, up to and including its last "\"; empty
 // without one.

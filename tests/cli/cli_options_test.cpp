@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "common/text_helpers.h"
+#include "tests/support/temp_folder.h"
 
 namespace ov::cli {
 namespace {
@@ -263,6 +266,135 @@ TEST(CliOptions, ApplyChangesOnlyWhatWasGiven) {
   EXPECT_EQ(changed.useProxy, 0);
   EXPECT_STREQ(changed.login, "");
   EXPECT_STREQ(changed.password, "");
+}
+
+// The politeness options: the values each takes, what each refuses, and
+// what they change in a task.
+TEST(CliOptions, PolitenessOptions) {
+  testing::TempFolder folder;
+  const std::string ca = folder.Write("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+  const std::string jar = folder.Write("cookies.txt", "# Netscape HTTP Cookie File\n");
+  const std::string longAgent(256, 'a');
+  const std::string longPattern(1000, 'p');
+
+  struct Good {
+    std::vector<const char*> options;
+    std::optional<int32_t> TaskOptions::*field;
+    int32_t want;
+  };
+  const Good numbers[] = {
+      {{"--tries", "0"}, &TaskOptions::retries, 0},
+      {{"--tries=20"}, &TaskOptions::retries, 20},
+      {{"--wait", "3600"}, &TaskOptions::waitSec, 3600},
+      {{"--timeout", "1"}, &TaskOptions::timeoutSec, 1},
+      {{"--limit-rate", "50000"}, &TaskOptions::rateLimitBytes, 50000},
+      {{"--limit-rate", "200K"}, &TaskOptions::rateLimitBytes, 200 * 1024},
+      {{"--limit-rate=2m"}, &TaskOptions::rateLimitBytes, 2 * 1024 * 1024},
+      {{"--limit-rate", "0"}, &TaskOptions::rateLimitBytes, 0},
+      {{"--limit-rate", "2047M"}, &TaskOptions::rateLimitBytes, 2047 * 1024 * 1024},
+  };
+  for (const Good& g : numbers) {
+    std::vector<const char*> args = {"add", "h", "o"};
+    args.insert(args.end(), g.options.begin(), g.options.end());
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse(args, &cl, &error)) << g.options[0] << ": " << error;
+    EXPECT_EQ(cl.task.*g.field, g.want) << g.options[0];
+    EXPECT_TRUE(cl.task.Any());
+  }
+
+  struct Bad {
+    std::vector<const char*> options;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {{"--tries", "21"}, "--tries: expected a number from 0 to 20, got '21'"},
+      {{"--tries", "-1"}, "--tries: expected a number from 0 to 20"},
+      {{"--wait", "3601"}, "--wait: expected a number from 0 to 3600"},
+      {{"--wait", "0.5"}, "--wait: expected a number from 0 to 3600, got '0.5'"},
+      {{"--timeout", "0"}, "--timeout: expected a number from 1 to 3600"},
+      {{"--limit-rate", "2048M"}, "--limit-rate: expected bytes per second"},
+      {{"--limit-rate", "K"}, "--limit-rate: expected bytes per second"},
+      {{"--limit-rate", "10G"}, "--limit-rate: expected bytes per second"},
+      {{"--limit-rate", "-5K"}, "got '-5K'"},
+      {{"--limit-rate", ""}, "--limit-rate: expected bytes per second"},
+      {{"--user-agent", longAgent.c_str()}, "--user-agent: longer than 255 characters"},
+      {{"--user-agent", "a\r\nX-Evil: 1"}, "--user-agent: the agent is one line"},
+      {{"--ca-certificate", "/no/such/ca.pem"}, "--ca-certificate: cannot read the file '/no/such/ca.pem'"},
+      {{"--ca-certificate", folder.path().c_str()}, "--ca-certificate: cannot read the file"},
+      {{"--cookies", "/no/such/cookies.txt"}, "--cookies: cannot read the file"},
+      {{"--cookies", jar.c_str(), "--no-cookies"}, "--cookies and --no-cookies exclude each other"},
+      {{"--include", "a\nb"}, "--include: a pattern is one line"},
+      {{"--exclude", longPattern.c_str(), "--exclude", longPattern.c_str()},
+       "--exclude: the patterns together are longer than 1023 characters"},
+      {{"--no-robots=1"}, "--no-robots takes no value"},
+      {{"--tries"}, "--tries needs a value"},
+  };
+  for (const Bad& b : bad) {
+    std::vector<const char*> args = {"mirror", "h", "o"};
+    args.insert(args.end(), b.options.begin(), b.options.end());
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(Parse(args, &cl, &error)) << b.options[0];
+    EXPECT_NE(error.find(b.message), std::string::npos) << b.options[0] << " gave: " << error;
+  }
+  {
+    CommandLine cl;
+    std::string error;
+    EXPECT_FALSE(Parse({"tasks", "--no-robots"}, &cl, &error));
+    EXPECT_NE(error.find("--no-robots is not an option of 'tasks'"), std::string::npos) << error;
+  }
+
+  // Everything at once, applied to a polite new task.
+  CommandLine cl;
+  std::string error;
+  ASSERT_TRUE(Parse({"mirror", "h", "o", "--no-robots", "--tries", "4", "--wait", "2", "--limit-rate", "1M",
+                     "--timeout", "30", "--user-agent", "Probe/1.0", "--ca-certificate", ca.c_str(), "--cookies",
+                     jar.c_str(), "--include", "/docs/*", "--include=*.css", "--exclude", "*?print=*"},
+                    &cl, &error))
+      << error;
+  EXPECT_EQ(cl.task.includePatterns, "/docs/*\n*.css");
+  EXPECT_EQ(cl.task.excludePatterns, "*?print=*");
+  TaskSettings s = FreshDefaultSettings();
+  ApplyTaskOptions(cl.task, "", &s);
+  const Politeness& p = s.politeness;
+  EXPECT_EQ(p.obeyRobots, 0);
+  EXPECT_EQ(p.retries, 4);
+  EXPECT_EQ(p.waitSec, 2);
+  EXPECT_EQ(p.rateLimitBytes, 1024 * 1024);
+  EXPECT_EQ(p.timeoutSec, 30);
+  EXPECT_STREQ(p.userAgent, "Probe/1.0");
+  EXPECT_STREQ(p.caCertificateFile, ca.c_str());
+  EXPECT_STREQ(p.cookiesFile, jar.c_str());
+  EXPECT_EQ(p.cookiesEnabled, 1);
+  EXPECT_STREQ(p.includePatterns, "/docs/*\n*.css");
+  EXPECT_STREQ(p.excludePatterns, "*?print=*");
+
+  // A second run with other options keeps these; empty values empty them.
+  CommandLine again;
+  ASSERT_TRUE(Parse({"mirror", "h", "o", "--no-cookies", "--include", "", "--exclude", "", "--exclude", "/tmp/*",
+                     "--user-agent=", "--ca-certificate="},
+                    &again, &error))
+      << error;
+  ApplyTaskOptions(again.task, "", &s);
+  EXPECT_EQ(p.cookiesEnabled, 0);
+  EXPECT_STREQ(p.cookiesFile, jar.c_str());
+  EXPECT_EQ(p.retries, 4);
+  EXPECT_STREQ(p.includePatterns, "");
+  EXPECT_STREQ(p.excludePatterns, "/tmp/*");
+  EXPECT_STREQ(p.userAgent, "");
+  EXPECT_STREQ(p.caCertificateFile, "");
+
+  // A relative file is kept as an absolute path: the daemon runs elsewhere.
+  // (Where the current folder cannot be had, as under Wine, there is no
+  // relative path to give.)
+  std::error_code ec;
+  const std::string shortPath = std::filesystem::relative(ca, ec).string();
+  if (!ec && !shortPath.empty() && shortPath != ca) {
+    CommandLine relative;
+    ASSERT_TRUE(Parse({"add", "h", "o", "--cookies", shortPath.c_str()}, &relative, &error)) << error;
+    EXPECT_EQ(relative.task.cookiesFile, std::filesystem::absolute(shortPath, ec).string());
+  }
 }
 
 TEST(CliOptions, EveryCommandHasHelp) {

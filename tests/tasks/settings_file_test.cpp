@@ -171,7 +171,7 @@ TEST_F(SettingsTest, ChangesReachTheDiskOneReplaceEach) {
     EXPECT_EQ(file->replaceCount(), start + 1);
   }
   EXPECT_EQ(file->replaceCount(), start + 2);
-  EXPECT_EQ(OnDisk().size(), 51u * 38);
+  EXPECT_EQ(OnDisk().size(), 51u * 49);
 }
 
 TEST_F(SettingsTest, LogLinesReachTheDiskWithinTheDelay) {

@@ -115,6 +115,17 @@ inline void ExpectSameSettings(const TaskSettings& a, const TaskSettings& b) {
   OV_SAME(queueBottomEnabled);
   OV_SAME_TEXT(queueBottomExts);
   OV_SAME(logLimitBytes);
+  OV_SAME(politeness.obeyRobots);
+  OV_SAME(politeness.retries);
+  OV_SAME(politeness.waitSec);
+  OV_SAME(politeness.rateLimitBytes);
+  OV_SAME(politeness.timeoutSec);
+  OV_SAME_TEXT(politeness.userAgent);
+  OV_SAME_TEXT(politeness.caCertificateFile);
+  OV_SAME(politeness.cookiesEnabled);
+  OV_SAME_TEXT(politeness.cookiesFile);
+  OV_SAME_TEXT(politeness.includePatterns);
+  OV_SAME_TEXT(politeness.excludePatterns);
 #undef OV_SAME_TEXT
 #undef OV_SAME
 }

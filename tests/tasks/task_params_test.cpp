@@ -1,4 +1,4 @@
-// Task settings in the settings file: the Param1..Param36 layout, reading
+// Task settings in the settings file: the Param1..Param48 layout, reading
 // limits, names and what a save keeps.
 #include <gtest/gtest.h>
 
@@ -57,6 +57,17 @@ TaskSettings EveryFieldSet() {
   t.queueBottomEnabled = 1;
   CopyField(t.queueBottomExts, std::string(1023, 'z'));
   t.logLimitBytes = 4096;
+  t.politeness.obeyRobots = 1;
+  t.politeness.retries = 5;
+  t.politeness.waitSec = 3;
+  t.politeness.rateLimitBytes = 200 * 1024;
+  t.politeness.timeoutSec = 15;
+  CopyField(t.politeness.userAgent, "ExampleBot/2.1 (+https://bot.example/)");
+  CopyField(t.politeness.caCertificateFile, "certs/private-ca.pem");
+  t.politeness.cookiesEnabled = 1;
+  CopyField(t.politeness.cookiesFile, "cookies.txt");
+  CopyField(t.politeness.includePatterns, "/docs/*\n*.html");
+  CopyField(t.politeness.excludePatterns, "*?print=*\n/private/*");
   return t;
 }
 
@@ -77,13 +88,106 @@ TEST_F(SettingsTest, EveryFieldRoundTripsInItsOwnStream) {
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param19"}), std::string("\xef\xcd\xab\x89\xcd\xab\xd9\x01", 8));
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param36"}).size(), 1024u);
   EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param37"}), std::string("\0\x10\0\0", 4));  // the log bound
-  EXPECT_EQ(OnDisk().size(), 38u);
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param38"}), std::string("\x01\0\0\0", 4));  // robots.txt
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param41"}), std::string("\0\x20\x03\0", 4));  // bytes/s
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param42"}), std::string("\x0f\0\0\0", 4));  // time-out
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param43"}), std::string("ExampleBot/2.1 (+https://bot.example/)\0", 39));
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param47"}), std::string("/docs/*\n*.html\0", 15));
+  EXPECT_EQ(StreamOnDisk({u"example.com5", u"Param48"}), std::string("*?print=*\n/private/*\0", 21));
+  EXPECT_EQ(OnDisk().size(), 49u);
 
   auto file = Open();
   TaskSettings read;
   ASSERT_TRUE(file->LoadTaskSettings(&read, "example.com5"));
   ExpectSameSettings(read, written);
   EXPECT_STREQ(read.storageName, "");  // the caller sets it when it wants to
+
+  // Saved again, every stream but the protected password is the same bytes.
+  ASSERT_TRUE(file->SaveTaskSettings(&read, "again1"));
+  for (int i = 1; i <= 48; ++i) {
+    if (i == 6) continue;
+    std::string name = "Param" + std::to_string(i);
+    const std::u16string wide(name.begin(), name.end());
+    SCOPED_TRACE(name);
+    EXPECT_EQ(StreamOnDisk({u"again1", wide}), StreamOnDisk({u"example.com5", wide}));
+  }
+}
+
+// A record stored before the politeness streams existed behaves as it
+// always did; a fresh default record is polite.
+TEST_F(SettingsTest, PolitenessOfOldAndFreshRecords) {
+  {
+    auto file = Open();
+    ElementOwner<StorageNode> s = file->OpenStorage("before1", true);
+    ASSERT_NE(s, nullptr);
+    s->WriteTextStream("Param1", "http://old/");
+    s->Close();
+  }
+  auto file = Open();
+  std::vector<TaskSettings> mission;
+  ASSERT_EQ(file->LoadMission(&mission), 1);
+  const Politeness& old = mission[0].politeness;
+  EXPECT_EQ(old.obeyRobots, 0);
+  EXPECT_EQ(old.retries, 0);
+  EXPECT_EQ(old.waitSec, 0);
+  EXPECT_EQ(old.rateLimitBytes, 0);
+  EXPECT_EQ(old.timeoutSec, 60);
+  EXPECT_STREQ(old.userAgent, "");  // the built-in agent
+  EXPECT_STREQ(old.caCertificateFile, "");
+  EXPECT_EQ(old.cookiesEnabled, 0);
+  EXPECT_STREQ(old.cookiesFile, "");
+  EXPECT_STREQ(old.includePatterns, "");
+  EXPECT_STREQ(old.excludePatterns, "");
+
+  const Politeness fresh = FreshDefaultSettings().politeness;
+  EXPECT_EQ(fresh.obeyRobots, 1);
+  EXPECT_EQ(fresh.retries, 2);
+  EXPECT_EQ(fresh.waitSec, 0);
+  EXPECT_EQ(fresh.rateLimitBytes, 0);
+  EXPECT_EQ(fresh.timeoutSec, 60);
+  EXPECT_EQ(fresh.cookiesEnabled, 1);
+  EXPECT_STREQ(fresh.caCertificateFile, "");
+  EXPECT_STREQ(fresh.cookiesFile, "");
+  EXPECT_STREQ(fresh.includePatterns, "");
+  EXPECT_STREQ(fresh.excludePatterns, "");
+  const std::string agent = fresh.userAgent;
+  EXPECT_EQ(agent.rfind("Ottervane/", 0), 0u) << agent;
+  EXPECT_NE(agent.find(" (+https://"), std::string::npos) << agent;
+  EXPECT_EQ(agent.back(), ')') << agent;
+}
+
+// Counts out of range in a stored record are not taken.
+TEST_F(SettingsTest, PolitenessCountsOutOfRangeAreRefused) {
+  struct Case {
+    const char* stream;
+    int32_t Politeness::*field;
+    int32_t value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"Param39", &Politeness::retries, 20, true},
+      {"Param39", &Politeness::retries, 21, false},
+      {"Param39", &Politeness::retries, -1, false},
+      {"Param40", &Politeness::waitSec, 3600, true},
+      {"Param40", &Politeness::waitSec, -2, false},
+      {"Param41", &Politeness::rateLimitBytes, 0x7FFFFFFF, true},
+      {"Param41", &Politeness::rateLimitBytes, -1, false},
+      {"Param42", &Politeness::timeoutSec, 1, true},
+      {"Param42", &Politeness::timeoutSec, 0, false},
+      {"Param42", &Politeness::timeoutSec, 3601, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stream) + "=" + std::to_string(c.value));
+    auto file = Open();
+    ElementOwner<StorageNode> s = file->OpenStorage("range1", true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->WriteStream(c.stream, &c.value, 4));
+    s->Close();
+    TaskSettings loaded;
+    loaded.politeness.*c.field = 7;
+    ASSERT_TRUE(file->LoadTaskSettings(&loaded, "range1"));
+    EXPECT_EQ(loaded.politeness.*c.field, c.taken ? c.value : 7);
+  }
 }
 
 TEST_F(SettingsTest, MissingStreamsKeepWhatTheRecordHad) {
@@ -293,7 +397,7 @@ TEST_F(SettingsTest, SaveKeepsTheLogAndReplacesEveryParam) {
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"LogRecords"}), "run 1\r\n");
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"Stale"}), "<missing>");
   EXPECT_EQ(StreamOnDisk({ElementNameFromText(name), u"Param25"}), std::string(1, '\0'));
-  EXPECT_EQ(OnDisk().size(), 1u + 37 + 1);
+  EXPECT_EQ(OnDisk().size(), 1u + 48 + 1);
 
   // Removing the task removes both.
   ASSERT_TRUE(file->RemoveTask(t));

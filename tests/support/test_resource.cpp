@@ -131,6 +131,8 @@ std::string EncodeResource(const TestResource& r) {
   w.Num("delay", r.delayMs);
   w.Num("fault", static_cast<int>(r.fault));
   w.Num("after", r.faultAfter);
+  w.Num("pauseafter", r.pauseAfter);
+  w.Num("pausems", r.pauseMs);
   w.Num("close", r.closeAfter);
   for (const std::string& h : r.extraHeaders) w.Text("header", h);
   return w.Done();
@@ -160,6 +162,10 @@ bool DecodeResource(std::string_view text, TestResource* r) {
       r->fault = static_cast<TestFault>(n);
     else if (key == "after" && isNum)
       r->faultAfter = static_cast<uint32_t>(n);
+    else if (key == "pauseafter" && isNum)
+      r->pauseAfter = static_cast<uint32_t>(n);
+    else if (key == "pausems" && isNum)
+      r->pauseMs = static_cast<uint32_t>(n);
     else if (key == "close" && isNum)
       r->closeAfter = n != 0;
     else if (!HexDecode(value, &s))

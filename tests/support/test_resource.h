@@ -41,6 +41,8 @@ struct TestResource {
   uint32_t delayMs = 0;                   // wait this long before answering
   TestFault fault = TestFault::None;
   uint32_t faultAfter = 0;                // body bytes sent before the fault
+  uint32_t pauseAfter = 0;                // with pauseMs: body bytes sent before a pause
+  uint32_t pauseMs = 0;                   // then wait this long and send the rest
   bool closeAfter = false;                // "Connection: close" and close after the answer
   std::vector<std::string> extraHeaders;  // "Name: value" lines added to the answer
 };

@@ -242,8 +242,10 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
   const size_t limit = bodyFault ? std::min<size_t>(r.faultAfter, body.size()) : body.size();
   // Chunks of 700 bytes, so that chunk ends and 512-byte reads do not meet.
   constexpr size_t kChunk = 700;
-  for (size_t at = 0; at < limit; at += kChunk) {
-    const size_t n = std::min(kChunk, limit - at);
+  const bool pauses = r.pauseMs != 0 && r.pauseAfter < limit;
+  for (size_t at = 0; at < limit;) {
+    size_t n = std::min(kChunk, limit - at);
+    if (pauses && at < r.pauseAfter) n = std::min<size_t>(n, r.pauseAfter - at);
     if (r.chunked) {
       char size[16];
       std::snprintf(size, sizeof size, "%zx\r\n", n);
@@ -251,6 +253,9 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
     } else if (!c->SendAll(body.data() + at, n)) {
       return false;
     }
+    at += n;
+    // A body that stops half way for a moment, as over a slow link.
+    if (pauses && at == r.pauseAfter && !Pause(r.pauseMs)) return false;
   }
   if (bodyFault) {
     if (r.fault == TestFault::StallInBody) Pause(0xFFFFFFFFu);

@@ -72,7 +72,12 @@ void PutSite(TestSite& site, uint32_t delayMs = 0, uint32_t eachDelayMs = 0) {
   site.Put("/docs/c.html", slowed(TestPage("<html><body>last</body></html>")));
   std::string picture(150000, '\0');
   for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<char>(i * 7 + i / 256);
-  site.Put("/pic.gif", slowed(TestPage(picture, "image/gif")));
+  // Half of the picture, then a pause: the statistics show it part way, also
+  // on a machine so busy that a whole answer comes between two looks.
+  testing::TestResource pic = slowed(TestPage(picture, "image/gif"));
+  pic.pauseAfter = 75000;
+  pic.pauseMs = eachDelayMs == 0 ? 0 : 500;
+  site.Put("/pic.gif", pic);
 }
 
 std::string Folder(const TempFolder& scratch, const char* name) {

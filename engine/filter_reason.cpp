@@ -18,6 +18,8 @@ const char* FilterReasonText(FilterReason reason) {
     case FilterReason::UrlWords: return "URL words";
     case FilterReason::TitleWords: return "title words";
     case FilterReason::Keywords: return "keywords";
+    case FilterReason::RobotsTxt: return "robots.txt";
+    case FilterReason::UrlPattern: return "URL pattern";
   }
   return "";
 }

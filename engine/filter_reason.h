@@ -22,8 +22,10 @@ enum class FilterReason : uint8_t {
   UrlWords,    // a page without one of the URL words
   TitleWords,  // a page without one of the title words
   Keywords,    // a page without one of the keywords
+  RobotsTxt,   // the host's robots.txt refuses it
+  UrlPattern,  // it matches an exclude pattern, or none of the include patterns
 };
-constexpr int kFilterReasonCount = 14;
+constexpr int kFilterReasonCount = 16;
 
 // A few words for the reason, as the log line and the summary write it:
 // "out of range", "title words", ...; "" for None.

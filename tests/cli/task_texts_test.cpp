@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "engine/task_state.h"
 #include "tests/support/fake_clock.h"
 
@@ -68,6 +71,23 @@ TEST(TaskTexts, EndStatesTimesAndNewlines) {
   EXPECT_EQ(LocalTimeText(highOnly, clock), "never");
 
   EXPECT_EQ(WithNewlines("a\r\nb\r\n\r\nc\rd"), "a\nb\n\nc\rd");
+}
+
+// The summary names every reason by its own words, the two refusals of
+// robots.txt and of the URL patterns among them.
+TEST(TaskTexts, FilteredByEveryReason) {
+  uint32_t counts[kFilterReasonCount] = {};
+  counts[static_cast<int>(FilterReason::RobotsTxt)] = 3;
+  counts[static_cast<int>(FilterReason::UrlPattern)] = 2;
+  counts[static_cast<int>(FilterReason::OutOfRange)] = 1;
+  EXPECT_EQ(FilteredByReasonText(counts), "1 out of range, 3 robots.txt, 2 URL pattern");
+
+  std::set<std::string> texts;
+  for (int r = 1; r < kFilterReasonCount; ++r) {
+    const std::string text = FilterReasonText(static_cast<FilterReason>(r));
+    EXPECT_FALSE(text.empty()) << r;
+    EXPECT_TRUE(texts.insert(text).second) << text;
+  }
 }
 
 }  // namespace

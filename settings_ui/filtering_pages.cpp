@@ -94,6 +94,8 @@ bool AdvancedFilteringPage::OnCreate() {
     SetChecked(hwnd_, w.box, (record_->filterFlags & w.bit) != 0);
     ShowText(hwnd_, w.edit, record_->*w.field, kListCapacity);
   }
+  ShowLines(hwnd_, IDC_INCLUDE_PATTERNS, record_->politeness.includePatterns, kPatternListCapacity);
+  ShowLines(hwnd_, IDC_EXCLUDE_PATTERNS, record_->politeness.excludePatterns, kPatternListCapacity);
   SetFocus(GetDlgItem(hwnd_, IDC_USE_KEYWORDS));
   return true;
 }
@@ -105,6 +107,8 @@ bool AdvancedFilteringPage::OnOK() {
     ReadText(hwnd_, w.edit, record_->*w.field);
   }
   StoreInt(&record_->filterFlags, flags);
+  ReadLines(hwnd_, IDC_INCLUDE_PATTERNS, record_->politeness.includePatterns, kPatternListCapacity);
+  ReadLines(hwnd_, IDC_EXCLUDE_PATTERNS, record_->politeness.excludePatterns, kPatternListCapacity);
   return true;
 }
 

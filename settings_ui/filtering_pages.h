@@ -3,7 +3,7 @@
 // render comes from other hosts too (kFilterPageRequisites), and the three
 // limits.
 // AdvancedFilteringPage: the word filters and extension lists (bits 6 to
-// 11).  Each page changes only its own bits; every other bit of filterFlags
+// 11), and the include and exclude URL patterns, one a line.  Each page changes only its own bits; every other bit of filterFlags
 // (bit 5, pictures within the range, above all) keeps its value.
 #pragma once
 

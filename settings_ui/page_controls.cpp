@@ -2,9 +2,11 @@
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 #include "common/log_time.h"
+#include "common/text_helpers.h"
 #include "framework/application.h"
 
 namespace ov {
@@ -40,6 +42,26 @@ void ShowText(HWND dialog, int id, const char* text, size_t capacity) {
 
 void ReadText(HWND dialog, int id, char* field, size_t capacity) {
   GetDlgItemTextA(dialog, id, field, static_cast<int>(capacity));
+}
+
+void ShowLines(HWND dialog, int id, const char* text, size_t capacity) {
+  std::string shown;
+  for (const char* c = text; *c; ++c) {
+    if (*c == '\n') shown += '\r';
+    shown += *c;
+  }
+  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, capacity - 1, 0);
+  SetDlgItemTextA(dialog, id, shown.c_str());
+}
+
+void ReadLines(HWND dialog, int id, char* field, size_t capacity) {
+  HWND edit = GetDlgItem(dialog, id);
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(edit)) + 1, '\0');
+  GetWindowTextA(edit, text.data(), static_cast<int>(text.size()));
+  std::string lines;
+  for (const char* c = text.data(); *c; ++c)
+    if (*c != '\r') lines += *c;
+  CopyField(field, capacity, lines);
 }
 
 bool IsChecked(HWND dialog, int id) {

@@ -26,6 +26,12 @@ void ReadText(HWND dialog, int id, char (&field)[N]) {
   ReadText(dialog, id, field, N);
 }
 
+// A list kept one item a line ("\n") in a multi-line edit, which shows
+// lines ended by CRLF; the edit takes capacity - 1 characters.  Reading
+// drops the CRs again, so a list the user left alone comes back unchanged.
+void ShowLines(HWND dialog, int id, const char* text, size_t capacity);
+void ReadLines(HWND dialog, int id, char* field, size_t capacity);
+
 bool IsChecked(HWND dialog, int id);
 void SetChecked(HWND dialog, int id, bool checked);
 void EnableControl(HWND dialog, int id, bool enabled);

@@ -19,6 +19,7 @@
 #define IDD_STARTUP_PANEL 1029
 #define IDD_HISTORY 1036
 #define IDD_DIALING_PAGE 1037
+#define IDD_POLITENESS_PAGE 1039
 
 /* ---- Icons (drawn with the program's pictures) ------------------------------ */
 #define IDI_SHEET_PREVIOUS_MONTH 1021
@@ -88,12 +89,29 @@
 #define IDC_USE_URL_WORDS 1066
 #define IDC_ALWAYS_SKIP_EXTS 1067
 #define IDC_ALWAYS_SKIP 1068
+#define IDC_INCLUDE_PATTERNS 1071
+#define IDC_EXCLUDE_PATTERNS 1072
 
 /* ---- Queue page ---------------------------------------------------------------------- */
 #define IDC_QUEUE_TOP_EXTS 1061
 #define IDC_QUEUE_TOP 1062
 #define IDC_QUEUE_BOTTOM 1069
 #define IDC_QUEUE_BOTTOM_EXTS 1070
+
+/* ---- Politeness page ------------------------------------------------------------------ */
+#define IDC_OBEY_ROBOTS 1080
+#define IDC_RETRIES 1081
+#define IDC_RETRIES_SPIN 1082
+#define IDC_WAIT_SEC 1083
+#define IDC_WAIT_SEC_SPIN 1084
+#define IDC_RATE_LIMIT 1085
+#define IDC_RATE_LIMIT_SPIN 1086
+#define IDC_TIMEOUT 1087
+#define IDC_TIMEOUT_SPIN 1088
+#define IDC_USER_AGENT 1089
+#define IDC_CA_FILE 1090
+#define IDC_COOKIES 1091
+#define IDC_COOKIES_FILE 1092
 
 /* ---- Scheduling page and its panels ---------------------------------------------------- */
 #define IDC_KIND_STARTUP 1014

@@ -30,6 +30,7 @@ TaskSettingsSheet::TaskSettingsSheet(const char* caption, bool readOnly, bool sh
   AddPage(&advancedFiltering_);
   AddPage(&scheduling_);
   AddPage(&queue_);
+  AddPage(&politeness_);
 }
 
 int TaskSettingsSheet::PageNumber(SettingsPageKind kind) const {
@@ -49,6 +50,8 @@ int TaskSettingsSheet::PageNumber(SettingsPageKind kind) const {
       return 4 + dialing;
     case SettingsPageKind::kQueue:
       return 5 + dialing;
+    case SettingsPageKind::kPoliteness:
+      return 6 + dialing;
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 // is edited: the settings of a new, existing or restarted task, the default
 // settings, and (read-only) a history entry.  Its pages, in order: Main,
 // WWW Access, Dialing (only with a loaded dial-up manager), Filtering,
-// Advanced filtering, Scheduling, Queue.  It has OK and Cancel, no Apply.
+// Advanced filtering, Scheduling, Queue, Politeness.  It has OK and Cancel,
+// no Apply.
 //
 //   TaskSettings record = task->settings();
 //   if (EditTaskSettings(&record, SheetRequestFor("Edit task's settings", dialUp))) ...save record...
@@ -26,6 +27,7 @@
 #include "settings_ui/dialing_page.h"
 #include "settings_ui/filtering_pages.h"
 #include "settings_ui/main_page.h"
+#include "settings_ui/politeness_page.h"
 #include "settings_ui/queue_page.h"
 #include "settings_ui/scheduling_page.h"
 #include "tasks/task_settings.h"
@@ -33,7 +35,16 @@
 namespace ov {
 
 // The pages by what they show; their numbers depend on the Dialing page.
-enum class SettingsPageKind { kMain, kAccess, kDialing, kFiltering, kAdvancedFiltering, kScheduling, kQueue };
+enum class SettingsPageKind {
+  kMain,
+  kAccess,
+  kDialing,
+  kFiltering,
+  kAdvancedFiltering,
+  kScheduling,
+  kQueue,
+  kPoliteness,
+};
 
 class TaskSettingsSheet : public VPropertySheet {
  public:
@@ -73,6 +84,7 @@ class TaskSettingsSheet : public VPropertySheet {
   AdvancedFilteringPage advancedFiltering_;
   SchedulingPage scheduling_;
   QueuePage queue_;
+  PolitenessPage politeness_;
 };
 
 // How one caller opens the sheet.

@@ -175,13 +175,13 @@ TEST_F(Layout, TheMainWindowWithTasksAndEveryPageOfTheSheet) {
 
   FakeDialUp dialUp({"Office", "Home"});
   static const char* const kNames[] = {"sheet1_main",     "sheet2_www_access", "sheet3_dialing", "sheet4_filtering",
-                                       "sheet5_advanced", "sheet6_scheduling", "sheet7_queue"};
+                                       "sheet5_advanced", "sheet6_scheduling", "sheet7_queue",      "sheet8_politeness"};
   TaskSettings record = frame->control().tasks()[0]->settings();
   record.scheduleFlags = kScheduleOnceAtDate | kScheduleTimeGiven;
   ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
   sheet.script.Add([&] {
-    ASSERT_EQ(sheet.TabCount(), 7);
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(sheet.TabCount(), 8);
+    for (int i = 0; i < 8; ++i) {
       sheet.ShowPage(i);
       PumpMessages();
       EXPECT_EQ(Joined(LayoutProblems(sheet.hwnd())), "") << kNames[i];

@@ -62,7 +62,7 @@ for dpi in 96 144; do
   ran=$?
   tr -d '\r' <"$scratch/layout-$dpi.log" | grep -E 'Failure|problems|sticks out|cuts its|overlaps|^ +|OK|FAILED' | head -40
   [ "$ran" -eq 0 ] || fail "the layout test failed at $dpi DPI"
-  [ "$taken" -eq 8 ] || fail "$taken pictures at $dpi DPI, not 8"
+  [ "$taken" -eq 9 ] || fail "$taken pictures at $dpi DPI, not 9"
 
   if [ "$dpi" = 96 ]; then
     # Help > Contents of the real program opens its help file in the

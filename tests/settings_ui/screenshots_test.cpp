@@ -28,6 +28,8 @@ class Screens : public GuiTest {
 
 TEST_F(Screens, EveryPageThePickerAndTheViewer) {
   TaskSettings record = FreshDefaultSettings();
+  CopyField(record.politeness.includePatterns, "/manual/*\n*.css");
+  CopyField(record.politeness.excludePatterns, "*?print=*\n/manual/old/*");
   CopyField(record.startUrl, "http://docs.example/manual/index.htm");
   CopyField(record.topUrl, "http://docs.example/manual/");
   record.scheduleFlags = kScheduleOnceAtDate | kScheduleTimeGiven;
@@ -45,10 +47,10 @@ TEST_F(Screens, EveryPageThePickerAndTheViewer) {
   (void)ov::SystemTimeToFileTime(ran, &record.lastSuccessTime);
   FakeDialUp dialUp({"Office", "Home"});
   static const char* const kNames[] = {"page1_main",     "page2_www_access", "page3_dialing", "page4_filtering",
-                                       "page5_advanced", "page6_scheduling", "page7_queue"};
+                                       "page5_advanced", "page6_scheduling", "page7_queue",      "page8_politeness"};
   ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
   sheet.script.Add([&] {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       sheet.ShowPage(i);
       Screenshot(kNames[i]);
     }

@@ -264,6 +264,17 @@ TaskSettings EveryFieldSet() {
   CopyField(r.queueTopExts, "htm");
   r.queueBottomEnabled = 1;
   CopyField(r.queueBottomExts, "mp3");
+  r.politeness.obeyRobots = 1;
+  r.politeness.retries = 3;
+  r.politeness.waitSec = 4;
+  r.politeness.rateLimitBytes = 5000;  // not a whole KB/s
+  r.politeness.timeoutSec = 25;
+  CopyField(r.politeness.userAgent, "Ottervane/0.1 (+https://www.fenwright.example/)");
+  CopyField(r.politeness.caCertificateFile, "c:\\certs\\ca.pem");
+  r.politeness.cookiesEnabled = 1;
+  CopyField(r.politeness.cookiesFile, "c:\\cookies.txt");
+  CopyField(r.politeness.includePatterns, "/docs/*\n*.css\n");
+  CopyField(r.politeness.excludePatterns, "*?print=*");
   return r;
 }
 
@@ -284,8 +295,8 @@ TEST_F(SheetTest, EveryPageShowsTheRecordAndConfirmingThemAllKeepsIt) {
   FakeDialUp dialUp({"Office", "Home"});
   ScriptedSheet sheet("Edit task's settings", false, true, &dialUp.manager);
   sheet.script.Add([&] {
-    EXPECT_EQ(sheet.TabCount(), 7);
-    for (int i = 1; i < 7; ++i) sheet.ShowPage(i);
+    EXPECT_EQ(sheet.TabCount(), 8);
+    for (int i = 1; i < 8; ++i) sheet.ShowPage(i);
     HWND access = sheet.page(1)->hwnd();
     EXPECT_EQ(Text(access, IDC_LOGIN), "user");
     EXPECT_TRUE(Checked(access, IDC_USE_PROXY));
@@ -300,6 +311,18 @@ TEST_F(SheetTest, EveryPageShowsTheRecordAndConfirmingThemAllKeepsIt) {
     HWND queue = sheet.page(6)->hwnd();
     EXPECT_TRUE(Checked(queue, IDC_QUEUE_BOTTOM));
     EXPECT_EQ(Text(queue, IDC_QUEUE_TOP_EXTS), "htm");
+    EXPECT_EQ(Text(advanced, IDC_INCLUDE_PATTERNS), "/docs/*\r\n*.css\r\n");
+    HWND polite = sheet.page(7)->hwnd();
+    EXPECT_EQ(WindowText(polite), "Politeness");
+    EXPECT_TRUE(Checked(polite, IDC_OBEY_ROBOTS));
+    EXPECT_EQ(Text(polite, IDC_RETRIES), "3");
+    EXPECT_EQ(Text(polite, IDC_WAIT_SEC), "4");
+    EXPECT_EQ(Text(polite, IDC_RATE_LIMIT), "4");
+    EXPECT_EQ(Text(polite, IDC_TIMEOUT), "25");
+    EXPECT_EQ(Text(polite, IDC_USER_AGENT), "Ottervane/0.1 (+https://www.fenwright.example/)");
+    EXPECT_EQ(Text(polite, IDC_CA_FILE), "c:\\certs\\ca.pem");
+    EXPECT_TRUE(Checked(polite, IDC_COOKIES));
+    EXPECT_EQ(Text(polite, IDC_COOKIES_FILE), "c:\\cookies.txt");
     sheet.Press(IDOK);
   });
   EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
@@ -432,6 +455,11 @@ TEST_F(SheetTest, EveryTextTakesWhatItsFieldKeeps) {
       {SettingsPageKind::kAdvancedFiltering, IDC_ALWAYS_DOWNLOAD_EXTS, 1023},
       {SettingsPageKind::kQueue, IDC_QUEUE_TOP_EXTS, 1023},
       {SettingsPageKind::kQueue, IDC_QUEUE_BOTTOM_EXTS, 1023},
+      {SettingsPageKind::kAdvancedFiltering, IDC_INCLUDE_PATTERNS, 1023},
+      {SettingsPageKind::kAdvancedFiltering, IDC_EXCLUDE_PATTERNS, 1023},
+      {SettingsPageKind::kPoliteness, IDC_USER_AGENT, 255},
+      {SettingsPageKind::kPoliteness, IDC_CA_FILE, 259},
+      {SettingsPageKind::kPoliteness, IDC_COOKIES_FILE, 259},
   };
   TaskSettings record;
   FakeDialUp dialUp({"Office"});
@@ -472,7 +500,90 @@ TEST_F(SheetTest, AdvancedFilteringWritesItsBitsAndTexts) {
   EXPECT_STREQ(record.alwaysSkipExts, "iso");
 }
 
-TEST_F(SheetTest, SixPagesWithoutDialUpAndTheSchedulingSheetOpensOnPageFour) {
+// What is typed on the Politeness page and in the two pattern lists.
+TEST_F(SheetTest, PolitenessPageAndThePatternListsWriteWhatIsTyped) {
+  struct Case {
+    const char* name;
+    Politeness before;
+    bool click;  // the robots and cookies boxes once each
+    const char* retries;
+    const char* wait;
+    const char* rateKb;  // null: left alone
+    const char* timeout;
+    Politeness want;
+  };
+  Politeness oldTask;  // a task from before these settings: all off
+  Politeness fresh = FreshDefaultSettings().politeness;
+  Politeness freshClicked = fresh;
+  freshClicked.obeyRobots = 0;
+  freshClicked.cookiesEnabled = 0;
+  freshClicked.retries = 0;
+  freshClicked.waitSec = 2;
+  freshClicked.rateLimitBytes = 64 * 1024;
+  freshClicked.timeoutSec = 3600;
+  Politeness oldClicked = oldTask;
+  oldClicked.obeyRobots = 1;
+  oldClicked.cookiesEnabled = 1;
+  oldClicked.retries = 20;
+  oldClicked.timeoutSec = 1;
+  Politeness oddRate = oldTask;
+  oddRate.rateLimitBytes = 1500;
+  const Case cases[] = {
+      {"a fresh task, every control changed", fresh, true, "0", "2", "64", "3600", freshClicked},
+      {"an old task, switched on", oldTask, true, "20", "0", nullptr, "1", oldClicked},
+      {"a rate of no whole KB/s left alone", oddRate, false, "0", "0", nullptr, "60", oddRate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TaskSettings record;
+    record.politeness = c.before;
+    ScriptedSheet sheet("Edit task's settings", false, true);
+    sheet.script.Add([&] {
+      HWND page = sheet.CurrentPage();
+      EXPECT_EQ(Checked(page, IDC_OBEY_ROBOTS), c.before.obeyRobots != 0);
+      EXPECT_EQ(Checked(page, IDC_COOKIES), c.before.cookiesEnabled != 0);
+      EXPECT_EQ(Text(page, IDC_USER_AGENT), c.before.userAgent);
+      if (c.click) {
+        Click(page, IDC_OBEY_ROBOTS);
+        Click(page, IDC_COOKIES);
+      }
+      SetText(page, IDC_RETRIES, c.retries);
+      SetText(page, IDC_WAIT_SEC, c.wait);
+      if (c.rateKb) SetText(page, IDC_RATE_LIMIT, c.rateKb);
+      SetText(page, IDC_TIMEOUT, c.timeout);
+      sheet.Press(IDOK);
+    });
+    EXPECT_EQ(RunSheet(sheet, &record, sheet.PageNumber(SettingsPageKind::kPoliteness)), 1);
+    EXPECT_EQ(std::memcmp(&record.politeness, &c.want, sizeof c.want), 0)
+        << record.politeness.obeyRobots << " " << record.politeness.retries << " " << record.politeness.waitSec << " "
+        << record.politeness.rateLimitBytes << " " << record.politeness.timeoutSec << " "
+        << record.politeness.cookiesEnabled;
+  }
+
+  // The lists: lines typed with CRLF are kept with LF; texts typed go in.
+  TaskSettings record;
+  ScriptedSheet sheet("Edit task's settings", false, true);
+  sheet.script.Add([&] {
+    sheet.ShowPage(sheet.PageNumber(SettingsPageKind::kAdvancedFiltering));
+    HWND advanced = sheet.CurrentPage();
+    SetText(advanced, IDC_INCLUDE_PATTERNS, "/docs/*\r\n/api/?\r\n");
+    SetText(advanced, IDC_EXCLUDE_PATTERNS, "*.zip");
+    sheet.ShowPage(sheet.PageNumber(SettingsPageKind::kPoliteness));
+    HWND polite = sheet.CurrentPage();
+    SetText(polite, IDC_USER_AGENT, "Probe/2");
+    SetText(polite, IDC_CA_FILE, "c:\\ca.pem");
+    SetText(polite, IDC_COOKIES_FILE, "c:\\jar.txt");
+    sheet.Press(IDOK);
+  });
+  EXPECT_EQ(RunSheet(sheet, &record, 0), 1);
+  EXPECT_STREQ(record.politeness.includePatterns, "/docs/*\n/api/?\n");
+  EXPECT_STREQ(record.politeness.excludePatterns, "*.zip");
+  EXPECT_STREQ(record.politeness.userAgent, "Probe/2");
+  EXPECT_STREQ(record.politeness.caCertificateFile, "c:\\ca.pem");
+  EXPECT_STREQ(record.politeness.cookiesFile, "c:\\jar.txt");
+}
+
+TEST_F(SheetTest, NoDialingPageWithoutDialUpAndTheSchedulingSheetOpensOnPageFour) {
   for (DialUpManager* dialUp : {static_cast<DialUpManager*>(nullptr), &FakeDialUp::Absent().manager}) {
     TaskSettings record;
     const SheetRequest request = SheetRequestFor("Edit task's sheduling", dialUp);
@@ -481,7 +592,7 @@ TEST_F(SheetTest, SixPagesWithoutDialUpAndTheSchedulingSheetOpensOnPageFour) {
     EXPECT_EQ(first, 4);
     EXPECT_EQ(sheet.PageNumber(SettingsPageKind::kDialing), -1);
     sheet.script.Add([&] {
-      EXPECT_EQ(sheet.TabCount(), 6);
+      EXPECT_EQ(sheet.TabCount(), 7);
       EXPECT_EQ(sheet.CurrentPage(), sheet.schedulingPage().hwnd());
       EXPECT_EQ(WindowText(sheet.hwnd()), "Edit task's sheduling");
       EXPECT_EQ(GetWindowLongA(sheet.hwnd(), GWL_EXSTYLE) & WS_EX_CONTEXTHELP, 0);

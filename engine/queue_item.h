@@ -11,7 +11,7 @@ namespace ov {
 
 // QueueItem::flags.
 enum QueueItemFlag : uint32_t {
-  kItemImageMask = 0x0F,  // small image of the bound view row
+  kItemStored = 0x01,     // downloaded list: fetched in this run, not found unchanged
   kItemNoScan = 0x10,     // a stored page is not scanned for links
   kItemForced = 0x20,     // fetched regardless of limits, filters and the local copy
   kItemPage = 0x40,       // the resource is a page (downloaded list)

@@ -332,7 +332,7 @@ void TaskRun::FinalReport(uint32_t message, const FetchRecord& rec,
     const bool stored = message == WM_TASK_STORED;
     FetchRecord named = rec;
     if (stored) MendName(&named);
-    uint32_t flags = stored ? 1u : 0u;
+    uint32_t flags = stored ? kItemStored : 0u;
     if (rec.contentClass == kContentPage) flags |= kItemPage;
     (void)task_->downloadedList->AddNew(rec.path, named.localPath, rec.host, rec.contentLength, flags,
                                         rec.scheme, rec.port);

@@ -1,167 +1,16 @@
 #include "engine/url_list.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "common/text_helpers.h"
 
 namespace ov {
 
-namespace {
-
-// Eight bytes with the ASCII capitals made small; other bytes as they are.
-inline uint64_t FoldWord(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t low = word & kLow7;
-  // Bit 7 of each byte: set from 'A' up (low + 0x3f), and from past 'Z' up
-  // (low + 0x25); the two differ exactly for 'A'..'Z' below 0x80.
-  const uint64_t fromA = low + 0x3f3f3f3f3f3f3f3full;
-  const uint64_t pastZ = low + 0x2525252525252525ull;
-  const uint64_t capitals = (fromA ^ pastZ) & ~word & kHigh;
-  return word | (capitals >> 2);
-}
-
-inline uint64_t Mix(uint64_t hash, uint64_t word) {
-  hash ^= word;
-  hash *= 0x9e3779b97f4a7c15ull;
-  return hash ^ (hash >> 29);
-}
-
-inline uint64_t Load8(const char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
-}
-
-// The last word of a text shorter than eight bytes, zero-filled.
-inline uint64_t LoadShort(const char* at, size_t size) {
-  uint64_t word = 0;
-  for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-  return word;
-}
-
-}  // namespace
-
-size_t NoCaseHash::operator()(std::string_view text) const noexcept {
-  // Eight folded bytes at a time: a path costs a few multiplications
-  // instead of one for every byte.  The last word is the text's last eight
-  // bytes (overlapping the one before) and the length goes in first.
-  const char* at = text.data();
-  const size_t size = text.size();
-  uint64_t hash = 0x243f6a8885a308d3ull ^ size;
-  uint64_t last;
-  if (size >= 8) {
-    const char* end = at + size - 8;
-    for (; at < end; at += 8) hash = Mix(hash, FoldWord(Load8(at)));
-    last = Load8(end);
-  } else {
-    last = LoadShort(at, size);
-  }
-  return static_cast<size_t>(Mix(hash, FoldWord(last)));
-}
-
-namespace {
-
-// Whether `size` bytes at a and b are equal ignoring ASCII case, word by
-// word as the hash folds them: equal folded words are equal bytes.
-bool EqualFolded(const char* a, const char* b, size_t size) {
-  if (size < 8) return FoldWord(LoadShort(a, size)) == FoldWord(LoadShort(b, size));
-  for (size_t i = 0; i + 8 < size; i += 8)
-    if (FoldWord(Load8(a + i)) != FoldWord(Load8(b + i))) return false;
-  return FoldWord(Load8(a + size - 8)) == FoldWord(Load8(b + size - 8));
-}
-
-}  // namespace
-
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-  return a.size() == b.size() && EqualFolded(a.data(), b.data(), a.size());
-}
-
 UrlList::UrlList() = default;
 
 UrlList::~UrlList() {
   for (QueueItem* item : items_) delete item;
-}
-
-void UrlList::PathIndex::Grow() {
-  std::vector<Slot> old;
-  old.swap(slots_);
-  const size_t size = old.empty() ? 16 : old.size() * 2;
-  slots_.resize(size);
-  shift_ = 64;
-  for (size_t s = size; s > 1; s >>= 1) --shift_;
-  const size_t mask = size - 1;
-  for (const Slot& slot : old) {
-    if (!slot.item) continue;
-    size_t at = Home(slot.hash);
-    while (slots_[at].item) at = (at + 1) & mask;
-    slots_[at] = slot;
-  }
-}
-
-void UrlList::PathIndex::Add(QueueItem* item, size_t hash) {
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
-  const auto low = static_cast<uint32_t>(hash);
-  const size_t mask = slots_.size() - 1;
-  size_t at = Home(low);
-  while (slots_[at].item) at = (at + 1) & mask;
-  slots_[at] = {low, static_cast<uint32_t>(std::strlen(item->path)), item};
-  ++count_;
-}
-
-void UrlList::PathIndex::Remove(const QueueItem* item) {
-  if (count_ == 0) return;
-  const size_t mask = slots_.size() - 1;
-  size_t hole = Home(static_cast<uint32_t>(NoCaseHash()(item->path)));
-  while (slots_[hole].item != item) {
-    if (!slots_[hole].item) return;  // not indexed
-    hole = (hole + 1) & mask;
-  }
-  // The slots after the hole move back into it while it lies on their way
-  // from their home slot, so a lookup never meets a free slot too early.
-  for (size_t at = (hole + 1) & mask; slots_[at].item; at = (at + 1) & mask) {
-    const size_t home = Home(slots_[at].hash);
-    if (((at - home) & mask) >= ((at - hole) & mask)) {
-      slots_[hole] = slots_[at];
-      hole = at;
-    }
-  }
-  slots_[hole] = Slot{};
-  --count_;
-}
-
-QueueItem* UrlList::PathIndex::FindAny(std::string_view text, size_t hash) const {
-  if (count_ == 0) return nullptr;
-  const auto low = static_cast<uint32_t>(hash);
-  const size_t mask = slots_.size() - 1;
-  for (size_t at = Home(low); slots_[at].item; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (slot.hash == low && slot.size == text.size() && EqualFolded(slot.item->path, text.data(), text.size()))
-      return slot.item;
-  }
-  return nullptr;
-}
-
-QueueItem* UrlList::PathIndex::FindFirst(std::string_view text, size_t hash) const {
-  if (count_ == 0) return nullptr;
-  const auto low = static_cast<uint32_t>(hash);
-  const size_t mask = slots_.size() - 1;
-  QueueItem* first = nullptr;
-  for (size_t at = Home(low); slots_[at].item; at = (at + 1) & mask) {
-    const Slot& slot = slots_[at];
-    if (slot.hash == low && slot.size == text.size() && EqualFolded(slot.item->path, text.data(), text.size()) &&
-        (!first || slot.item->orderKey < first->orderKey))
-      first = slot.item;
-  }
-  return first;
-}
-
-void UrlList::PathIndex::clear() {
-  slots_.clear();
-  count_ = 0;
-  shift_ = 63;
 }
 
 bool UrlList::InFlightHas(std::string_view path, size_t hash) const {
@@ -193,10 +42,6 @@ void UrlList::SetEventForCount() {
   }
 }
 
-void UrlList::AddRowFor(QueueItem* item) {
-  if (view_) view_->AddRow(item->path, item->localPath, item->size, static_cast<int>(item->flags & kItemImageMask), item);
-}
-
 QueueItem* UrlList::NewItem(const char* path, const char* localPath, const char* host, uint64_t size,
                             uint32_t flags, UrlScheme scheme, uint16_t port, FilterReason reason) {
   QueueItem* item = new (std::nothrow) QueueItem;
@@ -218,7 +63,7 @@ void UrlList::InsertLocked(QueueItem* item, size_t hash) {
   items_.push_back(item);
   byPath_.Add(item, hash);
   count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
-  AddRowFor(item);
+  if (view_) view_->ItemAdded(*item);
   totalSize_.fetch_add(item->size, std::memory_order_relaxed);
   SetDrained(false);
 }
@@ -275,7 +120,7 @@ void UrlList::SetDrained(bool drained) {
 
 QueueItem* UrlList::TakeFront(bool forWork) {
   QueueItem* item = nullptr;
-  BoundView* view = nullptr;
+  ListObserver* view = nullptr;
   {
     std::lock_guard<std::mutex> g(lock_);
     if (!items_.empty()) {
@@ -291,8 +136,8 @@ QueueItem* UrlList::TakeFront(bool forWork) {
     SetEventForCount();
     view = view_;
   }
-  // The row goes under the view's own lock, never with ours held.
-  if (item && view) view->DeleteByData(item);
+  // Told with our lock released: the item is this thread's now.
+  if (item && view) view->ItemRemoved(item->id);
   return item;
 }
 
@@ -327,8 +172,8 @@ void UrlList::PutBack(QueueItem* item) {
   keysDirty_ = true;
   count_.store(static_cast<int>(items_.size()), std::memory_order_relaxed);
   if (view_) {
-    AddRowFor(item);
-    view_->MoveRow(item, items_.size() > 1 ? items_[1] : nullptr);
+    view_->ItemAdded(*item);
+    view_->ItemMoved(item->id, items_.size() > 1 ? items_[1]->id : 0);
   }
   SetEventForCount();
   SetDrained(false);
@@ -346,12 +191,16 @@ int UrlList::InFlight() {
   return inFlight_;
 }
 
+std::deque<QueueItem*>::iterator UrlList::FindIdLocked(uint32_t id) {
+  return std::find_if(items_.begin(), items_.end(), [id](const QueueItem* q) { return q->id == id; });
+}
+
 QueueItem* UrlList::TakeById(uint32_t id, bool remove) {
   QueueItem* result = nullptr;
-  BoundView* view = nullptr;
+  ListObserver* view = nullptr;
   {
     std::lock_guard<std::mutex> g(lock_);
-    auto it = std::find_if(items_.begin(), items_.end(), [id](const QueueItem* q) { return q->id == id; });
+    auto it = FindIdLocked(id);
     if (it != items_.end()) {
       if (remove) {
         result = *it;
@@ -367,8 +216,16 @@ QueueItem* UrlList::TakeById(uint32_t id, bool remove) {
     }
     SetEventForCount();
   }
-  if (result && view) view->DeleteByData(result);
+  if (result && view) view->ItemRemoved(result->id);
   return result;
+}
+
+bool UrlList::CopyById(uint32_t id, QueueItem* copy) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = FindIdLocked(id);
+  if (it == items_.end()) return false;
+  *copy = **it;
+  return true;
 }
 
 void UrlList::Clear() {
@@ -378,7 +235,7 @@ void UrlList::Clear() {
   byPath_.clear();
   keysDirty_ = false;
   count_.store(0, std::memory_order_relaxed);
-  if (view_) view_->DeleteAllRows();
+  if (view_) view_->ItemsCleared();
   notEmpty_.Reset();
 }
 
@@ -395,9 +252,9 @@ int UrlList::FindPath(std::string_view text) {
   return IndexOfLocked(byPath_.FindFirst(text, hash));
 }
 
-void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
+void UrlList::MoveTo(uint32_t id, int delta, bool toTop) {
   std::lock_guard<std::mutex> g(lock_);
-  const auto at = std::find(items_.begin(), items_.end(), item);
+  const auto at = FindIdLocked(id);
   if (at == items_.end()) return;
   const int from = static_cast<int>(at - items_.begin());
   int to = toTop ? 0 : from + delta;
@@ -408,13 +265,13 @@ void UrlList::MoveTo(const QueueItem* item, int delta, bool toTop) {
   Renumber();
   if (view_) {
     const size_t after = static_cast<size_t>(to) + 1;
-    view_->MoveRow(moving, after < items_.size() ? items_[after] : nullptr);
+    view_->ItemMoved(moving->id, after < items_.size() ? items_[after]->id : 0);
   }
 }
 
-void UrlList::MoveToTop(const QueueItem* item) { MoveTo(item, 0, true); }
-void UrlList::MoveUp(const QueueItem* item) { MoveTo(item, -1, false); }
-void UrlList::MoveDown(const QueueItem* item) { MoveTo(item, 1, false); }
+void UrlList::MoveToTop(uint32_t id) { MoveTo(id, 0, true); }
+void UrlList::MoveUp(uint32_t id) { MoveTo(id, -1, false); }
+void UrlList::MoveDown(uint32_t id) { MoveTo(id, 1, false); }
 
 void UrlList::PromoteExtensions(std::string_view list) {
   const std::vector<std::string> words = SplitWordList(list);
@@ -447,7 +304,7 @@ void UrlList::ResetForRun() {
   if (!items_.empty()) notEmpty_.Set();
 }
 
-void UrlList::BindView(BoundView* view) {
+void UrlList::BindView(ListObserver* view) {
   std::lock_guard<std::mutex> g(lock_);
   view_ = view;
 }
@@ -455,37 +312,8 @@ void UrlList::BindView(BoundView* view) {
 void UrlList::RefillView() {
   std::lock_guard<std::mutex> g(lock_);
   if (!view_) return;
-  view_->DeleteAllRows();
-  for (QueueItem* item : items_) AddRowFor(item);
-}
-
-int UrlList::SelectedIndex() {
-  BoundView* view;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    view = view_;
-  }
-  return view ? view->GetSelectedIndex() : -1;
-}
-
-QueueItem* UrlList::ItemAt(int index) {
-  BoundView* view;
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    view = view_;
-  }
-  return view ? static_cast<QueueItem*>(view->GetItemData(index)) : nullptr;
-}
-
-bool UrlList::SelectedItem(QueueItem* copy) {
-  const int index = SelectedIndex();
-  if (index < 0) return false;
-  const QueueItem* item = ItemAt(index);
-  if (!item) return false;
-  std::lock_guard<std::mutex> g(lock_);
-  if (std::find(items_.begin(), items_.end(), item) == items_.end()) return false;
-  *copy = *item;
-  return true;
+  view_->ItemsCleared();
+  for (const QueueItem* item : items_) view_->ItemAdded(*item);
 }
 
 std::vector<QueueItem> UrlList::Snapshot() {

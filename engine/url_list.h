@@ -1,13 +1,11 @@
 // UrlList: a locked list of QueueItems with an auto-reset event that is set
 // while items remain, a manual-reset stop event, a size total and an
-// optional bound view.  One class serves a task's file queue, filtered list
-// and downloaded list.
+// optional observer that is told of every change (engine/list_observer.h).
+// One class serves a task's file queue, filtered list and downloaded list.
 //
-// The list keeps an index by path, ignoring case, beside its order, so FindPath,
-// Add and TakeFirst cost the same at 100,000 items as at ten.  The index is
-// one array of (hash, item) slots: a lookup reads one slot, and the item's
-// path only when the hash matches, instead of a chain of nodes spread over
-// the heap (a link's list steps ask three lists each).
+// The list keeps an index by path, ignoring case, beside its order
+// (engine/path_index.h), so FindPath, Add and TakeFirst cost the same at
+// 100,000 items as at ten.
 #pragma once
 
 #include <atomic>
@@ -19,20 +17,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/bound_view.h"
+#include "engine/list_observer.h"
+#include "engine/path_index.h"
 #include "engine/queue_item.h"
 #include "platform/event.h"
 
 namespace ov {
-
-// Hashes and compares paths ignoring ASCII case, so that a path is looked
-// up as it is written, without a folded copy.
-struct NoCaseHash {
-  size_t operator()(std::string_view text) const noexcept;
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
 
 class UrlList {
  public:
@@ -61,8 +51,8 @@ class UrlList {
   QueueItem* TakeForWork();
   void FinishWork(std::string_view path);
   // Gives an item taken for work, and not worked on, back to the head of
-  // the queue (with its row at the view's top) and ends its flight.  The
-  // list owns it again.
+  // the queue (told as added, then moved before the first) and ends its
+  // flight.  The list owns it again.
   void PutBack(QueueItem* item);
   int InFlight();
   // Whether a path is queued or in flight: an item being fetched is in no
@@ -91,18 +81,22 @@ class UrlList {
 
   // The item with `id`: itself (removed) with `remove`, else a copy.
   QueueItem* TakeById(uint32_t id, bool remove);
-  // Deletes every item and row; clears notEmpty.  TotalSize stays.
+  // A copy of the item with `id` while the list holds it; false (and
+  // *copy untouched) when it is not or no longer in the list.  No event
+  // changes.
+  bool CopyById(uint32_t id, QueueItem* copy);
+  // Deletes every item (the observer is told); clears notEmpty.  TotalSize stays.
   void Clear();
   // Index of the first item whose path equals `text` ignoring ASCII case, or -1.
   int FindPath(std::string_view text);
   // Whether FindPath would find it, without working out where.
   bool ContainsPath(std::string_view text);
 
-  // The moves find the item by its address: one that has left the list
-  // (and may be freed) is not read and nothing moves.
-  void MoveToTop(const QueueItem* item);
-  void MoveUp(const QueueItem* item);
-  void MoveDown(const QueueItem* item);
+  // The moves find the item by its id: for one that has left the list, or
+  // that is first (MoveToTop, MoveUp) or last (MoveDown), nothing moves.
+  void MoveToTop(uint32_t id);
+  void MoveUp(uint32_t id);
+  void MoveDown(uint32_t id);
 
   // Moves the items whose extension is listed to the head (Promote) or the
   // tail (Demote), word by word in list order.
@@ -117,14 +111,13 @@ class UrlList {
   int Count() const { return count_.load(std::memory_order_relaxed); }
   uint64_t TotalSize() const { return totalSize_.load(std::memory_order_relaxed); }
 
-  void BindView(BoundView* view);
+  // The observer told of every change from now on (null: none).  Once
+  // this returns the old one is told nothing more, except a removal that
+  // another thread made just before (told after the list's lock).
+  void BindView(ListObserver* view);
+  // Tells the observer ItemsCleared, then ItemAdded for each item in list
+  // order, all under the lock: a view fills itself from it.
   void RefillView();
-  int SelectedIndex();
-  QueueItem* ItemAt(int index);
-  // A copy of the item of the view's selected row, while that item is still
-  // in the list (a download thread may have taken it); false otherwise.
-  // The row's item is never read unless the list holds it.
-  bool SelectedItem(QueueItem* copy);
 
   Event* notEmpty() { return &notEmpty_; }
   Event* stopEvent() { return &stopEvent_; }
@@ -136,32 +129,6 @@ class UrlList {
 
  private:
   QueueItem* TakeFront(bool forWork);
-  // The items by path (see the top of this file); guarded by lock_.
-  class PathIndex {
-   public:
-    void Add(QueueItem* item, size_t hash);  // hash: NoCaseHash of its path
-    void Remove(const QueueItem* item);
-    // Some item whose path equals `text` (of hash `hash`) ignoring case; null when none.
-    QueueItem* FindAny(std::string_view text, size_t hash) const;
-    // Of those, the one first in the list (the smallest orderKey).
-    QueueItem* FindFirst(std::string_view text, size_t hash) const;
-    bool empty() const { return count_ == 0; }
-    void clear();
-
-   private:
-    // The hash (its low half) and the length of the item's path, so that
-    // the path is read only when both match.
-    struct Slot {
-      uint32_t hash = 0;
-      uint32_t size = 0;
-      QueueItem* item = nullptr;  // null: free
-    };
-    size_t Home(uint32_t hash) const { return static_cast<size_t>((hash * 0x9e3779b97f4a7c15ull) >> shift_); }
-    void Grow();
-    std::vector<Slot> slots_;  // a power of two of them, at most half in use
-    size_t count_ = 0;
-    int shift_ = 63;
-  };
   // A path taken for work, with its hash.
   struct InFlightPath {
     size_t hash;
@@ -171,10 +138,11 @@ class UrlList {
   void EndFlightLocked(std::string_view path, size_t hash);  // with lock_ held: one item's flight
   void Renumber();
   int IndexOfLocked(const QueueItem* item);
+  // The item with `id` in items_, or end(); with lock_ held.
+  std::deque<QueueItem*>::iterator FindIdLocked(uint32_t id);
   void SetEventForCount();
   void SetDrained(bool drained);  // with lock_ held: drained_ changed only when it differs
-  void MoveTo(const QueueItem* item, int delta, bool toTop);
-  void AddRowFor(QueueItem* item);
+  void MoveTo(uint32_t id, int delta, bool toTop);
   // The item for Add, or null when memory ran out.
   static QueueItem* NewItem(const char* path, const char* localPath, const char* host, uint64_t size, uint32_t flags,
                             UrlScheme scheme, uint16_t port, FilterReason reason);
@@ -186,7 +154,10 @@ class UrlList {
   // Keys are consecutive from items_.front() while !keysDirty_.
   bool keysDirty_ = false;
   PathIndex byPath_;
-  BoundView* view_ = nullptr;  // guarded by lock_
+  // Guarded by lock_: written by BindView (the receiver's thread); read
+  // under lock_ by every change, and copied under it by the removals,
+  // which call it after lock_ is released.
+  ListObserver* view_ = nullptr;
 
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)

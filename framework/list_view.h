@@ -1,27 +1,29 @@
 // VListView: a report-style list view with columns, rows that carry item
-// data, and a lock under which DeleteByData finds and deletes a row.
+// data, and a lock under which DeleteByData finds and deletes a row.  It
+// knows nothing of what its rows show; views/ fill it.  Three files:
+// list_view.cpp the plain wrapper, list_view_row_queue.cpp the rows that
+// other threads change, list_view_own_rows.cpp the rows kept by the list
+// itself.
 //
-// Its rows can mirror a UrlList: boundView() is the BoundView through which
-// the list adds, moves and removes rows, also from download threads.  Each
-// row operation (add, move, delete, delete all) is one step on the window's
-// thread, so the steps of two operations never interleave, and the
-// window's thread never waits for another thread (a wait there would have
-// to answer sends, and with them the download threads' reports, in the
-// middle of its own work).
+// Each row operation (add, move, delete, delete all) is one step on the
+// window's thread, so the steps of two operations never interleave, and
+// the window's thread never waits for another thread (a wait there would
+// have to answer sends, and with them the download threads' reports, in
+// the middle of its own work).
 //
 // The direct calls (AddRow, DeleteByData, MoveRow, DeleteAllRows) run at
 // once on the window's thread; from any other thread they are one
 // synchronous send that the window's thread runs whole.
 //
-// The bound view's operations never wait for the window: called on the
-// window's thread they run at once, from any other thread they are queued
-// under the view's lock and the window's thread runs them, in order, on
-// its next look at the rows' count, selection or search (LVM_GETITEMCOUNT,
+// ChangeRows never waits for the window: called on the window's thread it
+// runs at once, from any other thread the change is queued under the
+// queue's lock and the window's thread runs it, in order, on its next
+// look at the rows' count, selection or search (LVM_GETITEMCOUNT,
 // LVM_GETSELECTEDCOUNT, LVM_GETNEXTITEM, LVM_FINDITEM), on a direct call,
 // or a moment later by itself.  A row's index read before and its data or
 // text read after are always of the same row: reading a row by its index
 // runs nothing queued.  The list does not repaint after each of these
-// operations: it catches up with one repaint for everything that changed
+// changes: it catches up with one repaint for everything that changed
 // meanwhile, at once after a quiet while, else every kCatchUpMs (every
 // kOutOfSightCatchUpMs when only rows below the last one in sight changed).
 //
@@ -33,7 +35,7 @@
 // delete) answer from the list's rows, so the calls above work alike.
 //
 //   pane.list().InsertColumns(titles, -1, -1, -1);
-//   queue.BindView(pane.list().boundView());
+//   pane.list().ChangeRows({VListView::RowChange::kAdd, "/a.html", "a.html", "12", 1, 42});
 #pragma once
 
 #include <windows.h>
@@ -41,13 +43,11 @@
 #include <commctrl.h>
 
 #include <climits>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/bound_view.h"
 #include "framework/control.h"
 
 namespace ov {
@@ -117,8 +117,20 @@ class VListView : public VControl {
   // list does not own them.
   void SetSmallImages(const VImageList& images);
 
-  BoundView* boundView();
-  // Whether bound-view operations wait in the queue (for the tests).
+  // ---- Rows changed from any thread (list_view_row_queue.cpp) ---------------
+  // One change of the rows, with copies of its texts.
+  struct RowChange {
+    enum Kind { kAdd, kDelete, kDeleteAll, kMove } kind = kAdd;
+    std::optional<std::string> text0, text1, text2;  // kAdd: the cells; none: not set
+    int image = 0;                                   // kAdd: the row's image
+    LPARAM data = 0;                                 // kAdd, kDelete, kMove: the row's item data
+    LPARAM before = -1;  // kMove: the data of the row it goes before; -1: to the end
+  };
+  // Runs the change now on the window's thread (the repaint waits for the
+  // catch-up), queues it from any other; never waits.  Before Create the
+  // change is dropped: whoever fills the list fills it when it shows.
+  void ChangeRows(RowChange change);
+  // Whether changes of other threads wait in the queue (for the tests).
   bool HasQueuedRows();
   // Catches up now when a catch-up waits and its time is up; true when it
   // did.  The window calls it after each report: while download threads
@@ -132,9 +144,9 @@ class VListView : public VControl {
   static void SetRepaintHook(RepaintHook hook, void* context);
 
  private:
-  class Rows;
+  // A row operation as it runs, its texts borrowed.
   struct RowOperation {
-    enum Kind { kAdd, kDelete, kDeleteAll, kMove } kind;
+    RowChange::Kind kind;
     const char* text0;
     const char* text1;
     const char* text2;
@@ -142,26 +154,22 @@ class VListView : public VControl {
     LPARAM data;
     LPARAM before;
   };
-  // A bound-view operation of another thread, waiting with copies of its
-  // texts.
-  struct QueuedRow {
-    RowOperation::Kind kind;
-    std::optional<std::string> text0, text1, text2;
-    int image;
-    LPARAM data;
-    LPARAM before;
-  };
-  static UINT RowOperationMessage();
-  static UINT CatchUpMessage();
-  LRESULT RunRowOperation(RowOperation& op);
+  // Runs the operation whole on the window's thread (list_view.cpp).
   LRESULT RunHere(const RowOperation& op);
-  LRESULT RunWhole(const RowOperation& op);
   int AddRowHere(const char* text0, const char* text1, const char* text2, int image, LPARAM data);
   // The lowest row it changed, or -1.
   int MoveRowHere(LPARAM data, LPARAM before);
-  // The bound view's way in: runs now on the window's thread (without a
-  // repaint), queues from any other.
-  void RunBound(QueuedRow op);
+
+  // ---- The row queue (list_view_row_queue.cpp) ----------------------------
+  // The messages of the row queue; window's thread only.  True when the
+  // message was the queue's own, with its answer in *result.
+  bool RowQueueMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  static UINT RowOperationMessage();
+  static UINT CatchUpMessage();
+  // A direct call: at once here, one synchronous send from another thread.
+  LRESULT RunRowOperation(RowOperation& op);
+  // RunHere, marking the rows it changed; a look inside runs nothing queued.
+  LRESULT RunWhole(const RowOperation& op);
   // Runs what other threads queued; window's thread only.
   void RunQueued();
   // Stops the list's repaints until the next catch-up; window's thread only.
@@ -175,6 +183,7 @@ class VListView : public VControl {
   DWORD CatchUpWait();
   bool OnWindowThread() const;
 
+  // ---- Own rows (list_view_own_rows.cpp) ----------------------------------
   // A row of the list's own (UseOwnRows): cell 0 is the row's text.
   struct OwnRow {
     std::vector<std::string> cells;
@@ -193,11 +202,16 @@ class VListView : public VControl {
   void ShiftStates(int first, int by);
   void FillDisplayInfo(LVITEMA* item, bool wide);
 
-  std::unique_ptr<Rows> rows_;
+  // Set before Create, read after it on the window's thread.
   bool ownRows_ = false;
-  std::vector<OwnRow> own_;  // own rows: the window's thread alone reads and writes them
+  // Own rows: the window's thread alone reads and writes them.
+  std::vector<OwnRow> own_;
+
+  // The row queue.  queueLock_ guards queued_ and catchUpPosted_: any
+  // thread appends under it, the window's thread takes the whole batch
+  // under it and runs it without it.
   std::mutex queueLock_;
-  std::vector<QueuedRow> queued_;  // guarded by queueLock_, in the order queued
+  std::vector<RowChange> queued_;  // guarded by queueLock_, in the order queued
   bool catchUpPosted_ = false;     // guarded by queueLock_: CatchUpMessage is on its way
   // The window's thread alone reads and writes these.
   bool running_ = false;         // an operation runs: a look at the rows runs nothing queued

@@ -80,55 +80,44 @@ LRESULT VQueueHost::OnSize(int sizeType, int width, int height) {
 LRESULT VQueueHost::OnNotify(int, NMHDR* nmhdr) { return ForwardToMainWindow(nmhdr); }
 
 void VQueueHost::Bind(UrlList* fileQueue, UrlList* filtered) {
-  queuePane_.list().DeleteAllRows();
-  filteredPane_.list().DeleteAllRows();
-  if (fileQueue_) fileQueue_->BindView(nullptr);
-  if (filtered_) filtered_->BindView(nullptr);
-  fileQueue_ = fileQueue;
-  filtered_ = filtered;
-  if (fileQueue_) {
-    fileQueue_->BindView(queuePane_.list().boundView());
-    fileQueue_->RefillView();
-  }
-  if (filtered_) {
-    filtered_->BindView(filteredPane_.list().boundView());
-    filtered_->RefillView();
-  }
+  queueRows_.Show(fileQueue);
+  filteredRows_.Show(filtered);
 }
 
 LRESULT VQueueHost::OnCommand(int, int id, HWND) {
+  UrlList* fileQueue = queueRows_.list();
+  UrlList* filtered = filteredRows_.list();
   QueueItem item;
   switch (id) {
     case ID_QUEUE_MOVE_UP:
     case ID_QUEUE_MOVE_DOWN:
     case ID_QUEUE_MOVE_TOP: {
-      if (!fileQueue_) return 0;
-      // The row's item, by its address, only while the list holds it.
-      const int row = fileQueue_->SelectedIndex();
-      const QueueItem* selected = row >= 0 ? fileQueue_->ItemAt(row) : nullptr;
+      // The row's item by its id: one that has left the list moves nothing.
+      const int row = queueRows_.SelectedIndex();
+      const uint32_t selected = row >= 0 ? queueRows_.IdAt(row) : 0;
       if (!selected) return 0;
-      if (id == ID_QUEUE_MOVE_UP) fileQueue_->MoveUp(selected);
-      if (id == ID_QUEUE_MOVE_DOWN) fileQueue_->MoveDown(selected);
-      if (id == ID_QUEUE_MOVE_TOP) fileQueue_->MoveToTop(selected);
+      if (id == ID_QUEUE_MOVE_UP) fileQueue->MoveUp(selected);
+      if (id == ID_QUEUE_MOVE_DOWN) fileQueue->MoveDown(selected);
+      if (id == ID_QUEUE_MOVE_TOP) fileQueue->MoveToTop(selected);
       return 0;
     }
     case ID_QUEUE_FORCE_FILTERING: {
-      if (!fileQueue_ || !filtered_ || !fileQueue_->SelectedItem(&item)) return 0;
-      QueueItem* taken = fileQueue_->TakeById(item.id, true);
+      if (!fileQueue || !filtered || !queueRows_.SelectedItem(&item)) return 0;
+      QueueItem* taken = fileQueue->TakeById(item.id, true);
       if (!taken) return 0;
       const std::string path = std::string(taken->host) + taken->path;
-      filtered_->Add(path.c_str(), taken->localPath, taken->host, 0, 0, taken->scheme, taken->port);
+      filtered->Add(path.c_str(), taken->localPath, taken->host, 0, 0, taken->scheme, taken->port);
       delete taken;
       return 0;
     }
     case ID_FILTER_FORCE_DOWNLOADING: {
-      if (!fileQueue_ || !filtered_ || !filtered_->SelectedItem(&item)) return 0;
-      QueueItem* taken = filtered_->TakeById(item.id, true);
+      if (!fileQueue || !filtered || !filteredRows_.SelectedItem(&item)) return 0;
+      QueueItem* taken = filtered->TakeById(item.id, true);
       if (!taken) return 0;
       const size_t hostLength = std::strlen(taken->host);
       const size_t pathLength = std::strlen(taken->path);
       const char* path = taken->path + (hostLength <= pathLength ? hostLength : pathLength);
-      fileQueue_->Add(path, taken->localPath, taken->host, 0, kItemNoScan | kItemForced, taken->scheme, taken->port);
+      fileQueue->Add(path, taken->localPath, taken->host, 0, kItemNoScan | kItemForced, taken->scheme, taken->port);
       delete taken;
       return 0;
     }
@@ -202,13 +191,7 @@ LRESULT VProgressHost::OnCommand(int, int id, HWND control) {
 LRESULT VProgressHost::OnNotify(int, NMHDR* nmhdr) { return ForwardToMainWindow(nmhdr); }
 
 void VProgressHost::BindTaskViews(UrlList* fileQueue, UrlList* filtered, UrlList* downloaded) {
-  downloadedPane_.list().DeleteAllRows();
-  if (downloaded_) downloaded_->BindView(nullptr);
-  downloaded_ = downloaded;
-  if (downloaded_) {
-    downloaded_->BindView(downloadedPane_.list().boundView());
-    downloaded_->RefillView();
-  }
+  downloadedRows_.Show(downloaded);
   queueHost().Bind(fileQueue, filtered);
 }
 

@@ -17,6 +17,7 @@
 #include "framework/image_list.h"
 #include "framework/list_pane.h"
 #include "framework/split_host.h"
+#include "views/list_rows.h"
 #include "views/statistics_dialog.h"
 
 namespace ov {
@@ -31,7 +32,7 @@ LRESULT ForwardToMainWindow(NMHDR* nmhdr);
 
 // The file queue and the filtered list, side by side; the split follows
 // half the width.  Moves and the forced filtering and downloading are done
-// here on the bound lists.
+// here on the lists shown, on the item of the selected row.
 class VQueueHost : public VSplitHost {
  public:
   VQueueHost();
@@ -42,16 +43,18 @@ class VQueueHost : public VSplitHost {
   LRESULT OnNotify(int id, NMHDR* nmhdr) override;
 
   void Bind(UrlList* fileQueue, UrlList* filtered);
-  UrlList* fileQueue() const { return fileQueue_; }
-  UrlList* filtered() const { return filtered_; }
+  UrlList* fileQueue() const { return queueRows_.list(); }
+  UrlList* filtered() const { return filteredRows_.list(); }
   VToolListPane& queuePane() { return queuePane_; }
   VToolListPane& filteredPane() { return filteredPane_; }
+  ListRows& queueRows() { return queueRows_; }
+  ListRows& filteredRows() { return filteredRows_; }
 
  private:
   VToolListPane queuePane_;
   VToolListPane filteredPane_;
-  UrlList* fileQueue_ = nullptr;
-  UrlList* filtered_ = nullptr;
+  ListRows queueRows_{&queuePane_.list()};
+  ListRows filteredRows_{&filteredPane_.list()};
 };
 
 // The statistics dialog over the queue host.
@@ -94,13 +97,14 @@ class VProgressHost : public VSplitHost {
   VQueueHost& queueHost() { return statisticsHost_.queueHost(); }
   VStatisticsHost& statisticsHost() { return statisticsHost_; }
   VToolListPane& downloadedPane() { return downloadedPane_; }
-  UrlList* downloaded() const { return downloaded_; }
+  UrlList* downloaded() const { return downloadedRows_.list(); }
+  ListRows& downloadedRows() { return downloadedRows_; }
 
  private:
   VStatisticsHost statisticsHost_;
   VToolListPane downloadedPane_;
   VImageList downloadedImages_;
-  UrlList* downloaded_ = nullptr;
+  ListRows downloadedRows_{&downloadedPane_.list()};
 };
 
 }  // namespace ov

@@ -63,6 +63,12 @@ bool Active(const Task* task) {
   return s == kStateRunning || s == kStateSuspended;
 }
 
+// A copy of the selected row's item, when `rows` show `list` and the list
+// still holds the item.
+bool SelectedOf(ListRows& rows, const UrlList* list, QueueItem* copy) {
+  return list && rows.list() == list && rows.SelectedItem(copy);
+}
+
 }  // namespace
 
 MainFrame::MainFrame(const MainFrameOptions& options)
@@ -565,14 +571,14 @@ void MainFrame::BrowseOffline(Task* task) {
 
 void MainFrame::OpenDownloaded(Task* task) {
   QueueItem item;
-  if (!task->downloadedList || !task->downloadedList->SelectedItem(&item)) return;
+  if (!SelectedOf(progress_.downloadedRows(), task->downloadedList, &item)) return;
   BrowserLauncher launcher;
   (void)launcher.Open(item.localPath);
 }
 
 void MainFrame::RefreshDownloaded(Task* task) {
   QueueItem item;
-  if (!task->downloadedList || !task->downloadedList->SelectedItem(&item)) return;
+  if (!SelectedOf(progress_.downloadedRows(), task->downloadedList, &item)) return;
   control_->RefreshResource(task, item);
 }
 
@@ -623,18 +629,18 @@ void MainFrame::UpdateCommandUI(HMENU, int id, bool* checked, bool* enabled) {
       progress_.EnableViewButton(ID_QUEUE_PROPERTIES, selected);
       progress_.EnableViewButton(ID_FILTER_PROPERTIES, selected);
       QueueItem item;
-      const bool queued = task && task->fileQueue && task->fileQueue->SelectedItem(&item);
+      const bool queued = task && SelectedOf(progress_.queueHost().queueRows(), task->fileQueue, &item);
       for (int q : {ID_QUEUE_MOVE_TOP, ID_QUEUE_MOVE_UP, ID_QUEUE_MOVE_DOWN, ID_QUEUE_FORCE_FILTERING})
         progress_.EnableViewButton(q, queued);
       bool inRange = false;
-      if (task && task->filteredList && task->filteredList->SelectedItem(&item)) {
+      if (task && SelectedOf(progress_.queueHost().filteredRows(), task->filteredList, &item)) {
         // A filtered entry reads host and path, without a port: the top
         // URL is compared in the same form, so a site on another port than
         // 80 (or on https) can be forced back too.
         inRange = UrlRange(task->settings().topUrl).ContainsKey(item.path);
       }
       progress_.EnableViewButton(ID_FILTER_FORCE_DOWNLOADING, inRange);
-      const bool downloaded = task && task->downloadedList && task->downloadedList->SelectedItem(&item);
+      const bool downloaded = task && SelectedOf(progress_.downloadedRows(), task->downloadedList, &item);
       progress_.EnableViewButton(ID_DOWNLOADED_OPEN, downloaded);
       progress_.EnableViewButton(ID_DOWNLOADED_REFRESH, downloaded);
       break;

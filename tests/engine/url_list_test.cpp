@@ -261,6 +261,8 @@ TEST(UrlList, PromoteAndDemoteByExtension) {
   }
 }
 
+// The observer hears every change keyed by the item's id, in the list's
+// order; what it shows of the rows (images, selection) is its own.
 TEST(UrlList, ViewRowsFollowTheList) {
   testing::RecordingView view;
   UrlList list;
@@ -272,24 +274,17 @@ TEST(UrlList, ViewRowsFollowTheList) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].localPath, "a.htm");
   EXPECT_EQ(rows[0].size, 12u);
-  EXPECT_EQ(rows[0].image, 1);
+  EXPECT_EQ(rows[0].flags, kItemForced | 1u);
 
   const auto items = list.Snapshot();
-  view.Select(2);
-  EXPECT_EQ(list.SelectedIndex(), 2);
-  QueueItem* c = list.ItemAt(2);
-  ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->id, items[2].id);
-  EXPECT_EQ(list.ItemAt(7), nullptr);
-
+  EXPECT_EQ(rows[2].id, items[2].id);
+  const uint32_t c = items[2].id;
   list.MoveToTop(c);
   EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/a", "/b"}));
-  EXPECT_EQ(list.SelectedIndex(), 0);  // the selection moved with its row
   list.MoveUp(c);      // already first
-  QueueItem* b = list.ItemAt(2);
+  const uint32_t b = items[1].id;
   list.MoveDown(b);    // already last
-  QueueItem stranger;
-  list.MoveUp(&stranger);
+  list.MoveUp(NewQueueItemId());  // no item of the list has it
   EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/a", "/b"}));
   list.MoveUp(b);
   EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/c", "/b", "/a"}));
@@ -304,44 +299,27 @@ TEST(UrlList, ViewRowsFollowTheList) {
   list.RefillView();
   EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/x", "/y"}));
   list.BindView(nullptr);
-  EXPECT_EQ(list.SelectedIndex(), -1);
+  list.Add("/z", "", "", 0, 0);  // unbound: told nothing
+  EXPECT_EQ(view.Paths(), (std::vector<std::string>{"/x", "/y"}));
 }
 
-// A view that keeps a row after its item left the list, as a list view does
-// until a download thread's removal reaches it.
-class LaggingView final : public BoundView {
- public:
-  void AddRow(const char*, const char*, uint64_t, int, void* data) override { rows.push_back(data); }
-  void DeleteByData(void*) override {}
-  void DeleteAllRows() override { rows.clear(); }
-  void MoveRow(void*, void*) override {}
-  int GetSelectedIndex() override { return selected; }
-  void* GetItemData(int index) override {
-    return index >= 0 && index < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(index)] : nullptr;
-  }
-  std::vector<void*> rows;
-  int selected = -1;
-};
-
-TEST(UrlList, TheSelectedItemIsReadOnlyWhileTheListHoldsIt) {
-  LaggingView view;
+// A view reads an item back by its id: while the list holds it a copy,
+// afterwards nothing, and a move of an item gone moves nothing.
+TEST(UrlList, AnItemIsReadByIdOnlyWhileTheListHoldsIt) {
   UrlList list;
-  list.BindView(&view);
   list.Add("/a", "a.htm", "h", 0, 0);
   list.Add("/b", "b.htm", "h", 0, 0);
+  const uint32_t id = list.Snapshot()[1].id;
   QueueItem copy;
-  EXPECT_FALSE(list.SelectedItem(&copy));  // nothing selected
-  view.selected = 1;
-  ASSERT_TRUE(list.SelectedItem(&copy));
+  EXPECT_FALSE(list.CopyById(0, &copy));  // no item has id 0
+  ASSERT_TRUE(list.CopyById(id, &copy));
   EXPECT_STREQ(copy.path, "/b");
   QueueItem* b = list.TakeById(copy.id, true);
   ASSERT_NE(b, nullptr);
-  // The row is still there; its item is not in the list any more.
-  EXPECT_FALSE(list.SelectedItem(&copy));
-  list.MoveUp(b);  // not in the list: nothing moves, and it is not read
+  EXPECT_FALSE(list.CopyById(id, &copy));
+  list.MoveUp(b->id);  // not in the list: nothing moves
   EXPECT_EQ(LocalNames(list), (std::vector<std::string>{"a.htm"}));
   delete b;
-  list.BindView(nullptr);
 }
 
 TEST(WaitForWork, OneItemReleasesOneOfFourWaitingThreads) {

@@ -11,34 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "engine/url_list.h"
 #include "tests/framework/gui_test.h"
+#include "tests/framework/list_view_probe.h"
 
 namespace ov::testing {
 namespace {
 
-// The traffic of download threads on a bound queue, for the tests below:
-// twenty pages queued first (returned as they stand), pictures added later,
-// and fifteen rows taken (kept in *taken: no address is reused) while the
-// last three first pages move to the top.
-std::vector<QueueItem*> QueuePages(UrlList& queue) {
-  for (int i = 0; i < 20; ++i) {
-    const std::string path = "/w" + std::to_string(i) + ".html";
-    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(i), 1);
-  }
-  std::vector<QueueItem*> first;
-  for (int i = 0; i < 20; ++i) first.push_back(queue.ItemAt(i));
-  return first;
-}
-void QueuePictures(UrlList& queue, int count) {
-  for (int i = 0; i < count; ++i) {
-    const std::string path = "/t" + std::to_string(i) + ".png";
-    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint64_t>(1000 + i), 2);
-  }
-}
-void TakeAndMoveUp(UrlList& queue, const std::vector<QueueItem*>& first, std::vector<QueueItem*>* taken) {
-  for (int i = 0; i < 15; ++i) taken->push_back(queue.TakeFirst());
-  for (int i = 19; i >= 17; --i) queue.MoveToTop(first[static_cast<size_t>(i)]);
+// A row added through the row queue, as the views add the rows of a list.
+void AddChanged(VListView& list, const std::string& path, LPARAM data) {
+  list.ChangeRows({VListView::RowChange::kAdd, path, path.substr(1), "1", 1, data});
 }
 
 class ListViewTest : public GuiTest {
@@ -254,161 +235,13 @@ TEST_F(ListViewTest, RowOperationsFromSeveralThreadsNeverMixRows) {
   }
 }
 
-// A stored length past 4 GiB reads whole, not wrapped or negative.
-TEST_F(ListViewTest, ABoundRowShowsASizePastFourGibibytes) {
-  const char* titles[] = {"Path", "Local file", "Size", nullptr};
-  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
-  UrlList done;
-  done.BindView(list.boundView());
-  done.Add("/big.iso", "big.iso", "example.org", 5ull << 30, 0x01);
-  done.Add("/half.iso", "half.iso", "example.org", 3ull << 30, 0x01);
-  ASSERT_EQ(list.GetItemCount(), 2);
-  EXPECT_EQ(Cell(0, 2), "5368709120");
-  EXPECT_EQ(Cell(1, 2), "3221225472");
-  done.BindView(nullptr);
-}
-
-// A URL list mirrors itself into the view: rows as it adds, moves and
-// removes items, also when a download thread takes them.
-TEST_F(ListViewTest, AUrlListMirrorsItselfIntoTheViewFromAnyThread) {
-  const char* titles[] = {"Path", "Local file", "Size", nullptr};
-  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
-  UrlList queue;
-  queue.BindView(list.boundView());
-  queue.Add("/index.html", "index.html", "example.org", 1234, 0x21);
-  queue.Add("/logo.png", "logo.png", "example.org", 99, 0x02);
-  queue.Add("/about.html", "about.html", "example.org", 7, 0x01);
-  ASSERT_EQ(list.GetItemCount(), 3);
-  EXPECT_EQ(Cell(0, 0), "/index.html");
-  EXPECT_EQ(Cell(0, 1), "index.html");
-  EXPECT_EQ(Cell(0, 2), "1234");
-  EXPECT_EQ(Image(0), 1);  // flags & 15
-  EXPECT_EQ(Image(1), 2);
-
-  list.SelectRange(2, 2, true);
-  EXPECT_EQ(queue.SelectedIndex(), 2);
-  QueueItem* about = queue.ItemAt(2);
-  ASSERT_NE(about, nullptr);
-  EXPECT_STREQ(about->path, "/about.html");
-  EXPECT_EQ(queue.ItemAt(5), nullptr);
-  queue.MoveToTop(about);
-  EXPECT_EQ(Cell(0, 0), "/about.html");
-  EXPECT_EQ(Cell(0, 2), "7");
-  EXPECT_EQ(queue.SelectedIndex(), 0);  // the selection moved with it
-
-  // Many rows; a download thread takes from the head while this thread
-  // removes from the tail, both through DeleteByData.
-  for (int i = 0; i < 100; ++i) {
-    const std::string path = "/page" + std::to_string(i) + ".html";
-    queue.Add(path.c_str(), path.c_str() + 1, "example.org", static_cast<uint32_t>(i), 1);
-  }
-  ASSERT_EQ(list.GetItemCount(), 103);
-  std::vector<QueueItem> items = queue.Snapshot();
-  std::atomic<bool> done{false};
-  std::vector<QueueItem*> taken;
-  std::thread worker([&] {
-    while (QueueItem* item = queue.TakeFirst()) taken.push_back(item);
-    done = true;
-  });
-  int removedHere = 0;
-  for (size_t i = items.size(); i-- > 50;) {
-    if (QueueItem* item = queue.TakeById(items[i].id, true)) {
-      ++removedHere;
-      delete item;
-    }
-    PumpMessages();
-  }
-  EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
-  worker.join();
-  EXPECT_EQ(static_cast<int>(taken.size()) + removedHere, 103);
-  EXPECT_GT(removedHere, 0);
-  EXPECT_FALSE(taken.empty());
-  EXPECT_EQ(list.GetItemCount(), 0);
-  for (QueueItem* item : taken) delete item;
-
-  queue.Add("/again.html", "again.html", "example.org", 1, 1);
-  queue.Clear();
-  EXPECT_EQ(list.GetItemCount(), 0);
-  queue.Add("/refill.html", "refill.html", "example.org", 5, 3);
-  list.Send(LVM_DELETEALLITEMS);
-  queue.RefillView();
-  ASSERT_EQ(list.GetItemCount(), 1);
-  EXPECT_EQ(Image(0), 3);
-  queue.BindView(nullptr);
-}
-
-// Download threads take and add rows while the window's thread is busy
-// elsewhere (here: waiting for them, without pumping): they never wait for
-// the window, and the view then shows the list in the list's own order.
-TEST_F(ListViewTest, BoundRowsOfOtherThreadsNeverWaitForTheWindowAndKeepTheListsOrder) {
-  const char* titles[] = {"Path", "Local file", "Size", nullptr};
-  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
-  UrlList queue;
-  queue.BindView(list.boundView());
-  const std::vector<QueueItem*> first = QueuePages(queue);
-  std::vector<QueueItem*> taken;
-  auto adder = std::async(std::launch::async, [&] { QueuePictures(queue, 100); });
-  auto taker = std::async(std::launch::async, [&] { TakeAndMoveUp(queue, first, &taken); });
-  const auto deadline = std::chrono::seconds(20);
-  const bool adderDone = adder.wait_for(deadline) == std::future_status::ready;
-  const bool takerDone = taker.wait_for(deadline) == std::future_status::ready;
-  EXPECT_TRUE(adderDone && takerDone) << "a thread waited for the window";
-  if (!adderDone || !takerDone) PumpUntil([&] { return false; }, 1000);  // let them end
-  adder.get();
-  taker.get();
-
-  const std::vector<QueueItem> items = queue.Snapshot();
-  ASSERT_EQ(items.size(), 105u);
-  EXPECT_STREQ(items[0].path, "/w17.html");
-  EXPECT_STREQ(items[3].path, "/w15.html");
-  ASSERT_EQ(list.GetItemCount(), 105);
-  for (int row = 0; row < 105; ++row) {
-    const QueueItem& item = items[static_cast<size_t>(row)];
-    ASSERT_EQ(Cell(row, 0), item.path) << row;
-    ASSERT_EQ(Cell(row, 1), item.localPath) << row;
-    ASSERT_EQ(Cell(row, 2), std::to_string(item.size)) << row;
-    ASSERT_EQ(Image(row), static_cast<int>(item.flags)) << row;
-  }
-  for (QueueItem* item : taken) delete item;
-  queue.BindView(nullptr);
-}
-
-// A queue command reads the selected row's index and then the item of that
-// row: a removal that a download thread makes in between does not shift
-// another row under the index.
-TEST_F(ListViewTest, TheRowOfAnIndexStaysTheRowTheIndexWasReadFor) {
-  const char* titles[] = {"Path", nullptr};
-  ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
-  UrlList queue;
-  queue.BindView(list.boundView());
-  for (int i = 0; i < 10; ++i)
-    queue.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 0, 1);
-  list.SelectRange(5, 5, true);
-  const QueueItem* selected = queue.ItemAt(5);
-  ASSERT_NE(selected, nullptr);
-  auto takeFirst = [&] { std::thread([&] { delete queue.TakeFirst(); }).join(); };
-
-  takeFirst();
-  const int index = queue.SelectedIndex();  // the removal before it counts
-  EXPECT_EQ(index, 4);
-  takeFirst();  // after the index was read
-  EXPECT_EQ(queue.ItemAt(index), selected);
-  QueueItem copy;
-  ASSERT_TRUE(queue.SelectedItem(&copy));
-  EXPECT_STREQ(copy.path, "/5.html");
-  EXPECT_EQ(list.GetItemCount(), 8);
-  queue.BindView(nullptr);
-}
-
-// The rows that bound operations change reach the screen a moment later,
+// The rows that queued changes change reach the screen a moment later,
 // together: the list repaints at its catch-up.
-TEST_F(ListViewTest, BoundChangesArePaintedAtTheCatchUp) {
+TEST_F(ListViewTest, QueuedChangesArePaintedAtTheCatchUp) {
   const char* titles[] = {"Path", nullptr};
   ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
   PumpMessages();
-  UrlList done;
-  done.BindView(list.boundView());
-  done.Add("/a.html", "a.html", "example.org", 1, 1);
+  AddChanged(list, "/a.html", 1);
   list.SelectRange(0, 0, true);
   RECT label{};
   label.left = LVIR_LABEL;
@@ -419,7 +252,6 @@ TEST_F(ListViewTest, BoundChangesArePaintedAtTheCatchUp) {
   const COLORREF empty = ClientPixel(list.hwnd(), x, label.bottom + 20);
   EXPECT_TRUE(PumpUntil([&] { return ClientPixel(list.hwnd(), x, y) != empty; }, 3000))
       << "the selected row was never painted";
-  done.BindView(nullptr);
 }
 
 // While download threads report without pause the window's thread gets to
@@ -429,8 +261,6 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
   const char* titles[] = {"Path", nullptr};
   ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
   PumpMessages();
-  UrlList done;
-  done.BindView(list.boundView());
   auto painted = [&](int row) {
     // Past the text, the background of the row, selected or not.
     RECT label{};
@@ -452,14 +282,14 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
         s->calls.emplace_back(painting, s->painted());
       },
       &seen);
-  done.Add("/a.html", "a.html", "example.org", 1, 1);
+  AddChanged(list, "/a.html", 1);
   list.SelectRange(0, 0, true);
   EXPECT_TRUE(list.CatchUpIfDue());  // the first change after a quiet while: due at once
   EXPECT_TRUE(painted(0));
   EXPECT_EQ(seen.calls, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
 
   seen.row = 1;
-  done.Add("/b.html", "b.html", "example.org", 1, 1);
+  AddChanged(list, "/b.html", 2);
   list.SelectRange(1, 1, true);
   EXPECT_FALSE(list.CatchUpIfDue());  // just caught up: not yet
   EXPECT_FALSE(painted(1));
@@ -469,7 +299,6 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
   EXPECT_TRUE(painted(1));
   EXPECT_EQ(seen.calls.size(), 4u);
   VListView::SetRepaintHook(nullptr, nullptr);
-  done.BindView(nullptr);
 }
 
 // Rows added below the last one in sight show only in the scroll bar: the
@@ -477,10 +306,8 @@ TEST_F(ListViewTest, ADueCatchUpRunsWithoutItsTimerAndNotBeforeItsTime) {
 TEST_F(ListViewTest, RowsOutOfSightCatchUpLaterThanRowsInSight) {
   const char* titles[] = {"Path", nullptr};
   ASSERT_TRUE(list.InsertColumns(titles, -1, -1, -1));
-  UrlList done;
-  done.BindView(list.boundView());
   for (int i = 0; i < 60; ++i)
-    done.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 1, 1);
+    AddChanged(list, "/" + std::to_string(i) + ".html", i + 1);
   Sleep(kCatchUpMs + 50);
   list.CatchUpIfDue();
   auto scrollMax = [&] {
@@ -494,29 +321,16 @@ TEST_F(ListViewTest, RowsOutOfSightCatchUpLaterThanRowsInSight) {
   ASSERT_GT(before, 0) << "the rows fill more than the list";
 
   for (int i = 60; i < 70; ++i)
-    done.Add(("/" + std::to_string(i) + ".html").c_str(), nullptr, "example.org", 1, 1);
+    AddChanged(list, "/" + std::to_string(i) + ".html", i + 1);
   Sleep(kCatchUpMs + 50);
   list.CatchUpIfDue();
   EXPECT_EQ(scrollMax(), before) << "rows out of sight came at the pace of rows in sight";
   Sleep(kOutOfSightCatchUpMs - kCatchUpMs);
   list.CatchUpIfDue();
   EXPECT_EQ(scrollMax(), before + 10);
-  done.BindView(nullptr);
 }
 
 // ---- Own rows -------------------------------------------------------------
-
-// The client area's pixels, row by row.
-std::vector<COLORREF> ClientPixels(HWND hwnd) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  HDC dc = GetDC(hwnd);
-  std::vector<COLORREF> pixels;
-  for (int y = 0; y < r.bottom; ++y)
-    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
-  ReleaseDC(hwnd, dc);
-  return pixels;
-}
 
 // A list with rows of its own next to one with the control's rows, made
 // alike: whatever is done to both, both answer and look the same.
@@ -537,31 +351,7 @@ class OwnRowsTest : public GuiTest {
     const char* titles[] = {"Path", "Local file", "Size", nullptr};
     for (VListView* list : {&plain, &own}) ASSERT_TRUE(list->InsertColumns(titles, -1, -1, -1));
   }
-  // Everything a caller can read of the rows, in one text.
-  static std::string Rows(VListView& list) {
-    std::string out = "count " + std::to_string(list.GetItemCount()) + " selected " +
-                      std::to_string(list.GetSelectedIndex()) + "\n";
-    for (int row = 0; row < list.GetItemCount(); ++row) {
-      for (int sub = 0; sub < 3; ++sub) {
-        char text[64];
-        list.GetItemText(text, row, sub, 63);
-        out += std::string(text) + "|";
-      }
-      char text[64] = {};
-      LVITEMA it{};
-      it.mask = LVIF_IMAGE | LVIF_PARAM | LVIF_STATE | LVIF_TEXT;
-      it.iItem = row;
-      it.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-      it.pszText = text;
-      it.cchTextMax = sizeof(text);
-      const bool got = list.Send(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it)) != 0;
-      const LPARAM data = list.GetItemData(row);
-      out += std::to_string(got) + " " + text + " image " + std::to_string(it.iImage) + " data " +
-             std::to_string(data) + " state " + std::to_string(it.state) + " found at " +
-             std::to_string(list.FindByData(data)) + "\n";
-    }
-    return out;
-  }
+  static std::string Rows(VListView& list) { return RowsText(list); }
 
   TestHost top;
   VListView plain;
@@ -644,40 +434,6 @@ TEST_F(OwnRowsTest, EveryRowCallAnswersAsWithTheControlsRows) {
   own.DeleteAllRows();
   EXPECT_EQ(Rows(own), Rows(plain));
   EXPECT_EQ(own.GetItemCount(), 0);
-}
-
-// The bound view of own rows, fed by threads that add, take and move rows
-// while the window's thread waits: the rows follow the list's order, and
-// show what the control's rows show.
-TEST_F(OwnRowsTest, BoundRowsOfOtherThreadsFollowTheListAndLookAsTheControlsRows) {
-  UrlList queue;
-  queue.BindView(own.boundView());
-  const std::vector<QueueItem*> first = QueuePages(queue);
-  std::vector<QueueItem*> taken;
-  std::thread adder([&] { QueuePictures(queue, 300); });
-  std::thread taker([&] { TakeAndMoveUp(queue, first, &taken); });
-  adder.join();
-  taker.join();
-  own.SelectRange(1, 1, true);  // a look: everything queued is run first
-
-  const std::vector<QueueItem> items = queue.Snapshot();
-  ASSERT_EQ(items.size(), 305u);
-  ASSERT_EQ(own.GetItemCount(), 305);
-  for (const QueueItem& item : items)
-    plain.AddRow(item.path, item.localPath, std::to_string(item.size).c_str(), static_cast<int>(item.flags),
-                 own.GetItemData(plain.GetItemCount()));
-  plain.SelectRange(1, 1, true);
-  EXPECT_EQ(Rows(own), Rows(plain));
-  EXPECT_EQ(queue.SelectedIndex(), 1);
-  EXPECT_EQ(queue.ItemAt(1), first[18]);
-
-  Sleep(kOutOfSightCatchUpMs + 50);
-  own.CatchUpIfDue();
-  SetFocus(top.hwnd());
-  PumpMessages();
-  EXPECT_TRUE(ClientPixels(own.hwnd()) == ClientPixels(plain.hwnd())) << "the lists look different";
-  for (QueueItem* item : taken) delete item;
-  queue.BindView(nullptr);
 }
 
 }  // namespace

@@ -4,56 +4,38 @@
 
 namespace ov::testing {
 
-void RecordingView::AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) {
+void RecordingView::ItemAdded(const QueueItem& item) {
   std::lock_guard<std::mutex> g(lock_);
-  rows_.push_back({path, localPath, size, image, data, false});
-  calls_.push_back(std::string("add ") + path);
+  rows_.push_back({item.path, item.localPath, item.size, item.flags, item.id});
+  calls_.push_back(std::string("add ") + item.path);
 }
 
-void RecordingView::DeleteByData(void* data) {
+void RecordingView::ItemRemoved(uint32_t id) {
   std::lock_guard<std::mutex> g(lock_);
-  auto it = std::find_if(rows_.begin(), rows_.end(), [data](const Row& r) { return r.data == data; });
+  auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
   if (it != rows_.end()) {
     calls_.push_back("delete " + it->path);
     rows_.erase(it);
   }
 }
 
-void RecordingView::DeleteAllRows() {
+void RecordingView::ItemsCleared() {
   std::lock_guard<std::mutex> g(lock_);
   rows_.clear();
   calls_.push_back("delete all");
 }
 
-void RecordingView::MoveRow(void* data, void* before) {
+void RecordingView::ItemMoved(uint32_t id, uint32_t before) {
   std::lock_guard<std::mutex> g(lock_);
-  auto find = [this](void* d) {
-    return std::find_if(rows_.begin(), rows_.end(), [d](const Row& r) { return r.data == d; });
+  auto find = [this](uint32_t i) {
+    return std::find_if(rows_.begin(), rows_.end(), [i](const Row& r) { return r.id == i; });
   };
-  auto it = find(data);
-  if (it == rows_.end() || data == before) return;
+  auto it = find(id);
+  if (it == rows_.end() || id == before) return;
   Row r = *it;
   rows_.erase(it);
   rows_.insert(before ? find(before) : rows_.end(), r);
   calls_.push_back("move " + r.path);
-}
-
-int RecordingView::GetSelectedIndex() {
-  std::lock_guard<std::mutex> g(lock_);
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].selected) return static_cast<int>(i);
-  return -1;
-}
-
-void* RecordingView::GetItemData(int index) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
-  return rows_[static_cast<size_t>(index)].data;
-}
-
-void RecordingView::Select(int index) {
-  std::lock_guard<std::mutex> g(lock_);
-  for (size_t i = 0; i < rows_.size(); ++i) rows_[i].selected = static_cast<int>(i) == index;
 }
 
 std::vector<RecordingView::Row> RecordingView::Rows() {

@@ -1,33 +1,31 @@
-// A BoundView that keeps its rows in memory and records every call, for
-// tests of the lists that mirror themselves into a view.
+// A ListObserver that keeps the rows a view of the list would show, keyed
+// by the item's id, and records every call, for tests of the lists that
+// tell their changes.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "engine/bound_view.h"
+#include "engine/list_observer.h"
 
 namespace ov::testing {
 
-class RecordingView final : public BoundView {
+class RecordingView final : public ListObserver {
  public:
   struct Row {
     std::string path, localPath;
     uint64_t size = 0;
-    int image = 0;
-    void* data = nullptr;
-    bool selected = false;
+    uint32_t flags = 0;
+    uint32_t id = 0;
   };
 
-  void AddRow(const char* path, const char* localPath, uint64_t size, int image, void* data) override;
-  void DeleteByData(void* data) override;
-  void DeleteAllRows() override;
-  void MoveRow(void* data, void* before) override;
-  int GetSelectedIndex() override;
-  void* GetItemData(int index) override;
+  void ItemAdded(const QueueItem& item) override;
+  void ItemRemoved(uint32_t id) override;
+  void ItemsCleared() override;
+  void ItemMoved(uint32_t id, uint32_t before) override;
 
-  void Select(int index);
   std::vector<Row> Rows();
   std::vector<std::string> Calls();
   std::vector<std::string> Paths();

@@ -33,7 +33,9 @@ struct NoCaseEqual {
 
 class PathIndex {
  public:
-  void Add(QueueItem* item, size_t hash);  // hash: NoCaseHash of its path
+  // `hash` is NoCaseHash of the item's path, which stays as it is while
+  // the item is indexed: Remove finds the item's slot by it again.
+  void Add(QueueItem* item, size_t hash);
   void Remove(const QueueItem* item);
   // Some item whose path equals `text` (of hash `hash`) ignoring case; null when none.
   QueueItem* FindAny(std::string_view text, size_t hash) const;

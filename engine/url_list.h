@@ -148,27 +148,27 @@ class UrlList {
                             UrlScheme scheme, uint16_t port, FilterReason reason);
   void InsertLocked(QueueItem* item, size_t hash);  // at the end, with lock_ held
 
+  // The receiver's thread changes the list (Add, the moves, Clear, the
+  // binding) and download threads take from it and give back (TakeForWork,
+  // PutBack, FinishWork, the limits).  Each field says what guards it.
   std::mutex lock_;
-  // Guarded by lock_: the order of the items, their orderKeys and the index.
-  std::deque<QueueItem*> items_;
-  // Keys are consecutive from items_.front() while !keysDirty_.
-  bool keysDirty_ = false;
-  PathIndex byPath_;
-  // Guarded by lock_: written by BindView (the receiver's thread); read
-  // under lock_ by every change, and copied under it by the removals,
-  // which call it after lock_ is released.
+  std::deque<QueueItem*> items_;  // guarded by lock_: the order; the list owns these items
+  bool keysDirty_ = false;        // guarded by lock_: orderKeys run on from items_.front() while false
+  PathIndex byPath_;              // guarded by lock_: the items of items_ by path
+  // Guarded by lock_: set by BindView; every change calls it under lock_,
+  // except a removal, which copies it under lock_ and calls it after.
   ListObserver* view_ = nullptr;
-
   int inFlight_ = 0;           // guarded by lock_: items taken for work, not finished
   int heldFiles_ = 0;          // guarded by lock_: admitted to the limits (LimitHold)
   uint64_t heldBytes_ = 0;     // guarded by lock_
   std::vector<InFlightPath> inFlightPaths_;  // guarded by lock_: their paths, one for each item
-  std::atomic<int> count_{0};           // written under lock_, read without
+  std::atomic<int> count_{0};           // written under lock_, read without (a stale value will do)
   std::atomic<uint64_t> totalSize_{0};  // written under lock_, read without
+  // The events are safe from any thread; download threads wait on them.
   Event notEmpty_{EventReset::Auto};    // set while items remain
-  Event stopEvent_{EventReset::Manual}; // set to stop every thread of the task
+  Event stopEvent_{EventReset::Manual}; // set by SignalStop (no lock) to stop every thread of the task
   Event drained_{EventReset::Manual};   // set when the queue is empty and nothing is in flight
-  bool drainedSet_ = false;             // what drained_ holds; guarded by lock_
+  bool drainedSet_ = false;             // guarded by lock_: what drained_ holds (changed under lock_)
 };
 
 }  // namespace ov

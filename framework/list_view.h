@@ -54,7 +54,7 @@ namespace ov {
 
 class VImageList;
 
-// How long the bound view's changes wait, at most, for the list's repaint:
+// How long queued row changes wait, at most, for the list's repaint:
 // rows in sight, and rows out of sight (only the scroll bar shows those).
 // A repaint of a changed list costs some 20-40 ms under Wine (its scroll
 // bars and rows), time in which no download thread's report is answered.

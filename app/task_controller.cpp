@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/log_time.h"
 #include "common/text_helpers.h"
@@ -43,7 +44,8 @@ std::string RunResultText(int32_t state, Task& task, uint32_t failed) {
   const char* how = "failed";
   switch (state) {
     case kStateFinished: how = "finished"; break;
-    case kStateStopRequested: how = "stopped"; break;
+    case kStateStopRequested:
+    case kStateStoppingNow: how = "stopped"; break;
     case kStateSuspended: how = "suspended"; break;
     case kStateDeleteRequested: how = "deleted"; break;
     case kStateNoConnection: how = "off line"; break;
@@ -174,7 +176,56 @@ Task* TaskController::ValidateAndAddTask(std::unique_ptr<Task> owned, TaskOrigin
   return task;
 }
 
+namespace {
+
+// Folders compared as the file system names them: case ignored, "/" as
+// "\\", one separator at the end.
+std::string FolderKey(const char* folder) {
+  std::string key = folder;
+  for (char& c : key) {
+    if (c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  while (!key.empty() && key.back() == '\\') key.pop_back();
+  return key + '\\';
+}
+
+}  // namespace
+
+Task* TaskController::FolderUser(Task* task) const {
+  const std::string mine = FolderKey(task->settings().storeFolder);
+  for (Task* other : order_) {
+    if (other == task) continue;
+    const int32_t state = other->state.load(std::memory_order_relaxed);
+    if (state != kStateRunning && !ChainHasThreads(other)) continue;
+    const std::string theirs = FolderKey(other->settings().storeFolder);
+    if (mine.rfind(theirs, 0) == 0 || theirs.rfind(mine, 0) == 0) return other;
+  }
+  return nullptr;
+}
+
+Task* TaskController::WaitsFor(Task* task) const {
+  const auto it = waitingFor_.find(task);
+  return it == waitingFor_.end() ? nullptr : it->second;
+}
+
+void TaskController::StartWaiters(Task* ended) {
+  std::vector<Task*> waiters;
+  for (const auto& [waiter, on] : waitingFor_)
+    if (on == ended) waiters.push_back(waiter);
+  // In list order, so that of two tasks waiting for one folder the first
+  // listed goes first and the other waits again, now for it.
+  for (Task* t : order_) {
+    if (std::find(waiters.begin(), waiters.end(), t) == waiters.end()) continue;
+    waitingFor_.erase(t);
+    RunTask(t);
+  }
+}
+
 void TaskController::Free(Task* task) {
+  waitingFor_.erase(task);
+  for (auto it = waitingFor_.begin(); it != waitingFor_.end();)
+    it = it->second == task ? waitingFor_.erase(it) : std::next(it);
   auto it = std::find(order_.begin(), order_.end(), task);
   if (it != order_.end()) {
     order_.erase(it);
@@ -200,6 +251,23 @@ void TaskController::RunTask(Task* task) {
 
 void TaskController::StartTask(Task* task) {
   const TaskSettings& s = task->settings();
+  // Two runs writing one folder would write the same files: this one
+  // starts when the other has ended.  (Its own threads finishing a file
+  // defer the start already.)
+  if (Listed(task) && !ChainHasThreads(task)) {
+    if (Task* other = FolderUser(task)) {
+      if (!ApplyRunEvent(task, RunEvent::FolderBusy).allowed) return;
+      if (std::exchange(waitingFor_[task], other) != other)
+        Log(task, Format(log_text::kWaitsForFolder, s.startUrl) + other->settings().startUrl + " (" +
+                      other->settings().storageName + "), and starts when its run has ended");
+      if (services_.ui) {
+        services_.ui->TaskImageChanged(task, kImageWaiting);
+        services_.ui->RefreshCommandStates();
+      }
+      return;
+    }
+  }
+  waitingFor_.erase(task);
   const TaskRun::StartResult started =
       RunOf(task).Start(services_.window, services_.session, [this, &s](int index, TaskWorker* w) {
         if (!services_.ui) return;
@@ -211,14 +279,25 @@ void TaskController::StartTask(Task* task) {
           services_.ui->ShowPriority(index, w->settings().threadPriority);
         }
       });
+  if (!services_.ui || !Listed(task)) return;
   // No file name can be made under this folder: nothing to start.
-  if (started == TaskRun::StartResult::NoStartPage && services_.ui && Listed(task))
-    services_.ui->TaskImageChanged(task, kImageFailed);
+  if (started == TaskRun::StartResult::NoStartPage) services_.ui->TaskImageChanged(task, kImageFailed);
+  // The suspended run goes on: its row and the commands say so at once.
+  if (started == TaskRun::StartResult::Resumed) {
+    services_.ui->TaskImageChanged(task, kImageRunning);
+    services_.ui->RefreshCommandStates();
+  }
 }
 
 void TaskController::StopTask(Task* task) {
-  if (!RunOf(task).Stop()) return;
-  if (services_.ui && Listed(task)) services_.ui->TaskImageChanged(task, kImageStopped);
+  // A task that waited for another's run waits no more.
+  waitingFor_.erase(task);
+  const TaskRun::StopResult stopped = RunOf(task).Stop();
+  if (services_.ui && Listed(task)) {
+    if (stopped == TaskRun::StopResult::Over) services_.ui->TaskImageChanged(task, kImageStopped);
+    if (stopped == TaskRun::StopResult::Stopping || stopped == TaskRun::StopResult::StoppingNow)
+      services_.ui->TaskStopping(task, true);
+  }
   if (services_.ui) services_.ui->RefreshCommandStates();
 }
 
@@ -257,7 +336,22 @@ void TaskController::SetThreadPriorityOf(Task* task, int workerIndex, int priori
   if (services_.ui) services_.ui->UpdateAllRows(task);
 }
 
-void TaskController::SettingsConfirmed(Task* task) { (void)SaveTask(task); }
+bool TaskController::SameSchedule(const TaskSettings& a, const TaskSettings& b) {
+  return a.scheduleFlags == b.scheduleFlags && a.scheduleTime.wHour == b.scheduleTime.wHour &&
+         a.scheduleTime.wMinute == b.scheduleTime.wMinute && a.scheduleDate.wYear == b.scheduleDate.wYear &&
+         a.scheduleDate.wMonth == b.scheduleDate.wMonth && a.scheduleDate.wDay == b.scheduleDate.wDay &&
+         a.scheduleWeekday == b.scheduleWeekday && a.scheduleMonthDay == b.scheduleMonthDay;
+}
+
+void TaskController::SettingsConfirmed(Task* task, bool scheduleConfirmed) {
+  (void)SaveTask(task);
+  if (!scheduleConfirmed || !services_.scheduler || !Listed(task)) return;
+  // The old entry goes first: a due message of it finds no task.
+  if (task->scheduleEntryId) (void)services_.scheduler->RemoveEntry(task->scheduleEntryId);
+  task->scheduleEntryId = 0;
+  task->missedStart.reset();
+  (void)services_.scheduler->ScheduleTask(task, MissedStart::Skip);
+}
 
 void TaskController::SettingsGiven(Task* task) { (void)Saved(WriteTask(task, true)); }
 
@@ -427,13 +521,19 @@ void TaskController::EndRun(Task* task, TaskRun& run) {
       services_.ui->RefreshCommandStates();
     }
   }
-  if (services_.ui) services_.ui->RunEnded(task);
+  if (services_.ui) {
+    services_.ui->TaskStopping(task, false);
+    services_.ui->RunEnded(task);
+  }
+  // Its folder is free: the tasks that waited for it start, before a Run
+  // that was asked of this one meanwhile.
+  StartWaiters(task);
   if (end.goes) {
     Free(task);
     if (services_.ui) services_.ui->RefreshCommandStates();
-    return;
+  } else if (end.startAgain && listed) {
+    RunTask(task);
   }
-  if (end.startAgain && listed) RunTask(task);
 }
 
 void TaskController::OnDue(uint32_t id, int32_t reason) {

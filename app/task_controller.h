@@ -63,6 +63,9 @@ constexpr const char* kAborted = "The request %s was aborted";
 constexpr const char* kResumed = "%s was resumed from byte ";
 // A dropped URL: its whole URL, then the reason ("HTTP 404", ...).
 constexpr const char* kDropped = "%s was not stored: ";
+// A start put off: the folder is written by another task's run.  The
+// waiting task's start URL, then the other task's start URL and element.
+constexpr const char* kWaitsForFolder = "The request %s waits: its folder is in use by the running task ";
 }  // namespace log_text
 
 class TaskController final : public MessageHandler {
@@ -100,8 +103,13 @@ class TaskController final : public MessageHandler {
   void RefreshResource(Task* task, const QueueItem& item);
   void ControlThread(Task* task, int workerIndex, bool start);
   void SetThreadPriorityOf(Task* task, int workerIndex, int priorityIndex);
-  // The task's settings were confirmed in the settings sheet.
-  void SettingsConfirmed(Task* task);
+  // The task's settings were confirmed in the settings sheet.  With
+  // `scheduleConfirmed` (its Scheduling page was confirmed) the task's
+  // schedule is made again at once, as for a new task: its old entry goes
+  // and a new one counts from now; a run that goes on is not touched.
+  void SettingsConfirmed(Task* task, bool scheduleConfirmed = false);
+  // Whether two settings records ask for the same schedule.
+  static bool SameSchedule(const TaskSettings& a, const TaskSettings& b);
   // The task's settings were given again from outside (options of the
   // command line for a task the file holds): written only when the file
   // holds them otherwise.
@@ -115,6 +123,11 @@ class TaskController final : public MessageHandler {
 
   // True while any thread of any task runs.
   bool AnyRunning() const;
+  // The listed task whose run writes into `task`'s folder (the same folder,
+  // or one inside the other), or null.
+  Task* FolderUser(Task* task) const;
+  // The task `task` waits for before it starts, or null.
+  Task* WaitsFor(Task* task) const;
 
   // --- Messages -------------------------------------------------------------
   intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
@@ -141,6 +154,8 @@ class TaskController final : public MessageHandler {
   void Free(Task* task);
   bool Listed(const Task* task) const;
   FILETIME LocalNowPlus(uint64_t units) const;
+  // The tasks that waited for `ended`'s run to end start now.
+  void StartWaiters(Task* ended);
 
   ControllerServices services_;
   Clock& clock_;
@@ -149,6 +164,9 @@ class TaskController final : public MessageHandler {
   std::vector<Task*> order_;  // the rows, in order
   std::map<const Task*, std::unique_ptr<TaskRun>> runs_;
   Task* selected_ = nullptr;
+  // Tasks that wait for the end of another task's run (the folder they
+  // write is in use): waiter -> the task it waits for.
+  std::map<Task*, Task*> waitingFor_;
 };
 
 }  // namespace ov

@@ -33,6 +33,10 @@ class TaskUi {
 
   // --- Commands and questions -----------------------------------------------
   virtual void RefreshCommandStates() = 0;
+  // The task's run was stopped and its threads finish their files
+  // (`stopping`), or that is over: what the task's row and the status bar
+  // say meanwhile.
+  virtual void TaskStopping(Task* task, bool stopping) { (void)task, (void)stopping; }
   // A Yes/No question with a question icon; true for Yes.
   virtual bool AskYesNo(const char* caption, const char* text) = 0;
   // Opens the task's settings sheet on its first page with `caption`; true

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/task.h"
+#include "engine/task_run.h"
 
 namespace ov {
 
@@ -17,6 +18,10 @@ bool IsFinalReport(uint32_t message) {
 }
 
 bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs) {
+  // Stop asked twice: a transfer ends at its next request or progress, as
+  // when the window refuses them (the file stays as far as it came).
+  const bool transfer = message == WM_TASK_REQUEST || message == WM_TASK_PROGRESS;
+  if (transfer && EndsTransfersNow(record.task)) return false;
   ReportRecord copy(new (std::nothrow) FetchRecord(record));
   // Without a copy, or a window, there is no report; the item's flight
   // still ends.
@@ -33,8 +38,7 @@ bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs) {
     return true;
   }
   (void)copy.release();  // the receiver's now
-  if (status == SendStatus::Delivered && answer == 0)
-    return !(message == WM_TASK_REQUEST || message == WM_TASK_PROGRESS);
+  if (status == SendStatus::Delivered && answer == 0) return !transfer;
   return true;
 }
 

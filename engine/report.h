@@ -41,7 +41,9 @@ constexpr uint32_t kReportTimeoutMs = 5000;
 bool IsRecordReport(uint32_t message);
 
 // Sends one report of `record`.  Returns whether the thread goes on: false
-// only for a delivered 0 answer to WM_TASK_REQUEST or WM_TASK_PROGRESS.
+// only for a delivered 0 answer to WM_TASK_REQUEST or WM_TASK_PROGRESS,
+// and for those two, unsent, while the task's transfers are to end at
+// once (EndsTransfersNow).
 bool Report(uint32_t message, const FetchRecord& record, uint32_t timeoutMs = kReportTimeoutMs);
 
 // The thread's last report, carrying its record.

@@ -35,6 +35,7 @@ bool IsEndedBadly(int32_t state) {
     case kStateFinished:
     case kStateWaiting:
     case kStateDeleteRequested:
+    case kStateStoppingNow:
     case kStateConnectionLost:
     case kStateConnectionTimedOut:
       return false;
@@ -60,8 +61,12 @@ const char* RunEventName(RunEvent event) {
       return "Start";
     case RunEvent::Suspend:
       return "Suspend";
+    case RunEvent::Resume:
+      return "Resume";
     case RunEvent::Stop:
       return "Stop";
+    case RunEvent::StopNow:
+      return "StopNow";
     case RunEvent::Delete:
       return "Delete";
     case RunEvent::TimeLimit:
@@ -80,6 +85,8 @@ const char* RunEventName(RunEvent event) {
       return "Ended";
     case RunEvent::Reconnect:
       return "Reconnect";
+    case RunEvent::FolderBusy:
+      return "FolderBusy";
     case RunEvent::ThreadStarted:
       return "ThreadStarted";
     case RunEvent::ThreadCannotConnect:
@@ -93,6 +100,26 @@ const char* RunEventName(RunEvent event) {
 }
 
 RunTransition NextRunState(int32_t from, RunEvent event) {
+  // A run whose transfers are being ended: the failures that causes, and
+  // the requests that would let the files go on, do not count; it ends as
+  // stopped.  Run (deferred to its end), Delete and one thread's events
+  // are taken as from any state.
+  if (from == kStateStoppingNow) {
+    switch (event) {
+      case RunEvent::Start:
+      case RunEvent::Delete:
+      case RunEvent::ThreadStarted:
+      case RunEvent::ThreadCannotConnect:
+      case RunEvent::SwitchedOff:
+        break;
+      case RunEvent::StopNow:
+        return To(from, from, kRunActionSignalStop);
+      case RunEvent::Ended:
+        return To(from, kStateStopRequested);
+      default:
+        return Refused(from);
+    }
+  }
   switch (event) {
     case RunEvent::Listed:
       // Only a new task enters the list.
@@ -106,8 +133,15 @@ RunTransition NextRunState(int32_t from, RunEvent event) {
     // state: the last one written says how the run ends.
     case RunEvent::Suspend:
       return To(from, kStateSuspended, kRunActionSignalStop);
+    case RunEvent::Resume:
+      if (from == kStateSuspended) return To(from, kStateRunning, kRunActionGoOn);
+      return Refused(from);
     case RunEvent::Stop:
       return To(from, kStateStopRequested, kRunActionSignalStop);
+    case RunEvent::StopNow:
+      // Only a stopped run's transfers are ended at once.
+      if (from == kStateStopRequested) return To(from, kStateStoppingNow, kRunActionSignalStop);
+      return Refused(from);
     case RunEvent::Delete:
       return To(from, kStateDeleteRequested, kRunActionSignalStop);
     case RunEvent::TimeLimit:
@@ -132,6 +166,10 @@ RunTransition NextRunState(int32_t from, RunEvent event) {
     case RunEvent::Reconnect:
       if (from == kStateConnectionLost || from == kStateConnectionTimedOut) return To(from, kStateWaiting);
       return Refused(from);
+    case RunEvent::FolderBusy:
+      // A task that is not running waits for the other run's end.
+      if (from == kStateRunning || from == kStateDeleteRequested) return Refused(from);
+      return To(from, kStateWaiting);
     case RunEvent::ThreadStarted:
       return To(from, kStateRunning);
     case RunEvent::ThreadCannotConnect:
@@ -155,6 +193,7 @@ RunTransition ApplyRunEvent(TaskWorker* record, RunEvent event) {
   }
   if (!t.allowed) return t;
   if (t.actions & kRunActionSignalStop) decides->fileQueue->SignalStop();
+  if (t.actions & kRunActionGoOn) decides->stopRequested->Reset();
   if (t.actions & kRunActionEndThread) decides->endEvent->Set();
   if (!IsThreadEvent(event)) {
     decides->ForEachInChain([&t, decides](TaskWorker* w) {
@@ -170,6 +209,10 @@ void UndoRunEvent(TaskWorker* record, const RunTransition& applied) {
   (void)record->state.compare_exchange_strong(expected, applied.from, std::memory_order_relaxed);
 }
 
+bool EndsTransfersNow(const Task* task) {
+  return task && task->task->state.load(std::memory_order_relaxed) == kStateStoppingNow;
+}
+
 bool ChainHasThreads(Task* task) {
   bool any = false;
   task->ForEachInChain([&any](TaskWorker* w) { any = any || w->thread != nullptr; });
@@ -182,13 +225,31 @@ TaskRun::StartResult TaskRun::Start(MessageTarget* window, HttpSession* session,
                                     const ThreadStarted& started) {
   if (!NextRunState(task_->state.load(std::memory_order_relaxed), RunEvent::Start).allowed)
     return StartResult::NotStarted;
-  // The threads of a stopped or suspended run still finish their files
-  // on the record: the new run starts when the last of them has ended.
+  const TaskSettings& s = task_->settings();
   if (ChainHasThreads(task_)) {
+    // A suspended run whose threads still finish their files goes on with
+    // them, topped up to its thread count.
+    if (ApplyRunEvent(task_, RunEvent::Resume).allowed) {
+      resumed_ = true;
+      const int threads = std::clamp(s.threadCount, 1, kMaxThreads);
+      int running = 0;
+      task_->ForEachInChain([&running](TaskWorker* w) { running += w->thread ? 1 : 0; });
+      if (!task_->thread && RestartHeadThread(task_)) {
+        ++running;
+        if (started) started(0, task_);
+      }
+      for (; running < threads; ++running) {
+        TaskWorker* w = AddWorker(task_);
+        if (!w) break;
+        if (started) started(task_->ChainLength() - 1, w);
+      }
+      return StartResult::Resumed;
+    }
+    // The threads of a stopped run still finish their files on the
+    // record: the new run starts when the last of them has ended.
     startPending_ = true;
     return StartResult::Deferred;
   }
-  const TaskSettings& s = task_->settings();
   UrlParts start, top;
   if (!CrackUrl(s.startUrl, &start) || !CrackUrl(s.topUrl, &top)) return StartResult::NotStarted;
   std::string local;
@@ -209,6 +270,7 @@ TaskRun::StartResult TaskRun::Start(MessageTarget* window, HttpSession* session,
   task_->session = session;
 
   started_ = false;
+  resumed_ = false;
   // The head thread's start makes the task Running (ThreadStarted).
   if (!StartHeadThread(task_)) return StartResult::NotStarted;
   if (started) started(0, task_);
@@ -221,15 +283,24 @@ TaskRun::StartResult TaskRun::Start(MessageTarget* window, HttpSession* session,
   return StartResult::Started;
 }
 
-bool TaskRun::Stop() {
+TaskRun::StopResult TaskRun::Stop() {
+  const int32_t state = task_->state.load(std::memory_order_relaxed);
+  const bool threads = ChainHasThreads(task_);
+  // Stop again while the threads finish their files: those end now.
+  if (threads && (state == kStateStopRequested || state == kStateStoppingNow)) {
+    (void)ApplyRunEvent(task_, RunEvent::StopNow);
+    return StopResult::StoppingNow;
+  }
   // A suspended run whose threads have all ended has no thread left to end
   // it: it ends as stopped here, as a stopped run does when its last
   // thread ends (its end was logged when it was suspended).
-  const bool over =
-      task_->state.load(std::memory_order_relaxed) == kStateSuspended && !ChainHasThreads(task_);
+  const bool over = state == kStateSuspended && !threads;
   (void)ApplyRunEvent(task_, RunEvent::Stop);
-  if (over) task_->fileQueue->Clear();
-  return over;
+  if (over) {
+    task_->fileQueue->Clear();
+    return StopResult::Over;
+  }
+  return threads ? StopResult::Stopping : StopResult::Nothing;
 }
 
 void TaskRun::Suspend() {
@@ -358,7 +429,14 @@ bool TaskRun::ThreadEnded(TaskWorker* worker, const std::function<void()>& freed
     delete w;
     if (freed) freed();
   }
-  return !task_->thread && !task_->next;
+  const bool over = !task_->thread && !task_->next;
+  // Resumed, and the last thread ended all the same (it had seen the
+  // suspension before the run went on): the run goes on with the Task's
+  // own thread while URLs are queued.
+  if (over && resumed_ && task_->state.load(std::memory_order_relaxed) == kStateRunning &&
+      task_->fileQueue->Count() > 0 && RestartHeadThread(task_))
+    return false;
+  return over;
 }
 
 // --- TaskRun: the end --------------------------------------------------------------

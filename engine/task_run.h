@@ -39,7 +39,9 @@ enum class RunEvent : uint8_t {
   Listed,          // the task entered the task list: it waits for its start
   Start,           // a run is to start (Run, or its schedule)
   Suspend,         // the threads end after their files; the queue is kept
+  Resume,          // Run on a suspended run whose threads still work: they go on
   Stop,            // as Suspend; the queue is emptied when the threads have ended
+  StopNow,         // Stop again while files finish: the transfers in progress end now
   Delete,          // the task goes once its threads have ended
   TimeLimit,       // the connection time limit ran out: the queue stops, the run ends as it would
   Offline,         // a thread found the computer off line and no connection could be made
@@ -49,6 +51,7 @@ enum class RunEvent : uint8_t {
   Failed,          // any other failure that ends the run
   Ended,           // the last thread of the run has ended: the final state
   Reconnect,       // a lost connection is retried later: the task waits for it
+  FolderBusy,      // its folder is written by another task's run: it waits for that run's end
   // --- Events of one record ---
   ThreadStarted,        // the record's thread was started
   ThreadCannotConnect,  // the record's thread could not reach the start host; the others go on
@@ -63,6 +66,7 @@ enum RunAction : uint32_t {
   kRunActionNone = 0,
   kRunActionSignalStop = 1u << 0,  // the task's stop event: every thread ends at its next wait
   kRunActionEndThread = 1u << 1,   // the record's endEvent: its thread ends at its next wait
+  kRunActionGoOn = 1u << 2,        // the task's stop event is taken back: the threads go on
 };
 
 struct RunTransition {
@@ -86,6 +90,10 @@ void UndoRunEvent(TaskWorker* record, const RunTransition& applied);
 
 // Whether a thread of the task's chain runs.
 bool ChainHasThreads(Task* task);
+// Whether the transfers of `task`'s run are to end at once (Stop asked
+// twice): a thread's next request or progress report abandons its file,
+// which stays as far as it came, for the next run to resume by range.
+bool EndsTransfersNow(const Task* task);
 
 // TaskRun: one task's runs as its controller drives them.  It owns what a
 // run does to the task and its lists: the start (the start page queued,
@@ -108,6 +116,7 @@ class TaskRun {
   enum class StartResult {
     Started,      // the threads run
     NotStarted,   // running already, being deleted, URLs that do not crack, or no thread: nothing changed
+    Resumed,      // suspended with threads still at work: they go on, the run is Running again
     Deferred,     // the last run's threads still finish their files: this run starts when they have ended
     NoStartPage,  // no local name can be made for the start page under the folder
   };
@@ -116,10 +125,13 @@ class TaskRun {
   // Names and queues the start page, empties the downloaded and filtered
   // lists and starts the task's threads; the reports go to `window`.
   StartResult Start(MessageTarget* window, HttpSession* session, const ThreadStarted& started);
-  // True when the run was over already (suspended, its threads ended): it
-  // ends as stopped now, its queue emptied.  Otherwise the threads end
-  // after their files and the run's end empties the queue.
-  bool Stop();
+  enum class StopResult {
+    Over,         // the run was over already (suspended, its threads ended): it ends as stopped now
+    Stopping,     // the threads end after their files; the run's end empties the queue
+    StoppingNow,  // asked again while they finish: the transfers in progress end at once
+    Nothing,      // no thread runs and the run was not suspended: only the state changed
+  };
+  StopResult Stop();
   void Suspend();
   // True when the task may go at once (no thread runs); otherwise it goes
   // when its threads have ended (End::goes).
@@ -180,6 +192,9 @@ class TaskRun {
   bool started_ = false;
   // Run was asked while the threads of the last run finished their files.
   bool startPending_ = false;
+  // The run was resumed while its threads finished their files: one that
+  // had seen the suspension may still end, the run goes on without it.
+  bool resumed_ = false;
   uint32_t failedUrls_ = 0;  // URLs of this run not stored for a failure
 };
 

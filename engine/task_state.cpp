@@ -16,6 +16,7 @@ const char* TaskStateName(int32_t state) {
     case kStateConnectionTimedOut: return "ConnectionTimedOut";
     case kStateConnectFailed: return "ConnectFailed";
     case kStateFailed: return "Failed";
+    case kStateStoppingNow: return "StoppingNow";
     default: return "Unknown";
   }
 }

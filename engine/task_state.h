@@ -19,6 +19,9 @@ enum TaskState : int32_t {
   kStateConnectionTimedOut = 10,
   kStateConnectFailed = 11,
   kStateFailed = 13,
+  // Stop was asked again while the threads finished their files: the
+  // transfers in progress end at once, their partial files kept.
+  kStateStoppingNow = 14,
 };
 
 const char* TaskStateName(int32_t state);

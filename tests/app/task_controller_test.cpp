@@ -55,6 +55,7 @@ class RecordingUi : public TaskUi {
   }
   void LogLineAdded(Task*, const char* line) override { Note([&] { lines.push_back(line); }); }
   void RunEnded(Task*) override { Note([&] { ++runsEnded; }); }
+  void TaskStopping(Task* t, bool on) override { Note([&] { stopping[t].push_back(on); }); }
   void SettingsNotSaved(const char* reason) override { Note([&] { notSaved.push_back(reason); }); }
 
   template <typename F>
@@ -74,6 +75,7 @@ class RecordingUi : public TaskUi {
   std::mutex lock;
   std::vector<Task*> rows;
   std::map<Task*, std::vector<int>> images;
+  std::map<Task*, std::vector<bool>> stopping;
   std::vector<std::string> lines, sheets, notSaved;
   int runsEnded = 0, threadRows = 0;
   bool yes = true;
@@ -646,9 +648,9 @@ TEST_F(ControllerTest, RunWhileTheLastRunsThreadsFinishStartsWhenTheyHaveEnded) 
   Task* task = AddTask(0, 1);
   Locked([&] { control_->RunTask(task); return 0; });
   for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
-  // Suspended and run again at once: the thread still fetches its picture.
+  // Stopped and run again at once: the thread still fetches its picture.
   Locked([&] {
-    control_->SuspendTask(task);
+    control_->StopTask(task);
     control_->RunTask(task);
     return 0;
   });
@@ -658,6 +660,179 @@ TEST_F(ControllerTest, RunWhileTheLastRunsThreadsFinishStartsWhenTheyHaveEnded) 
   std::vector<TaskSettings> history;
   EXPECT_EQ(settings_->LoadHistory(&history), 2);
   EXPECT_EQ(ui_.lines[ui_.lines.size() - 2].rfind("The request " + Url("/site/index.htm") + " was successfully finished", 0), 0u);
+}
+
+// Run on a suspended run whose thread still fetches its file resumes it at
+// once: the state is Running again, the thread goes on with the queue, and
+// it is one run, finished.
+TEST_F(ControllerTest, RunOnASuspendedRunWhoseThreadsStillWorkResumesItAtOnce) {
+  PutSlowPictures(6, 300);
+  Task* task = AddTask(0, 1);
+  Locked([&] {
+    control_->RunTask(task);
+    return 0;
+  });
+  for (int i = 0; i < 500 && Locked([&] { return task->fileQueue->Count(); }) == 0; ++i) SleepMs(10);
+  Locked([&] {
+    control_->SuspendTask(task);
+    EXPECT_EQ(task->state.load(), kStateSuspended);
+    control_->RunTask(task);
+    EXPECT_EQ(task->state.load(), kStateRunning);
+    return 0;
+  });
+  EXPECT_EQ(ui_.LastImage(task), kImageRunning);
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(IsLocalFile(Local("s" + std::to_string(i) + ".gif").c_str())) << i;
+  std::vector<TaskSettings> history;
+  EXPECT_EQ(settings_->LoadHistory(&history), 1);
+}
+
+// The first Stop lets the thread finish its file, and the row says the
+// task is stopping meanwhile; Stop again ends the transfer at once.  The
+// partial file stays, and the next run asks for the rest of it by range.
+TEST_F(ControllerTest, StopAgainEndsTheTransferAtOnceAndTheNextRunResumesIt) {
+  const std::string whole(300000, 'b');
+  TestResource slow = TestPage(whole, "application/octet-stream");
+  slow.pieceDelayMs = 20;  // about 35 KB/s: some nine seconds for the file
+  slow.lastModified = 1600000000;
+  site_->Put("/site/big.bin", slow);
+  site_->Put("/site/index.htm", TestPage("<html><a href=\"big.bin\">big</a></html>"));
+  Task* task = AddTask(0, 1);
+  Locked([&] {
+    control_->RunTask(task);
+    return 0;
+  });
+  const auto partSize = [&] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(Local("big.bin"), ec);
+    return ec ? uint64_t{0} : static_cast<uint64_t>(size);
+  };
+  for (int i = 0; i < 1000 && partSize() == 0; ++i) SleepMs(10);
+  ASSERT_GT(partSize(), 0u) << "the file's transfer did not begin";
+
+  Locked([&] {
+    control_->StopTask(task);
+    return 0;
+  });
+  EXPECT_EQ(Locked([&] { return ui_.stopping[task]; }), std::vector<bool>{true});
+  SleepMs(300);
+  EXPECT_EQ(ui_.RunsEnded(), 0) << "the first Stop ended the transfer";
+  EXPECT_EQ(task->state.load(), kStateStopRequested);
+
+  Locked([&] {
+    control_->StopTask(task);
+    return 0;
+  });
+  // The rest of the file would take seconds more; the run ends now.
+  WaitForRuns(1, 3);
+  const uint64_t part = partSize();
+  EXPECT_GT(part, 0u);
+  EXPECT_LT(part, whole.size());
+  EXPECT_EQ(ui_.LastImage(task), kImageStopped);
+  EXPECT_EQ(task->state.load(), kStateStopRequested);
+  EXPECT_EQ(Locked([&] { return ui_.stopping[task]; }), (std::vector<bool>{true, true, false}));
+  std::vector<TaskSettings> history;
+  ASSERT_EQ(settings_->LoadHistory(&history), 1);
+
+  // The next run goes on where the file ended.
+  slow.pieceDelayMs = 0;
+  site_->Put("/site/big.bin", slow);
+  site_->ClearLog();
+  Locked([&] {
+    control_->RunTask(task);
+    return 0;
+  });
+  WaitForRuns(2);
+  std::vector<std::string> ranges;
+  for (const auto& r : site_->Requests())
+    for (const std::string& l : r.Lines("Range")) ranges.push_back(r.target + " " + l);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"/site/big.bin Range: bytes=" + std::to_string(part) + "-"}));
+  EXPECT_EQ(testing::ReadTextFile(Local("big.bin")), whole);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+}
+
+// A task whose folder a running task writes into waits for that run's
+// end, says so in its log, and then starts by itself.
+TEST_F(ControllerTest, ATaskWhoseFolderIsInUseStartsWhenThatRunHasEnded) {
+  PutSlowPictures(4, 200);
+  Task* first = AddTask(0, 1);
+  Task* second = AddTask(0, 1);
+  // The same folder, named another way.
+  std::string other = store_.path();
+  while (!other.empty() && other.back() == kPathSeparator) other.pop_back();
+  Locked([&] {
+    second->EditSettings([&](TaskSettings& s, RunTexts&) { CopyField(s.storeFolder, other); });
+    control_->RunTask(first);
+    control_->RunTask(second);
+    return 0;
+  });
+  EXPECT_EQ(second->thread, nullptr);
+  EXPECT_EQ(second->state.load(), kStateWaiting);
+  EXPECT_EQ(ui_.LastImage(second), kImageWaiting);
+  EXPECT_EQ(Locked([&] { return control_->WaitsFor(second); }), first);
+  const std::string waits = "The request " + Url("/site/index.htm") +
+                            " waits: its folder is in use by the running task " + Url("/site/index.htm") +
+                            " (" + first->settings().storageName + "), and starts when its run has ended";
+  EXPECT_EQ(Locked([&] { return ui_.lines; }).back(), waits);
+
+  WaitForRuns(2);
+  EXPECT_EQ(first->state.load(), kStateFinished);
+  EXPECT_EQ(second->state.load(), kStateFinished);
+  EXPECT_EQ(Locked([&] { return control_->WaitsFor(second); }), nullptr);
+  // One after the other: the second run's start comes after the first's end.
+  const std::vector<std::string> lines = Locked([&] { return ui_.lines; });
+  size_t firstEnd = lines.size(), secondStart = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (firstEnd == lines.size() && lines[i].find("was successfully finished") != std::string::npos)
+      firstEnd = i;
+    if (i > firstEnd && secondStart == lines.size() &&
+        lines[i].find("was started at the") != std::string::npos)
+      secondStart = i;
+  }
+  EXPECT_LT(firstEnd, secondStart);
+  EXPECT_LT(secondStart, lines.size());
+}
+
+// Confirming a changed schedule makes the task's entry again at once, as
+// for a new task: a daily start set for a minute ahead starts then.  A
+// run that goes on meanwhile is not touched, and the old entry is gone.
+TEST_F(ControllerTest, AConfirmedScheduleIsMadeAgainAtOnce) {
+  Task* task = AddTask(0, 1);
+  ASSERT_EQ(task->scheduleEntryId, 0u);
+  const auto dailyIn = [&](int minutes) {
+    FILETIME at = U64ToFileTime(FileTimeToU64(clock_.NowLocal()) + minutes * 600'000'000ULL);
+    SYSTEMTIME st;
+    EXPECT_TRUE(FileTimeToSystemTime(at, &st));
+    task->EditSettings([&](TaskSettings& s, RunTexts&) {
+      s.scheduleFlags = kScheduleDaily | kScheduleTimeGiven;
+      s.scheduleTime.wHour = st.wHour;
+      s.scheduleTime.wMinute = st.wMinute;
+    });
+  };
+  Locked([&] {
+    dailyIn(2);
+    control_->SettingsConfirmed(task, true);
+    return 0;
+  });
+  const uint32_t entry = task->scheduleEntryId;
+  ASSERT_NE(entry, 0u);
+  clock_.Advance(3 * 60 * 1000);
+  Locked([&] { return scheduler_->RunOnce(); });
+  for (int i = 0; i < 500 && task->state.load() != kStateRunning && ui_.RunsEnded() == 0; ++i) SleepMs(10);
+  EXPECT_TRUE(task->state.load() == kStateRunning || ui_.RunsEnded() == 1) << "the daily start did not come";
+
+  // While it runs: the schedule is made again; the run goes on.
+  Locked([&] {
+    dailyIn(5);
+    control_->SettingsConfirmed(task, true);
+    return 0;
+  });
+  EXPECT_NE(task->scheduleEntryId, entry);
+  for (const ScheduleEntry& e : scheduler_->Entries()) EXPECT_NE(e.id, entry) << "the old entry stays";
+  WaitForRuns(1);
+  EXPECT_EQ(task->state.load(), kStateFinished);
+  EXPECT_EQ(ui_.RunsEnded(), 1);
 }
 
 class SecureControllerTest : public ControllerTest {

@@ -12,7 +12,8 @@ namespace {
 // clang-format off
 constexpr int32_t kStates[] = {kStateIdle, kStateRunning, kStateSuspended, kStateStopRequested,
                                kStateFinished, kStateWaiting, kStateDeleteRequested, kStateNoConnection,
-                               kStateConnectionLost, kStateConnectionTimedOut, kStateConnectFailed, kStateFailed};
+                               kStateConnectionLost, kStateConnectionTimedOut, kStateConnectFailed, kStateFailed,
+                               kStateStoppingNow};
 // clang-format on
 constexpr int kStateCount = sizeof(kStates) / sizeof(kStates[0]);
 
@@ -22,7 +23,7 @@ constexpr int32_t X = -1;
 constexpr int32_t Run = kStateRunning, Sus = kStateSuspended, Stp = kStateStopRequested, Fin = kStateFinished,
                   Wai = kStateWaiting, Del = kStateDeleteRequested, Off = kStateNoConnection,
                   Los = kStateConnectionLost, Tim = kStateConnectionTimedOut, Cnf = kStateConnectFailed,
-                  Fai = kStateFailed;
+                  Fai = kStateFailed, Now = kStateStoppingNow;
 
 struct Row {
   RunEvent event;
@@ -30,29 +31,35 @@ struct Row {
   uint32_t actions;         // of every allowed cell of the row
 };
 
-// Every event from every state.
+// Every event from every state.  While a stopped run's transfers are
+// ended at once (StoppingNow), the failures that causes and the requests
+// that would let its files go on are refused, and it ends as stopped.
 // clang-format off
 //                       Idle Running Suspended StopRequested Finished Waiting DeleteRequested
-//                       NoConnection ConnectionLost ConnectionTimedOut ConnectFailed Failed
+//                       NoConnection ConnectionLost ConnectionTimedOut ConnectFailed Failed StoppingNow
 const Row kTable[] = {
-    {RunEvent::Listed, {Wai, X, X, X, X, X, X, X, X, X, X, X}, kRunActionNone},
-    {RunEvent::Start, {Run, X, Run, Run, Run, Run, X, Run, Run, Run, Run, Run}, kRunActionNone},
-    {RunEvent::Suspend, {Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus}, kRunActionSignalStop},
-    {RunEvent::Stop, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp}, kRunActionSignalStop},
-    {RunEvent::Delete, {Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del}, kRunActionSignalStop},
-    {RunEvent::TimeLimit, {X, Run, Sus, X, X, X, X, X, X, X, X, X}, kRunActionSignalStop},
-    {RunEvent::Offline, {Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off}, kRunActionSignalStop},
-    {RunEvent::CannotConnect, {Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf}, kRunActionSignalStop},
-    {RunEvent::ConnectionLost, {Los, Los, Los, Los, Los, Los, Los, Los, Los, Los, Los, Los}, kRunActionSignalStop},
-    {RunEvent::TimedOut, {Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim}, kRunActionSignalStop},
-    {RunEvent::Failed, {Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai}, kRunActionSignalStop},
+    {RunEvent::Listed, {Wai, X, X, X, X, X, X, X, X, X, X, X, X}, kRunActionNone},
+    {RunEvent::Start, {Run, X, Run, Run, Run, Run, X, Run, Run, Run, Run, Run, Run}, kRunActionNone},
+    {RunEvent::Suspend, {Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, X}, kRunActionSignalStop},
+    {RunEvent::Resume, {X, X, Run, X, X, X, X, X, X, X, X, X, X}, kRunActionGoOn},
+    {RunEvent::Stop, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, X}, kRunActionSignalStop},
+    {RunEvent::StopNow, {X, X, X, Now, X, X, X, X, X, X, X, X, Now}, kRunActionSignalStop},
+    {RunEvent::Delete, {Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del}, kRunActionSignalStop},
+    {RunEvent::TimeLimit, {X, Run, Sus, X, X, X, X, X, X, X, X, X, X}, kRunActionSignalStop},
+    {RunEvent::Offline, {Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, X}, kRunActionSignalStop},
+    {RunEvent::CannotConnect, {Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, X}, kRunActionSignalStop},
+    {RunEvent::ConnectionLost, {Los, Los, Los, Los, Los, Los, Los, Los, Los, Los, Los, Los, X}, kRunActionSignalStop},
+    {RunEvent::TimedOut, {Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, Tim, X}, kRunActionSignalStop},
+    {RunEvent::Failed, {Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, Fai, X}, kRunActionSignalStop},
     // A run that ran out of work is finished, a failure is over (Finished);
     // the user's requests, a lost connection and a time-out stay.
-    {RunEvent::Ended, {Fin, Fin, Sus, Stp, Fin, Wai, Del, Fin, Los, Tim, Fin, Fin}, kRunActionNone},
-    {RunEvent::Reconnect, {X, X, X, X, X, X, X, X, Wai, Wai, X, X}, kRunActionNone},
-    {RunEvent::ThreadStarted, {Run, Run, Run, Run, Run, Run, Run, Run, Run, Run, Run, Run}, kRunActionNone},
-    {RunEvent::ThreadCannotConnect, {Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf}, kRunActionNone},
-    {RunEvent::SwitchedOff, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp}, kRunActionEndThread},
+    {RunEvent::Ended, {Fin, Fin, Sus, Stp, Fin, Wai, Del, Fin, Los, Tim, Fin, Fin, Stp}, kRunActionNone},
+    {RunEvent::Reconnect, {X, X, X, X, X, X, X, X, Wai, Wai, X, X, X}, kRunActionNone},
+    // A task whose folder another run writes waits, unless it runs or goes.
+    {RunEvent::FolderBusy, {Wai, X, Wai, Wai, Wai, Wai, X, Wai, Wai, Wai, Wai, Wai, X}, kRunActionNone},
+    {RunEvent::ThreadStarted, {Run, Run, Run, Run, Run, Run, Run, Run, Run, Run, Run, Run, Run}, kRunActionNone},
+    {RunEvent::ThreadCannotConnect, {Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf}, kRunActionNone},
+    {RunEvent::SwitchedOff, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp}, kRunActionEndThread},
 };
 // clang-format on
 

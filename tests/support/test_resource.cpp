@@ -129,6 +129,7 @@ std::string EncodeResource(const TestResource& r) {
   w.Num("head", r.headStatus);
   w.Num("headlength", static_cast<int64_t>(r.headLength));
   w.Num("delay", r.delayMs);
+  w.Num("pace", r.pieceDelayMs);
   w.Num("fault", static_cast<int>(r.fault));
   w.Num("after", r.faultAfter);
   w.Num("pauseafter", r.pauseAfter);
@@ -158,6 +159,8 @@ bool DecodeResource(std::string_view text, TestResource* r) {
       r->headLength = static_cast<uint64_t>(n);
     else if (key == "delay" && isNum)
       r->delayMs = static_cast<uint32_t>(n);
+    else if (key == "pace" && isNum)
+      r->pieceDelayMs = static_cast<uint32_t>(n);
     else if (key == "fault" && isNum)
       r->fault = static_cast<TestFault>(n);
     else if (key == "after" && isNum)

@@ -39,6 +39,7 @@ struct TestResource {
   uint32_t headStatus = 0;                // non-zero: HEAD gets this status instead (e.g. 405)
   uint64_t headLength = 0;                // non-zero: HEAD announces this Content-Length (a large file, cheaply)
   uint32_t delayMs = 0;                   // wait this long before answering
+  uint32_t pieceDelayMs = 0;              // a slow link: wait this long after each piece of the body
   TestFault fault = TestFault::None;
   uint32_t faultAfter = 0;                // body bytes sent before the fault
   uint32_t pauseAfter = 0;                // with pauseMs: body bytes sent before a pause

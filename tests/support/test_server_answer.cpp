@@ -256,6 +256,7 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
     at += n;
     // A body that stops half way for a moment, as over a slow link.
     if (pauses && at == r.pauseAfter && !Pause(r.pauseMs)) return false;
+    if (r.pieceDelayMs && !Pause(r.pieceDelayMs)) return false;
   }
   if (bodyFault) {
     if (r.fault == TestFault::StallInBody) Pause(0xFFFFFFFFu);

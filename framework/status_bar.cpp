@@ -23,6 +23,13 @@ std::string VStatusBar::GetText(int part) const {
   return std::string(text.data());
 }
 
+void VStatusBar::SetIdleText(const char* text, int part) {
+  const std::string next = text && *text ? text : "Ready";
+  const bool idle = hwnd_ && EqualsNoCase(GetText(part), idleText_);
+  idleText_ = next;
+  if (idle) SetText(nullptr, part);
+}
+
 void VStatusBar::SetText(const char* text, int part) {
   if (!hwnd_) return;
   const char* shown = text && *text ? text : idleText_.c_str();

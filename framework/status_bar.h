@@ -21,6 +21,9 @@ class VStatusBar : public VControl {
   virtual void SetText(const char* text, int part);  // 25
 
   const std::string& idleText() const { return idleText_; }
+  // What an empty text shows from now on (null or empty: "Ready"); shown
+  // at once where the idle text was.
+  void SetIdleText(const char* text, int part);
   // The text the part shows now.
   std::string GetText(int part) const;
 

@@ -69,11 +69,22 @@ bool SelectedOf(ListRows& rows, const UrlList* list, QueueItem* copy) {
   return list && rows.list() == list && rows.SelectedItem(copy);
 }
 
+// Stop does something: the run goes on, is suspended, or its threads
+// still finish their files after a Stop (Stop again ends them at once).
+bool Stoppable(Task* task) {
+  const int32_t s = task->state.load(std::memory_order_relaxed);
+  return Active(task) || ((s == kStateStopRequested || s == kStateStoppingNow) && ChainHasThreads(task));
+}
+
+constexpr const char* kStoppingRow = " (stopping)";
+constexpr const char* kStoppingStatus =
+    "Stopping: the files being fetched are completed first; Stop again ends them at once";
+
 }  // namespace
 
 MainFrame::MainFrame(const MainFrameOptions& options)
     : options_(options),
-      scheduler_(std::make_unique<Scheduler>()),
+      scheduler_(std::make_unique<Scheduler>(options.clock ? *options.clock : SystemClock())),
       settings_(std::make_unique<SettingsFile>(options.settingsPath.c_str())) {
   margin = kMainMargin;
   sheet_ = options_.sheet;
@@ -144,6 +155,7 @@ bool MainFrame::OnCreate() {
   services.settings = settings_.get();
   services.scheduler = scheduler_.get();
   services.session = options_.session;
+  services.clock = options_.clock;
   control_ = std::make_unique<TaskController>(services);
 
   // 2. The scheduler's thread, before any task is added.
@@ -441,9 +453,11 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       return 0;
     case ID_STOP:
       if (task) control_->StopTask(task);
+      UpdateMenuState();
       return 0;
     case ID_SUSPEND:
       if (task) control_->SuspendTask(task);
+      UpdateMenuState();
       return 0;
     case ID_RUN_ALL:
       // Every task not running, a suspended one too (Run resumes it).
@@ -453,7 +467,7 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
       return 0;
     case ID_STOP_ALL:
       for (Task* t : control_->tasks())
-        if (Active(t)) control_->StopTask(t);
+        if (Stoppable(t)) control_->StopTask(t);
       UpdateMenuState();
       return 0;
     case ID_SUSPEND_ALL:
@@ -540,12 +554,18 @@ LRESULT MainFrame::OnCommand(int, int id, HWND control) {
 void MainFrame::EditSelected(const char* caption, SheetPage page) {
   Task* task = SelectedTask();
   if (!task) return;
+  const TaskSettings before = task->settings();
   if (!sheet_->Edit(hwnd_, task, caption, page)) return;
   // Hosts that cannot be reached are corrected, or the task keeps them
   // until the next edit (it is listed already).
   while (!TaskHostsAccepted(task->settings()))
     if (!sheet_->Edit(hwnd_, task, kCorrectCaption, SheetPage::kMain)) break;
-  control_->SettingsConfirmed(task);
+  // The Scheduling page was confirmed (opened on it, or its schedule
+  // changed): the schedule is made again now.
+  const bool schedule =
+      page == SheetPage::kScheduling || !TaskController::SameSchedule(before, task->settings());
+  control_->SettingsConfirmed(task, schedule);
+  UpdateMenuState();
 }
 
 void MainFrame::EditDefaults() {
@@ -646,7 +666,7 @@ void MainFrame::UpdateCommandUI(HMENU, int id, bool* checked, bool* enabled) {
       break;
     }
     case ID_STOP:
-      *enabled = state == kStateRunning || state == kStateSuspended;
+      *enabled = task && Stoppable(task);
       if (pane) pane->EnableButton(id, *enabled);
       break;
     case ID_SUSPEND:
@@ -690,6 +710,7 @@ void MainFrame::TaskRowAdded(Task* task) {
 }
 
 void MainFrame::TaskRowRemoved(Task* task) {
+  if (stopping_.erase(task) && stopping_.empty() && statusBar()) statusBar()->SetIdleText(nullptr, 0);
   if (control_->selected() == task || SelectedTask() == task) {
     BindViews(nullptr);
     control_->Select(nullptr);
@@ -743,6 +764,25 @@ void MainFrame::ShowThreadActive(int position, bool active) {
 }
 
 void MainFrame::RefreshCommandStates() { UpdateMenuState(); }
+
+void MainFrame::TaskStopping(Task* task, bool stopping) {
+  if (stopping) {
+    stopping_.insert(task);
+  } else {
+    stopping_.erase(task);
+  }
+  VListView& list = taskList_.list();
+  const int row = list.FindByData(reinterpret_cast<LPARAM>(task));
+  if (row >= 0) {
+    std::string text = task->texts().hostName;
+    if (stopping) text += kStoppingRow;
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = text.data();
+    list.Send(LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+  if (statusBar()) statusBar()->SetIdleText(stopping_.empty() ? nullptr : kStoppingStatus, 0);
+}
 
 bool MainFrame::AskYesNo(const char* caption, const char* text) {
   HWND focus = GetFocus();

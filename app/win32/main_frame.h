@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/task_controller.h"
@@ -58,6 +59,7 @@ struct MainFrameOptions {
   TaskSheet* sheet = nullptr;      // null: the program's own (MakeTaskSheet)
   std::string homeFolder;          // where the help file lies; ends with "\"
   std::string makerHomePage;       // opened by "Fenwright on the Web"
+  Clock* clock = nullptr;          // the schedules' and the runs' clock; null: the system's
   // Called once the stored tasks are loaded (start-up removes the splash).
   std::function<void()> tasksLoaded;
 };
@@ -93,6 +95,9 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   void ShowPriority(int position, int32_t priority) override;
   void ShowThreadActive(int position, bool active) override;
   void RefreshCommandStates() override;
+  // The row reads "<host> (stopping)" and the status bar says so while
+  // any task's threads finish their files after Stop.
+  void TaskStopping(Task* task, bool stopping) override;
   bool AskYesNo(const char* caption, const char* text) override;
   bool EditTaskSettings(Task* task, const char* caption) override;
   // A message box with the reason.
@@ -104,6 +109,7 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   VToolListPane& taskList() { return taskList_; }
   VProgressHost& progress() { return progress_; }
   VStructureHost& structure() { return structure_; }
+  Scheduler& scheduler() { return *scheduler_; }
   bool ProgressIsRightPane() const { return secondPane == progress_.hwnd(); }
   // The task of the first selected row, or null.
   Task* SelectedTask();
@@ -155,6 +161,8 @@ class MainFrame final : public VPaneFrame, public TaskUi {
   // The tooltip whose help text the status bar shows; the status bar says
   // "Ready" again once it is hidden (its hiding is not told to the frame).
   HWND helpTooltip_ = nullptr;
+  // The tasks whose threads finish their files after Stop.
+  std::set<Task*> stopping_;
 };
 
 }  // namespace ov

@@ -100,7 +100,8 @@ class MainFrameTest : public testing::GuiTest {
     MainFrameOptions options;
     options.settingsPath = settingsPath();
     options.session = session.get();
-    options.sheet = &sheet;
+    options.sheet = realSheet ? nullptr : &sheet;
+    options.clock = clock;
     options.homeFolder = scratch.path() + "\\";
     frame = std::make_unique<MainFrame>(options);
     ASSERT_TRUE(frame->Open());
@@ -127,6 +128,8 @@ class MainFrameTest : public testing::GuiTest {
   std::unique_ptr<HttpSession> session;
   testing::TempFolder scratch;
   RecordingSheet sheet;
+  bool realSheet = false;   // set before OpenFrame: the program's own sheet
+  Clock* clock = nullptr;   // set before OpenFrame: the program's clock
   std::unique_ptr<MainFrame> frame;
 };
 

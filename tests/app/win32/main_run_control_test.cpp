@@ -85,6 +85,9 @@ class RunControlTest : public MainFrameTest {
 TEST_F(RunControlTest, StopAgainEndsTheTransfersAtOnceAndTheNextRunResumesThem) {
   PutSlowFile(20);
   OpenFrame();
+  // The pointer away from every button: a tooltip's help would stand in
+  // the status bar for as long as it shows.
+  SetCursorPos(1270, 1010);
   Task* task = AddTask(SiteTask(0, "stopping"));
   ASSERT_NE(task, nullptr);
   const std::string host = RowText();
@@ -95,7 +98,7 @@ TEST_F(RunControlTest, StopAgainEndsTheTransfersAtOnceAndTheNextRunResumesThem) 
   ClickButton(Pane(), ID_STOP);
   EXPECT_EQ(State(task), kStateStopRequested);
   EXPECT_EQ(RowText(), host + " (stopping)");
-  EXPECT_NE(StatusText().find("Stopping"), std::string::npos) << StatusText();
+  EXPECT_TRUE(PumpUntil([&] { return StatusText().find("Stopping") != std::string::npos; }, 5000)) << StatusText();
   EXPECT_TRUE(PaneEnabled(ID_STOP));
   EXPECT_TRUE(MenuEnabled(ID_STOP));
   PumpUntil([] { return false; }, 300);
@@ -108,7 +111,7 @@ TEST_F(RunControlTest, StopAgainEndsTheTransfersAtOnceAndTheNextRunResumesThem) 
   EXPECT_GT(part, 0u);
   EXPECT_LT(part, big.size());
   EXPECT_EQ(RowText(), host);
-  EXPECT_EQ(StatusText(), "Ready");
+  EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Ready"; }, 5000)) << StatusText();
   EXPECT_FALSE(PaneEnabled(ID_STOP));
 
   PutSlowFile(0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -774,7 +775,9 @@ TEST_F(ControllerTest, ATaskWhoseFolderIsInUseStartsWhenThatRunHasEnded) {
   const std::string waits = "The request " + Url("/site/index.htm") +
                             " waits: its folder is in use by the running task " + Url("/site/index.htm") +
                             " (" + first->settings().storageName + "), and starts when its run has ended";
-  EXPECT_EQ(Locked([&] { return ui_.lines; }).back(), waits);
+  // (The first run's started line may come before or after it.)
+  const std::vector<std::string> early = Locked([&] { return ui_.lines; });
+  EXPECT_EQ(std::count(early.begin(), early.end(), waits), 1) << waits;
 
   WaitForRuns(2);
   EXPECT_EQ(first->state.load(), kStateFinished);

@@ -350,12 +350,13 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
                    target.port, target.refused);
     return LinkOutcome::Refused;
   }
-  // 12. Accepted: queued unless known in this run.
+  // 12. Accepted: queued unless known in this run (stored, queued,
+  // filtered or failed).
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
   if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
   if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                  filtered.ContainsPath(hostAndPath)))
+                  filtered.ContainsPath(hostAndPath) || task->failedUrls.Has(verdict.host(), path)))
     return LinkOutcome::Known;
   task->fileQueue->Add(verdict.path(), local, std::string(verdict.host()).c_str(), 0, flags, target.scheme,
                        target.port);

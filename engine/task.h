@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/link_fixes.h"
+#include "engine/task_run.h"
 #include "engine/task_state.h"
 #include "engine/url_list.h"
 #include "platform/event.h"
@@ -135,6 +136,7 @@ class TaskWorker {
   uint32_t timerEntryId = 0;             // window thread only
   std::optional<SYSTEMTIME> missedStart;  // window thread only: the once-only start made up for
   LinkFixes linkFixes;                   // the receiver's (Snapshot: any thread); the Task's: links mended at the run's end
+  RunFailedUrls failedUrls;              // the receiver's; the Task's: what failed in this run
 
   // --- Statistics (written by the window from progress reports) -------------
   char currentPath[256] = {};            // window thread only

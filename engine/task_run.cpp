@@ -219,6 +219,23 @@ bool ChainHasThreads(Task* task) {
   return any;
 }
 
+// --- RunFailedUrls ---------------------------------------------------------------
+
+std::string RunFailedUrls::Key(std::string_view host, std::string_view path) {
+  std::string key = FoldedCopy(host);
+  key += '/';  // a path may be empty; the host never holds "/"
+  key += FoldedCopy(path);
+  return key;
+}
+
+bool RunFailedUrls::Note(std::string_view host, std::string_view path) {
+  return keys_.insert(Key(host, path)).second;
+}
+
+bool RunFailedUrls::Has(std::string_view host, std::string_view path) const {
+  return !keys_.empty() && keys_.count(Key(host, path)) != 0;
+}
+
 // --- TaskRun: commands ------------------------------------------------------------
 
 TaskRun::StartResult TaskRun::Start(MessageTarget* window, HttpSession* session,
@@ -266,6 +283,7 @@ TaskRun::StartResult TaskRun::Start(MessageTarget* window, HttpSession* session,
   task_->downloadedList->Clear();
   task_->filteredList->Clear();
   task_->linkFixes.Clear();
+  task_->failedUrls.Clear();
   task_->notifyWindow = window;
   task_->session = session;
 
@@ -388,7 +406,9 @@ void TaskRun::FinalReport(uint32_t message, const FetchRecord& rec,
     task_->linkFixes.Moved(rec.localPath, rec.localPath);
   }
   if (message == WM_TASK_DROPPED) {
-    ++failedUrls_;
+    // Links to it are known from now on; only the user asks it again
+    // (Refresh), and that is logged but not counted again.
+    if (task_->failedUrls.Note(rec.host, rec.path)) ++failedUrls_;
     if (logged) logged(rec);
   } else if (message == WM_TASK_FILTERED) {
     const std::string key = std::string(rec.host) + rec.path;

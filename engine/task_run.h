@@ -18,6 +18,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "engine/task_state.h"
 
@@ -94,6 +97,24 @@ bool ChainHasThreads(Task* task);
 // twice): a thread's next request or progress report abandons its file,
 // which stays as far as it came, for the next run to resume by range.
 bool EndsTransfersNow(const Task* task);
+
+// The URLs that failed in a task's run, by host and key path (ASCII case
+// ignored, as the lists compare them): a URL that failed is asked once,
+// counted once and listed once in the run, however many pages link it.
+// The links to it lead to the web, as for anything else not stored.
+// Emptied when a run starts.  Thread: the receiver's.
+class RunFailedUrls {
+ public:
+  // True when the URL was not noted yet.
+  bool Note(std::string_view host, std::string_view path);
+  [[nodiscard]] bool Has(std::string_view host, std::string_view path) const;
+  void Clear() { keys_.clear(); }
+  size_t size() const { return keys_.size(); }
+
+ private:
+  static std::string Key(std::string_view host, std::string_view path);
+  std::unordered_set<std::string> keys_;
+};
 
 // TaskRun: one task's runs as its controller drives them.  It owns what a
 // run does to the task and its lists: the start (the start page queued,

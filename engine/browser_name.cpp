@@ -189,6 +189,21 @@ bool AnswerMayRename(std::string_view localName) {
   return !(EqualsNoCase(ext, "css") || OneOf(ext, {"js", "mjs"}) || IsPictureExt(ext) || IsFontExt(ext));
 }
 
+std::string WithoutAddedPageExtension(std::string_view localName, std::string_view urlPath) {
+  const std::string_view segment = SplitName(localName).segment;
+  const std::string_view ext = NameExtension(segment);
+  if (!EqualsNoCase(ext, "htm") || ext.size() + 1 >= segment.size()) return {};
+  const std::string_view path = urlPath.substr(0, urlPath.find('?'));
+  const size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // A URL that names a page itself, or a name that is not the URL's own
+  // (a folder's page: "docs/default0.htm" of "/docs" or "/docs/").
+  if (last.empty() || IsPageExt(NameExtension(last))) return {};
+  const std::string_view bare = localName.substr(0, localName.size() - ext.size() - 1);
+  if (!HasPrefixNoCase(segment.substr(0, segment.size() - ext.size() - 1), last)) return {};
+  return std::string(bare);
+}
+
 std::string_view WithoutBrowserExtensionView(std::string_view urlPath) {
   const Split s = SplitName(urlPath);
   if (!s.query) {

@@ -21,7 +21,9 @@
 // The kind is predicted from the URL when the link is rewritten (see
 // PredictKind); the answer's Content-Type may prove it wrong later
 // (KindOfContentType, NameFitsKind), and then the stored file and the links
-// to it are mended (link_fixes.h).
+// to it are mended (link_fixes.h).  Only an answer that says page
+// (text/html, application/xhtml+xml) keeps a ".htm" the prediction added:
+// a "c.exe" sent as application/octet-stream is stored as "c.exe".
 #pragma once
 
 #include <string>
@@ -62,6 +64,14 @@ bool NameFitsKind(std::string_view localName, NameKind kind);
 // use by their role whatever a server calls them (servers often send a
 // font or a picture as text/html or text/plain).
 bool AnswerMayRename(std::string_view localName);
+
+// The name without the ".htm" that the rule put behind a name it took for
+// a page's, when the URL path `urlPath` (its query, if any, after "?")
+// does not end in a page's extension itself: "c.exe.htm" of "/c.exe" is
+// "c.exe", "list_&q&_p=2.htm" of "/list?p=2" is "list_&q&_p=2".  Empty
+// when no such extension was added: a folder's page ("docs/default0.htm")
+// keeps the name it has without browser-ready names, too.
+std::string WithoutAddedPageExtension(std::string_view localName, std::string_view urlPath);
 
 // The URL path that a browser-ready name came from, as far as it can be
 // told: the extension that a name with the query mark got is taken off,

@@ -234,7 +234,9 @@ bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath
   local += EncodeLocalText(rest);
   // A start path that ends in "/" (or leaves no name) is the folder's page.
   AppendFolderPage(rest, &local);
-  if (browserNames) local = BrowserReadyName(local, NameKind::Page);
+  // The start URL is a page as far as its name says so, as a link's is;
+  // its answer may show otherwise either way (the file is renamed then).
+  if (browserNames) AppendBrowserExtensionFor(&local, LinkRole::Navigation);
   if (local.size() > kMaxLocalName) return false;
   *out = std::move(local);
   return true;

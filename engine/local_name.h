@@ -129,7 +129,7 @@ void AppendKeyPath(std::string* out, std::string_view urlPath, bool browserNames
 // path after the top URL's folder (the top path cut after its last "/"),
 // named as above, so a start folder's page is default0.htm, the file every
 // link to that folder names.  With `browserNames` the name is browser-ready
-// for a page.
+// as a page link's is (a page by its name; its answer may rename it).
 // False when the store folder is empty or the name is longer than 255.
 [[nodiscard]] bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath,
                                       std::string_view topPath, std::string* out, bool browserNames = false);

@@ -324,10 +324,15 @@ std::string NameToFitAnswer(const TaskSettings& settings, const FetchRecord& rec
   if (!(settings.filterFlags & kFilterBrowserNames)) return {};
   std::string extension;
   const NameKind kind = KindOfContentType(rec.contentType, &extension);
-  if (kind == NameKind::Unknown || NameFitsKind(rec.localPath, kind) || !AnswerMayRename(rec.localPath))
-    return {};
+  // A ".htm" that the name got as a page's goes when the answer says it is
+  // something else; an answer without a Content-Type says nothing.
+  std::string bare;
+  if (kind != NameKind::Page && rec.contentType[0]) bare = WithoutAddedPageExtension(rec.localPath, rec.path);
+  const std::string_view name = bare.empty() ? std::string_view(rec.localPath) : std::string_view(bare);
+  if (bare.empty() && (kind == NameKind::Unknown || NameFitsKind(name, kind))) return {};
+  if (!AnswerMayRename(rec.localPath)) return {};
   // The answer says otherwise than the name that its links were given.
-  std::string mended = BrowserReadyName(rec.localPath, kind, extension);
+  std::string mended = BrowserReadyName(name, kind, extension);
   if (mended.size() > kMaxLocalName) return {};
   return mended;
 }

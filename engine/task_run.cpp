@@ -389,6 +389,9 @@ void TaskRun::MendName(FetchRecord* rec) {
   }
   if (renamed.empty()) return;
   task_->linkFixes.Moved(rec->localPath, renamed);
+  // The start page that its answer renamed is opened under its new name.
+  if (std::string_view(task_->texts().startLocalPath) == rec->localPath)
+    task_->EditSettings([&renamed](TaskSettings&, RunTexts& t) { CopyField(t.startLocalPath, renamed); });
   CopyField(rec->localPath, renamed);
 }
 

@@ -5,6 +5,7 @@
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
 #include "engine/browser_name.h"
+#include "engine/url_range.h"
 #include "platform/path.h"
 #include "platform/percent.h"
 
@@ -227,8 +228,8 @@ void AppendKeyPath(std::string* to, std::string_view urlPathText, bool browserNa
 bool StartPageLocalName(std::string_view storeFolder, std::string_view startPath, std::string_view topPath,
                         std::string* out, bool browserNames) {
   if (storeFolder.empty()) return false;
-  const size_t topSlash = topPath.rfind('/');
-  const size_t topDir = topSlash == std::string_view::npos ? 0 : topSlash + 1;
+  // The range's folder (url_range.h); a top path without "/" is none.
+  const size_t topDir = topPath.find('/') == std::string_view::npos ? 0 : TopFolderSize(topPath);
   const std::string_view rest = startPath.size() > topDir ? startPath.substr(topDir) : std::string_view{};
   std::string local = WithTrailingSeparator(storeFolder);
   local += EncodeLocalText(rest);

@@ -5,12 +5,22 @@
 
 namespace ov {
 
-UrlRange::UrlRange(std::string_view topUrl) : fromHost_(FromHostOn(topUrl)) {
+size_t TopFolderSize(std::string_view topPath) {
+  const std::string_view path = topPath.substr(0, topPath.find_first_of("?#"));
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? topPath.size() : slash + 1;
+}
+
+UrlRange::UrlRange(std::string_view topUrl) {
+  const std::string_view fromHost = FromHostOn(topUrl);
+  // A top URL without a path ("http://h") is its host's whole text.
+  fromHost_.assign(
+      fromHost.find('/') == std::string_view::npos ? fromHost : fromHost.substr(0, TopFolderSize(fromHost)));
   UrlView top;
   if (!CrackUrlView(topUrl, &top)) return;
   cracked_ = true;
   host_.assign(top.host);
-  path_.assign(top.path);
+  path_.assign(top.path.substr(0, TopFolderSize(top.path)));
   hostAndPath_ = host_ + path_;
 }
 

@@ -29,7 +29,14 @@ TEST(UrlRange, ContainsTheUrlsBelowTheTopUrlOnItsHost) {
       {"http://h", "http://hx/", false},  // on another host, though its text begins alike
       {"http://h/dir/", "mailto:h/dir/x", false},
       {"http://h/dir/", "not a url", false},
-      {"http://h/dir/a.htm", "http://h/dir/a.htm?x=1", true},  // a top URL naming a page is a text prefix
+      // A top URL that names a page bounds its folder.
+      {"http://h/dir/a.htm", "http://h/dir/a.htm?x=1", true},
+      {"http://h/dir/a.htm", "http://h/dir/b.htm", true},
+      {"http://h/dir/a.htm", "http://h/dir/sub/c.htm", true},
+      {"http://h/dir/a.htm", "http://h/other/b.htm", false},
+      {"http://h/dir/a.htm?p=x/y", "http://h/dir/b.htm", true},  // a "/" of the query is not the folder's
+      {"http://h/dir", "http://h/dirt/x.htm", true},             // "/dir" names a page of the folder "/"
+      {"http://h/dir/a.htm#s/t", "http://h/dir/b.htm", true},
   };
   for (const Case& c : cases) EXPECT_EQ(UrlRange(c.top).Contains(c.url), c.contains) << c.top << " " << c.url;
 }
@@ -63,6 +70,11 @@ TEST(UrlRange, AnswersTheLooserQuestionsAsTheirCallersAsk) {
       {"no top", "/anything", false, true, false},
       {"no top", "no top/x", true, true, false},
       {"", "/anything", true, true, false},
+      // A top URL that names a page: each question is asked of its folder.
+      {"http://h/dir/a.htm", "http://h/dir/b.htm", true, false, false},
+      {"http://h/dir/a.htm", "/dir/b.htm", false, true, false},
+      {"http://h/dir/a.htm", "h/dir/b.htm", true, false, true},
+      {"http://h/dir/a.htm", "/other/b.htm", false, false, false},
   };
   for (const Case& c : cases) {
     const UrlRange range(c.top);
@@ -80,6 +92,8 @@ TEST(UrlRange, KnowsTheTopUrlFromItsHostOn) {
   EXPECT_FALSE(range.OnHost("h2"));
   EXPECT_TRUE(range.Contains("h", "h/dir/x.htm"));
   EXPECT_FALSE(range.Contains("other", "h/dir/x.htm"));
+  EXPECT_EQ(UrlRange("http://h/dir/index.htm?q=1").FromHost(), "h/dir/");
+  EXPECT_EQ(UrlRange("http://h").FromHost(), "h");
   EXPECT_FALSE(UrlRange("no top").cracked());
   EXPECT_FALSE(UrlRange().cracked());
 }

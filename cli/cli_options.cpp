@@ -9,6 +9,7 @@
 
 #include "common/text_helpers.h"
 #include "common/url_parts.h"
+#include "engine/url_host.h"
 
 namespace ov::cli {
 
@@ -437,6 +438,12 @@ bool NormalizeUrl(std::string_view text, std::string* url, std::string* error) {
   std::string quoted = "'";
   quoted.append(text);
   quoted += "'";
+  // The host as links have theirs: an international name in its ASCII
+  // form, lower case, no default port.
+  if (HasPrefixNoCase(u, "http://") || HasPrefixNoCase(u, "https://")) {
+    std::string normal;
+    if (NormalizeWebUrlAuthority(u, HasPrefixNoCase(u, "https://") ? 443 : 80, &normal)) u = std::move(normal);
+  }
   UrlParts parts;
   if (!CrackUrl(u, &parts)) return Fail(error, quoted + WhyNotAUrl(u));
   if (parts.kind == UrlScheme::Other)

@@ -1,6 +1,8 @@
 #include "engine/url_host.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "common/byte_set.h"
 #include "common/text_helpers.h"
@@ -192,6 +194,18 @@ bool NormalizeWebAuthority(std::string_view authority, int defaultPort, std::str
   std::string result;
   if (!AppendWebAuthority(authority, defaultPort, &result)) return false;
   *out = std::move(result);
+  return true;
+}
+
+bool NormalizeWebUrlAuthority(std::string_view url, int defaultPort, std::string* out) {
+  const size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return false;
+  const size_t from = scheme + 3;
+  const size_t end = std::min(url.find_first_of("/?#\\", from), url.size());
+  std::string normal(url.substr(0, from));
+  if (!AppendWebAuthority(url.substr(from, end - from), defaultPort, &normal)) return false;
+  normal.append(url.substr(end));
+  *out = std::move(normal);
   return true;
 }
 

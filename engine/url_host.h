@@ -17,4 +17,10 @@ namespace ov {
 // The same appended to *out; on false, what was appended is of no use.
 [[nodiscard]] bool AppendWebAuthority(std::string_view authority, int defaultPort, std::string* out);
 
+// A start or top URL ("scheme://authority/path...") with its authority as
+// links have theirs: "http://Bücher.example/a" is
+// "http://xn--bcher-kva.example/a".  The rest is kept as it is.  False
+// when the URL has no "://" or its authority is refused.
+[[nodiscard]] bool NormalizeWebUrlAuthority(std::string_view url, int defaultPort, std::string* out);
+
 }  // namespace ov

@@ -337,7 +337,7 @@ void MainFrame::OnUrlDropped(char* text) {
 // A task whose hosts no connection could reach goes back to the user, in
 // the same loop as a task whose URLs do not pass the controller's check.
 Task* MainFrame::AddTask(std::unique_ptr<Task> task, TaskOrigin origin) {
-  while (!TaskHostsAccepted(task->settings()))
+  while (!TaskHostsAccepted(task.get()))
     if (!sheet_->Edit(hwnd_, task.get(), kCorrectCaption, SheetPage::kMain)) return nullptr;
   return control_->ValidateAndAddTask(std::move(task), origin);
 }
@@ -558,7 +558,7 @@ void MainFrame::EditSelected(const char* caption, SheetPage page) {
   if (!sheet_->Edit(hwnd_, task, caption, page)) return;
   // Hosts that cannot be reached are corrected, or the task keeps them
   // until the next edit (it is listed already).
-  while (!TaskHostsAccepted(task->settings()))
+  while (!TaskHostsAccepted(task))
     if (!sheet_->Edit(hwnd_, task, kCorrectCaption, SheetPage::kMain)) break;
   // The Scheduling page was confirmed (opened on it, or its schedule
   // changed): the schedule is made again now.
@@ -805,7 +805,7 @@ void MainFrame::SettingsNotSaved(const char* reason) {
 bool MainFrame::EditTaskSettings(Task* task, const char* caption) {
   for (;;) {
     if (!sheet_->Edit(hwnd_, task, caption, SheetPage::kMain)) return false;
-    if (TaskHostsAccepted(task->settings())) return true;
+    if (TaskHostsAccepted(task)) return true;
     caption = kCorrectCaption;
   }
 }

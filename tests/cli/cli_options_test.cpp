@@ -30,7 +30,7 @@ TEST(CliOptions, CommandsAndOperands) {
   // A bare host gets a scheme and a path; options may precede the command.
   ASSERT_TRUE(Parse({"--settings", "s.cfg", "add", "Example.org", "m", "--quiet"}, &cl, &error)) << error;
   EXPECT_EQ(cl.command, Command::Add);
-  EXPECT_EQ(cl.url, "http://Example.org/");
+  EXPECT_EQ(cl.url, "http://example.org/");  // the host as links have theirs
   EXPECT_EQ(cl.settingsPath, "s.cfg");
   EXPECT_TRUE(cl.quiet);
 
@@ -183,7 +183,14 @@ TEST(CliOptions, UrlsAndTheirDefaultTop) {
   };
   const Case cases[] = {
       {"example.org", "http://example.org/", "http://example.org/"},
-      {"https://EX.org:8443", "https://EX.org:8443/", "https://EX.org:8443/"},
+      {"https://EX.org:8443", "https://ex.org:8443/", "https://ex.org:8443/"},
+      // The host by the rules links are read by: in its ASCII form, lower
+      // case, without the scheme's own port.
+      {"http://bücher.example/", "http://xn--bcher-kva.example/", "http://xn--bcher-kva.example/"},
+      {"https://BÜCHER.example:443/a/b.htm", "https://xn--bcher-kva.example/a/b.htm",
+       "https://xn--bcher-kva.example/a/"},
+      {"b%C3%BCcher.example/x", "http://xn--bcher-kva.example/x", "http://xn--bcher-kva.example/"},
+      {"http://0x7f.1:80/", "http://127.0.0.1/", "http://127.0.0.1/"},
       {"http://h/guide/index.htm", "http://h/guide/index.htm", "http://h/guide/"},
       {"http://h/guide/", "http://h/guide/", "http://h/guide/"},
       {"http://h/a/b/?x=/y", "http://h/a/b/?x=/y", "http://h/a/b/"},

@@ -548,6 +548,40 @@ TEST_F(MainWindowTest, AStartUrlWithAHostNoConnectionReachesIsCorrectedFirst) {
   EXPECT_EQ(frame->control().tasks().size(), listed);
 }
 
+// An international host name passes as a link's does and is kept in its
+// ASCII form, the one the run asks for (the console tool's check does the
+// same).
+TEST_F(MainWindowTest, AnInternationalHostIsAcceptedInItsAsciiForm) {
+  WriteSettings({});
+  OpenFrame();
+  frame->control().defaults().scheduleFlags = 0;  // a confirmed task waits
+  const struct {
+    const char* start;
+    const char* top;
+    const char* startStored;
+    const char* topStored;
+  } cases[] = {
+      {"http://b\xC3\xBC" "cher.example/", "http://b\xC3\xBC" "cher.example/", "http://xn--bcher-kva.example/",
+       "http://xn--bcher-kva.example/"},
+      {"http://B\xC3\x9C" "CHER.example:80/a/b.htm", "http://b\xC3\xBC" "cher.example/a/",
+       "http://xn--bcher-kva.example/a/b.htm", "http://xn--bcher-kva.example/a/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.startStored);
+    sheet.calls.clear();
+    sheet.confirm = true;
+    sheet.fix = [&](TaskSettings& s) {
+      CopyField(s.startUrl, c.start);
+      CopyField(s.topUrl, c.top);
+    };
+    SendMessageA(frame->hwnd(), WM_COMMAND, ID_NEW_TASK, 0);
+    ASSERT_EQ(sheet.calls.size(), 1u);
+    ASSERT_FALSE(frame->control().tasks().empty());
+    EXPECT_STREQ(frame->control().tasks().back()->settings().startUrl, c.startStored);
+    EXPECT_STREQ(frame->control().tasks().back()->settings().topUrl, c.topStored);
+  }
+}
+
 TEST_F(MainWindowTest, AStoredTaskWithAHostNoConnectionReachesAsksForACorrection) {
   TaskSettings stored = StoredTask(0, Folder(scratch, "mirror"));
   CopyField(stored.startUrl, "http://hello world/");

@@ -122,38 +122,56 @@ class HtmlReader {
 
   void Run() {
     const std::string_view p = page_;
+    const size_t n = p.size();
     size_t cursor = 0;
-    while (cursor < p.size()) {
+    while (cursor < n) {
       if (p[cursor] != '<') {
         const size_t next = p.find('<', cursor);
         if (next == std::string_view::npos) break;
         cursor = next;
       }
+      if (cursor + 1 >= n) break;
       // Read byte by byte: a compare() call per tag costs a memcmp.
-      if (cursor + 3 < p.size() && p[cursor + 1] == '!' && p[cursor + 2] == '-' && p[cursor + 3] == '-') {
+      const char after = p[cursor + 1];
+      if (after == '!' && cursor + 3 < n && p[cursor + 2] == '-' && p[cursor + 3] == '-') {
         // The search for the closer starts at the "<", so "<!-->" is whole.
         const size_t close = p.find("-->", cursor);
         if (close == std::string_view::npos) break;
         cursor = close + 3;
         continue;
       }
-      const size_t close = p.find('>', cursor);
-      if (close == std::string_view::npos) break;  // no end: the rest is text
-      cursor = Tag(cursor, close);
+      const bool endTag = after == '/' && cursor + 2 < n && IsAsciiLetter(p[cursor + 2]);
+      if (after == '!' || after == '?' || (after == '/' && !endTag)) {
+        // A declaration, an instruction or a stray "</": to the first ">".
+        const size_t close = p.find('>', cursor);
+        if (close == std::string_view::npos) break;
+        cursor = close + 1;
+        continue;
+      }
+      if (!endTag && !IsAsciiLetter(after)) {
+        ++cursor;  // a "<" that opens no tag is text
+        continue;
+      }
+      const size_t next = Tag(cursor, endTag);
+      if (next == std::string_view::npos) break;  // no end: the rest is text
+      cursor = next;
     }
   }
 
  private:
-  // The tag from `begin` ("<") to `close` (">"); returns where reading goes on.
-  size_t Tag(size_t begin, size_t close) {
-    const std::string_view p = page_;
-    size_t i = begin + 1;
-    if (i < close) ++i;  // the first byte is the name's, even a "/"
-    while (i < close && !kTagNameEnd(p[i])) ++i;
-    const std::string_view name = p.substr(begin + 1, i - begin - 1);
-    if (name.empty() || name[0] == '/' || name[0] == '!' || name[0] == '?') return close + 1;
+  static bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-    ReadAttributes(i, close);
+  // The tag whose "<" is at `begin`; returns where reading goes on, or npos
+  // when the tag never ends.
+  size_t Tag(size_t begin, bool endTag) {
+    const std::string_view p = page_;
+    size_t i = begin + 2;  // the first byte is the name's, even a "/"
+    while (i < p.size() && !kTagNameEnd(p[i])) ++i;
+    const std::string_view name = p.substr(begin + 1, i - begin - 1);
+    const size_t close = ReadAttributes(i);
+    if (close == std::string_view::npos) return close;
+    if (endTag) return close + 1;  // an end tag's attributes are no links
+
     if (const LinkRow* row = RowFor(name)) {
       for (const LinkAttribute& la : row->attributes) {
         if (la.name.empty()) break;
@@ -178,31 +196,38 @@ class HtmlReader {
     return close + 1;
   }
 
-  void ReadAttributes(size_t i, size_t close) {
+  // Reads the attributes from `i` to the tag's end, the first ">" outside a
+  // quoted value, and returns where that ">" is (npos when the page ends
+  // first, also inside a quoted value).
+  size_t ReadAttributes(size_t i) {
     const std::string_view p = page_;
+    const size_t n = p.size();
     attributes_.clear();
     while (true) {
-      while (i < close && (IsBlank(p[i]) || p[i] == '/')) ++i;
-      if (i >= close) break;
+      while (i < n && (IsBlank(p[i]) || p[i] == '/')) ++i;
+      if (i >= n) return std::string_view::npos;
+      if (p[i] == '>') return i;
       const size_t nameBegin = i++;  // a first "=" is part of the name
-      while (i < close && !kAttributeNameEnd(p[i])) ++i;
+      while (i < n && !kAttributeNameEnd(p[i])) ++i;
       Attribute a;
       a.name = p.substr(nameBegin, i - nameBegin);
       size_t j = i;
-      while (j < close && IsBlank(p[j])) ++j;
-      if (j < close && p[j] == '=') {
+      while (j < n && IsBlank(p[j])) ++j;
+      if (j < n && p[j] == '=') {
         ++j;
-        while (j < close && IsBlank(p[j])) ++j;
+        while (j < n && IsBlank(p[j])) ++j;
         a.hasValue = true;
-        if (j < close && (p[j] == '"' || p[j] == '\'')) {
+        if (j < n && (p[j] == '"' || p[j] == '\'')) {
+          // A quoted value runs to its quote, whatever ">" it holds.
           a.quote = p[j] == '"' ? AttributeQuote::Double : AttributeQuote::Single;
           a.valueBegin = j + 1;
           const size_t q = p.find(p[j], j + 1);
-          a.valueEnd = q == std::string_view::npos || q > close ? close : q;
-          i = a.valueEnd < close ? a.valueEnd + 1 : close;
+          if (q == std::string_view::npos) return q;
+          a.valueEnd = q;
+          i = q + 1;
         } else {
           a.valueBegin = j;
-          while (j < close && !kBareValueEnd(p[j])) ++j;
+          while (j < n && !kBareValueEnd(p[j])) ++j;
           a.valueEnd = j;
           i = j;
         }

@@ -6,10 +6,13 @@
 //   FindHtmlLinks("<a href='x.htm'>", sink, &edits);  // hands over "x.htm"
 //
 // The rules:
-// - a tag runs from "<" to the first ">"; a comment from "<!--" to the first
-//   "-->" searched from the "<", so "<!-->" is a whole comment; a "<" with
-//   no end makes the rest of the page text; links in comments and text are
-//   not followed, nor those of end tags;
+// - a tag opens with "<" and a letter (or "</" and a letter for an end
+//   tag) and runs to the first ">" outside a quoted value, as a browser
+//   reads it, so `alt="next > page"` hides its ">"; any other "<" is text;
+//   "<!" and "<?" run to the first ">", a comment from "<!--" to the first
+//   "-->" searched from the "<", so "<!-->" is a whole comment; a tag or
+//   quoted value with no end makes the rest of the page text; links in
+//   comments and text are not followed, nor those of end tags;
 // - a tag's name runs to the first blank, ">", "/" after its first byte, or
 //   '"'; names longer than 31 bytes match nothing;
 // - an attribute name runs to a blank, "/", "=" or ">"; an attribute without

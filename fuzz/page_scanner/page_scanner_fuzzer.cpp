@@ -9,6 +9,8 @@
 //   without accepted or refused web links is written back byte for byte;
 //   every local name the handler gives lies inside the store folder and
 //   can be created on Windows;
+// - a tag ends at the first ">" outside a quoted value: whatever a quoted
+//   value holds (but its quote), the attribute after it is read;
 // - the scan a run makes (the download thread's walk, then the receiver's
 //   list steps) writes the page and fills the lists as the link handler
 //   does taking the steps link by link.
@@ -162,6 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scanner.ParseText("/dir/a.htm", kStore + "a.htm", page);
     scanner.WalkLinks(nullptr);
     if (LinksOf(scanner.Text(), syntax) != scanner.seen) Fail("a link rewritten as itself reads otherwise", "");
+  }
+
+  // Whatever a quoted value holds, the tag goes on behind its quote.
+  for (const char quote : {'"', '\''}) {
+    std::string held = page.substr(0, 64);
+    std::erase(held, quote);
+    const std::string tag = std::string("<img alt=") + quote + held + quote + " src=\"after.png\">";
+    if (LinksOf(tag, PageSyntax::Html) != std::vector<std::string>{"after.png"})
+      Fail("a quoted value ended its tag", tag);
   }
 
   // The real link handler.

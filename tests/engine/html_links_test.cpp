@@ -60,10 +60,26 @@ TEST(HtmlLinks, HandsOverTheLinksOfTheLinkTable) {
       // Values: quoted to their quote or the tag's end, bare to a blank or ">".
       {"<a href=\"x y.htm\">", {"a href=x y.htm"}},
       {"<a href=x y.htm>", {"a href=x"}},
-      {"<a href=\"x.htm>", {"a href=x.htm"}},
+      {"<a href=\"x.htm>", {}},  // was: "x.htm"; the quote never closes, so neither does the tag
       {"<a\nhref=x.htm>", {"a href=x.htm"}},
       {"<a href=\"x.htm\"title=\"t\">", {"a href=x.htm"}},
       {"<img src=\"a.gif\" alt=\">\">", {"img src=a.gif (picture)"}},
+      // The tag ends at the first ">" outside a quoted value (was: at the first ">").
+      {"<img alt=\"next > page\" src=\"one.png\">", {"img src=one.png (picture)"}},
+      {"<a title=\"a -> b\" href=\"two.html\">", {"a href=two.html"}},
+      {"<a onclick=\"if(a>b){go()}\" href=\"three.html\">", {"a href=three.html"}},
+      {"<a onclick='x>1' href='t.html'>", {"a href=t.html"}},
+      {"<a href=\"four>x.html\">", {"a href=four>x.html"}},
+      {"<a title=\"x\n>\n\" href=y.htm>", {"a href=y.htm"}},
+      {"<a href=four>x.html>", {"a href=four"}},  // a bare value ends at ">"
+      {"<a title=\"never closed><a href=x.htm>", {}},
+      {"</a title=\">\"><a href=after.htm>", {"a href=after.htm"}},
+      // A "<" opens a tag only before a letter, "/", "!" or "?".
+      {"<b \"c>\" <a href=x.htm>", {"a href=x.htm"}},  // a quote opens a value only after "="
+      {"1 < 2 \"q\" <a href=x.htm>", {"a href=x.htm"}},
+      {"<<a href=x.htm>", {"a href=x.htm"}},  // was: not followed
+      {"<!DOCTYPE html \"x><a href=d.htm>", {"a href=d.htm"}},
+      {"<?xml v=\"1>\"?><a href=p.htm>", {"a href=p.htm"}},
       {"<a href=>", {"a href="}},
       {"<a href=\"\">", {"a href="}},
       // Attribute names end at white space, "=" or ">"; an attribute without

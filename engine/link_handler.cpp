@@ -346,18 +346,29 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   if (verdict.outcome == LinkOutcome::Refused) {
     // 13. Refused: listed once.
     if (!filtered.ContainsPath(hostAndPath))
-      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, 0, target.scheme,
-                   target.port, target.refused);
+      filtered.Add(hostAndPath.data(), local, std::string(verdict.host()).c_str(), 0, kItemLinkRefused,
+                   target.scheme, target.port, target.refused);
     return LinkOutcome::Refused;
   }
   // 12. Accepted: queued unless known in this run (stored, queued,
-  // filtered or failed).
+  // filtered or failed).  A refusal of another link to the same URL (a
+  // page's picture first linked as a page out of range) was that link's:
+  // this one is judged for itself, and takes the URL out of the filtered
+  // list.  A URL a download thread refused (its size, kind or words) stays
+  // refused.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
   if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
-  if (!forced && (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
-                  filtered.ContainsPath(hostAndPath) || task->failedUrls.Has(verdict.host(), path)))
-    return LinkOutcome::Known;
+  if (!forced) {
+    if (task->downloadedList->ContainsPath(path) || task->fileQueue->Knows(path) ||
+        task->failedUrls.Has(verdict.host(), path))
+      return LinkOutcome::Known;
+    QueueItem listed;
+    if (filtered.CopyOfPath(hostAndPath, &listed)) {
+      if (!(listed.flags & kItemLinkRefused)) return LinkOutcome::Known;
+      delete filtered.TakeById(listed.id, true);
+    }
+  }
   task->fileQueue->Add(verdict.path(), local, std::string(verdict.host()).c_str(), 0, flags, target.scheme,
                        target.port);
   const TaskSettings& settings = task->settings();

@@ -125,8 +125,10 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
               std::optional<std::string>* rewrite);
 
 // The list steps of a Refused or accepted link: a refused one is listed as
-// filtered once; an accepted one is Known, or Queued (on a `forced` page
-// always, again as forced).
+// filtered once; an accepted one is Known (downloaded, queued, or refused
+// by a download thread), or Queued (on a `forced` page always, again as
+// forced).  An accepted link whose URL is filtered only for another link's
+// refusal is taken out of the filtered list and queued.
 LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced);
 
 }  // namespace ov

@@ -16,6 +16,7 @@ enum QueueItemFlag : uint32_t {
   kItemForced = 0x20,     // fetched regardless of limits, filters and the local copy
   kItemPage = 0x40,       // the resource is a page (downloaded list)
   kItemFromLocalName = 0x80,  // queued from a link to a browser-ready name that an earlier run wrote
+  kItemLinkRefused = 0x100,   // filtered list: listed for a refused link, not by a download thread
 };
 
 struct QueueItem {

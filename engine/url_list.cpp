@@ -244,6 +244,15 @@ bool UrlList::ContainsPath(std::string_view text) {
   return !byPath_.empty() && byPath_.FindAny(text, NoCaseHash()(text));
 }
 
+bool UrlList::CopyOfPath(std::string_view text, QueueItem* copy) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (byPath_.empty()) return false;
+  const QueueItem* item = byPath_.FindFirst(text, NoCaseHash()(text));
+  if (!item) return false;
+  *copy = *item;
+  return true;
+}
+
 int UrlList::FindPath(std::string_view text) {
   std::lock_guard<std::mutex> g(lock_);
   const size_t hash = NoCaseHash()(text);

@@ -91,6 +91,9 @@ class UrlList {
   int FindPath(std::string_view text);
   // Whether FindPath would find it, without working out where.
   bool ContainsPath(std::string_view text);
+  // A copy of the first item whose path equals `text` ignoring ASCII case;
+  // false when none is listed.
+  bool CopyOfPath(std::string_view text, QueueItem* copy);
 
   // The moves find the item by its id: for one that has left the list, or
   // that is first (MoveToTop, MoveUp) or last (MoveDown), nothing moves.

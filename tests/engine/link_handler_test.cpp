@@ -179,6 +179,25 @@ TEST(OnLink, PicturesInAndOutOfRangeKeepTheirOwnFiles) {
   EXPECT_EQ(q[1].localPath, run.store + Sep("h/other/x.gif"));
 }
 
+// A refusal is the link's, not the URL's: a picture first linked as a page
+// out of range is still what the page that shows it needs, so it is queued
+// and leaves the filtered list.  What a download thread refused stays so.
+TEST(OnLink, ALinkIsJudgedForItselfNotByAnEarlierLinksRefusal) {
+  Crawl run;
+  run.Settings(kFilterRangePictures | kFilterPageRequisites);
+  run.task.filteredList->Add("h/out/big.png", "", "h", 0, 0, UrlScheme::Http, 0, FilterReason::Size);
+  const std::string pic = "http://h/out/pic.png";
+  EXPECT_EQ(run.Scan(A(pic) + "<img src=\"" + pic + "\"><img src=\"http://h/out/big.png\">"),
+            A(pic) + "<img src=\"" + Sep("h/out/pic.png") + "\"><img src=\"" + Sep("h/out/big.png") + "\">");
+  EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/out/pic.png"}));
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out/big.png"}));
+  // Linked as a page again on another page: refused and listed for that
+  // link; the picture stays queued, once.
+  run.Scan(A(pic) + "<img src=\"" + pic + "\">", "/dir/b.htm", "b.htm");
+  EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/out/pic.png"}));
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out/big.png", "h/out/pic.png"}));
+}
+
 TEST(OnLink, RefusedLinksStayAsTheyAre) {
   Crawl run;
   const std::string page = A("mailto:a@b.com") + A("http://elsewhere.com/p.htm") + A("javascript:go()") +
@@ -316,8 +335,9 @@ TEST(OnLink, ObjectLinksResolveAgainstThePage) {
 }
 
 // The outcome of each link, with the tag as it stands afterwards.  A link
-// of another scheme puts its host and path in the filtered list, so the
-// same host and path by http is then known (found by the fuzzer).
+// of another scheme puts its host and path in the filtered list; the same
+// host and path by http is judged for itself and queued (it was taken for
+// known).
 TEST(OnLink, ReportsWhatBecameOfEachLink) {
   class Outcomes : public PageScanner {
    public:
@@ -339,7 +359,7 @@ TEST(OnLink, ReportsWhatBecameOfEachLink) {
   scanner.WalkLinks(&task);
   EXPECT_EQ(scanner.seen,
             (std::vector<LinkOutcome>{LinkOutcome::Queued, LinkOutcome::Known, LinkOutcome::Refused,
-                                      LinkOutcome::Ignored, LinkOutcome::Refused, LinkOutcome::Known}));
+                                      LinkOutcome::Ignored, LinkOutcome::Refused, LinkOutcome::Queued}));
   EXPECT_EQ(scanner.Text(), A("x.htm") + A("x.htm") + A("http://elsewhere.com/") + A(std::string(300, 'a')) +
                                 "<img src=\"ftp://pics.com/p.gif\"><img src=\"" + Sep("pics.com/p.gif") +
                                 "\">");

@@ -1,0 +1,79 @@
+// What a mirror holds of what the server sent: tags read as a browser reads
+// them, every link judged where it stands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_tool.h"
+#include "tests/support/separators.h"
+
+namespace ov::cli {
+namespace {
+
+testing::TestResource Kept(testing::TestResource r) {
+  r.lastModified = kLongAgo;
+  return r;
+}
+
+std::vector<std::string> Targets(const std::vector<testing::LoggedRequest>& requests,
+                                 const std::string& method) {
+  std::vector<std::string> out;
+  for (const auto& r : requests)
+    if (r.method == method) out.push_back(r.target);
+  return out;
+}
+
+bool Asked(const std::vector<testing::LoggedRequest>& requests, const std::string& target) {
+  for (const auto& r : requests)
+    if (r.method == "GET" && r.target == target) return true;
+  return false;
+}
+
+// A ">" inside a quoted value is the value's, not the end of its tag.
+TEST_F(CliCommand, AQuotedGreaterThanSignLeavesTheTagOpen) {
+  site_->Put("/site/index.htm",
+             Kept(testing::TestPage("<img alt=\"next > page\" src=\"one.png\">\n"
+                                    "<a title=\"a -> b\" href=\"two.html\">2</a>\n"
+                                    "<a onclick=\"if(a>b){go()}\" href=\"three.html\">3</a>\n"
+                                    "<a href=\"four>x.html\">4</a>\n")));
+  site_->Put("/site/one.png", Kept(testing::TestPage("PNG-one", "image/png")));
+  site_->Put("/site/two.html", Kept(testing::TestPage("two")));
+  site_->Put("/site/three.html", Kept(testing::TestPage("three")));
+  site_->Put("/site/four%3Ex.html", Kept(testing::TestPage("four")));
+  const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  ASSERT_EQ(ran.status, kExitOk) << ran.out << ran.err;
+  const auto requests = site_->Requests();
+  for (const char* target : {"/site/one.png", "/site/two.html", "/site/three.html"})
+    EXPECT_TRUE(Asked(requests, target)) << target;
+  // The path four>x.html, its ">" encoded on the wire as a browser sends it.
+  EXPECT_TRUE(Asked(requests, "/site/four%3Ex.html"));
+  EXPECT_FALSE(Asked(requests, "/site/four")) << "the link was cut at its \">\"";
+  EXPECT_EQ(Local("one.png"), "PNG-one");
+  EXPECT_EQ(Local("three.html"), "three");
+  const std::string index = Local("index.htm");
+  EXPECT_NE(index.find("alt=\"next > page\" src=\"one.png\""), std::string::npos) << index;
+  EXPECT_NE(index.find("href=\"three.html\""), std::string::npos) << index;
+}
+
+// A URL linked as a page out of range, then shown as a picture: the
+// picture is what the page needs, so it is fetched and stored under the name
+// the page's link gives.
+TEST_F(CliCommand, APictureFirstLinkedOutOfRangeIsStillFetched) {
+  site_->Put(
+      "/site/index.htm",
+      Kept(testing::TestPage("<a href=\"../pics/pic.png\">the picture</a> <img src=\"../pics/pic.png\">")));
+  site_->Put("/pics/pic.png", Kept(testing::TestPage("PNG-pic", "image/png")));
+  const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  ASSERT_EQ(ran.status, kExitOk) << ran.out << ran.err;
+  EXPECT_EQ(Targets(site_->Requests(), "GET"),
+            (std::vector<std::string>{"/site/index.htm", "/pics/pic.png"}));
+  const std::string index = Local("index.htm");
+  const size_t src = index.find("<img src=\"");
+  ASSERT_NE(src, std::string::npos) << index;
+  const std::string local = index.substr(src + 10, index.find('"', src + 10) - src - 10);
+  EXPECT_EQ(Local(local), "PNG-pic") << index;
+}
+
+}  // namespace
+}  // namespace ov::cli

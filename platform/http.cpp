@@ -24,6 +24,52 @@ bool ParseContentLength(std::string_view text, uint64_t* value) {
   return true;
 }
 
+namespace {
+
+// Whether one of the CR LF separated `headers` is named `name` (with ":").
+bool HasHeaderLine(std::string_view headers, std::string_view name) {
+  for (size_t start = 0; start < headers.size();) {
+    size_t end = headers.find("\r\n", start);
+    if (end == std::string_view::npos) end = headers.size();
+    const std::string_view line = headers.substr(start, end - start);
+    if (line.size() > name.size() && line[name.size()] == ':') {
+      bool same = true;
+      for (size_t i = 0; i < name.size() && same; ++i) {
+        const char a = line[i] >= 'A' && line[i] <= 'Z' ? static_cast<char>(line[i] + 32) : line[i];
+        const char b = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        same = a == b;
+      }
+      if (same) return true;
+    }
+    start = end + 2;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsEncodedBody(std::string_view contentEncoding) {
+  while (!contentEncoding.empty() && (contentEncoding.front() == ' ' || contentEncoding.front() == '\t'))
+    contentEncoding.remove_prefix(1);
+  while (!contentEncoding.empty() && (contentEncoding.back() == ' ' || contentEncoding.back() == '\t'))
+    contentEncoding.remove_suffix(1);
+  if (contentEncoding.empty()) return false;
+  static constexpr std::string_view kIdentity = "identity";
+  if (contentEncoding.size() != kIdentity.size()) return true;
+  for (size_t i = 0; i < kIdentity.size(); ++i) {
+    const char c = contentEncoding[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != kIdentity[i]) return true;
+  }
+  return false;
+}
+
+std::string AcceptEncodingLine(std::string_view verb, std::string_view headers, std::string_view decoded) {
+  if (HasHeaderLine(headers, "accept-encoding")) return {};
+  const bool whole = verb == "GET" && !HasHeaderLine(headers, "range");
+  if (!whole) return "Accept-Encoding: identity";
+  return decoded.empty() ? std::string() : "Accept-Encoding: " + std::string(decoded);
+}
+
 const char* InternetErrorText(uint32_t code) {
   switch (code) {
     case kInternetOutOfMemory:

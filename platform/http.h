@@ -199,6 +199,23 @@ class HttpRequest {
 // %-escaped.  Dot segments are then removed by the stack.
 std::string RequestTarget(const char* path);
 
+// Compression.  A GET asks for the encodings the stack decodes (libcurl:
+// all it was built with; WinINet: gzip and deflate), and every stack
+// decodes what comes encoded, asked for or not, so a body is read as a
+// browser shows it.  A HEAD, and a GET with a Range line, ask for the body
+// as it is ("identity"): a range counts bytes of the file itself, and a
+// probe's Content-Length is the file's.  An encoded answer has no length
+// that the body read has (ContentLength is false), and an encoded 206 is
+// no range of the file: Send fails with 12152.
+//
+// Whether a Content-Encoding value says the body is encoded: anything but
+// empty or "identity".
+bool IsEncodedBody(std::string_view contentEncoding);
+// The Accept-Encoding line the stack adds to `headers` for a request with
+// `verb`, given the encodings it decodes ("gzip, deflate"; empty when the
+// stack writes that line itself); empty when no line is to be added.
+std::string AcceptEncodingLine(std::string_view verb, std::string_view headers, std::string_view decoded);
+
 // A Content-Length value as both stacks read it: decimal digits only, any
 // length up to 2^64 - 1 (a file may pass 4 GiB).  False when empty, not a
 // number or too large.

@@ -419,6 +419,7 @@ bool CurlTransfer::ConfigureShared() {
     // With more than one method allowed libcurl waits for the server's challenge.
     set(CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
   }
+  set(CURLOPT_ACCEPT_ENCODING, "");
   set(CURLOPT_HEADERFUNCTION, &HeaderCallback);
   set(CURLOPT_WRITEFUNCTION, &WriteCallback);
   set(CURLOPT_NOPROGRESS, 0L);
@@ -441,6 +442,14 @@ bool CurlTransfer::Configure(std::string_view extraHeaders) {
       headerList_ = grown;
     }
     start = end + 2;
+  }
+  // libcurl decodes whatever comes encoded once it is given the encodings
+  // to ask for ("": every one it was built with); a HEAD or a range asks
+  // for the body as it is (http.h).
+  if (const std::string accept = AcceptEncodingLine(verb_, extraHeaders, {}); !accept.empty()) {
+    curl_slist* grown = curl_slist_append(headerList_, accept.c_str());
+    if (!grown) return false;
+    headerList_ = grown;
   }
   if (fresh_ && !ConfigureShared()) return false;
   bool ok = true;

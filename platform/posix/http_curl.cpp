@@ -162,7 +162,12 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
 uint32_t HttpRequest::Send(std::string_view headers) {
   if (impl_->sent) return kInternetInternalError;
   impl_->sent = true;
-  return impl_->transfer->Start(headers);
+  if (const uint32_t err = impl_->transfer->Start(headers)) return err;
+  // An encoded 206 is no range of the file (http.h).
+  std::string encoding;
+  if (Status() == 206 && Header("Content-Encoding", &encoding) && IsEncodedBody(encoding))
+    return kInternetInvalidServerResponse;
+  return 0;
 }
 
 void HttpRequest::SendAhead(std::string_view headers) {
@@ -188,8 +193,10 @@ std::string HttpRequest::FinalUrl() const {
   return impl_->transfer->Answered() ? impl_->transfer->EffectiveUrl() : std::string();
 }
 
+// An encoded body's length is not that of the body read (http.h).
 bool HttpRequest::ContentLength(uint64_t* value) const {
   std::string text;
+  if (Header("Content-Encoding", &text) && IsEncodedBody(text)) return false;
   return Header("Content-Length", &text) && ParseContentLength(text, value);
 }
 

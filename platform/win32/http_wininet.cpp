@@ -198,6 +198,9 @@ struct HttpConnection::Impl {
         HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
     if (!h) return nullptr;
     SetTimeouts(h, session->options.timeouts);
+    // Bodies come decoded, asked for or not (http.h).
+    BOOL decode = TRUE;
+    InternetSetOptionA(h, INTERNET_OPTION_HTTP_DECODING, &decode, sizeof decode);
     if (secure && session->options.ignoreRevocation) {
       DWORD security = 0, size = sizeof security;
       if (InternetQueryOptionA(h, INTERNET_OPTION_SECURITY_FLAGS, &security, &size)) {
@@ -300,6 +303,15 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 
+namespace {
+
+bool EncodedAnswer(const HttpRequest& request) {
+  std::string encoding;
+  return request.Header("Content-Encoding", &encoding) && IsEncodedBody(encoding);
+}
+
+}  // namespace
+
 // WinINet sends and waits in one call: Send does it all.
 void HttpRequest::SendAhead(std::string_view) {}
 
@@ -309,6 +321,8 @@ uint32_t HttpRequest::Send(std::string_view headers) {
   r.sent = true;
   const HttpEndpoint& origin = r.connection->endpoint;
   std::string lines(headers);
+  if (const std::string accept = AcceptEncodingLine(r.verb, headers, "gzip, deflate"); !accept.empty())
+    lines += (lines.empty() ? "" : "\r\n") + accept;
   for (int redirects = 0;; ++redirects) {
     if (const uint32_t err = r.SendOnce(lines)) return err;
     const uint32_t status = r.StatusNow();
@@ -337,6 +351,8 @@ uint32_t HttpRequest::Send(std::string_view headers) {
     r.url = url;
   }
   r.answered = true;
+  if (r.StatusNow() == 206 && EncodedAnswer(*this))
+    return kInternetInvalidServerResponse;  // no range of the file
   uint64_t length = 0;
   r.lengthKnown = r.verb != "HEAD" && ContentLength(&length);
   r.length = length;
@@ -352,8 +368,10 @@ std::string HttpRequest::FinalUrl() const {
 }
 
 // Read as text: the stack's number form holds only 32 bits.
+// An encoded body's length is not that of the body read (http.h).
 bool HttpRequest::ContentLength(uint64_t* value) const {
   std::string text;
+  if (EncodedAnswer(*this)) return false;
   return impl_->answered && Header("Content-Length", &text) && ParseContentLength(text, value);
 }
 

@@ -1,5 +1,5 @@
 // What a mirror holds of what the server sent: tags read as a browser reads
-// them, every link judged where it stands.
+// them, every link judged where it stands, bodies as a browser shows them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +73,50 @@ TEST_F(CliCommand, APictureFirstLinkedOutOfRangeIsStillFetched) {
   ASSERT_NE(src, std::string::npos) << index;
   const std::string local = index.substr(src + 10, index.find('"', src + 10) - src - 10);
   EXPECT_EQ(Local(local), "PNG-pic") << index;
+}
+
+// A body sent encoded is stored as a browser shows it, and its page is
+// scanned: sent unasked, or because the GET asked for it.  A probe asks for
+// the body as it is, so its length is the stored file's and the next run
+// finds the page unchanged.
+TEST_F(CliCommand, AnEncodedPageIsStoredDecodedAndItsLinksFollowed) {
+  const std::string page =
+      "<html><body>" + std::string(2000, 'z') + " <a href=\"next.htm\">next</a></body></html>";
+  for (const testing::TestEncoding encoding :
+       {testing::TestEncoding::Gzip, testing::TestEncoding::GzipWhenAsked}) {
+    const bool unasked = encoding == testing::TestEncoding::Gzip;
+    SCOPED_TRACE(unasked ? "sent unasked" : "sent when asked");
+    const std::string top = unasked ? "/unasked/" : "/asked/";
+    testing::TestResource index = Kept(testing::TestPage(page));
+    index.encoding = encoding;
+    site_->Put(top + "index.htm", index);
+    site_->Put(top + "next.htm", Kept(testing::TestPage("the next page")));
+    site_->ClearLog();
+    const std::string folder = temp_.Sub(unasked ? "m-unasked" : "m-asked");
+    const Ran ran = Tool({"mirror", Url(top + "index.htm"), folder});
+    ASSERT_EQ(ran.status, kExitOk) << ran.out << ran.err;
+    const std::string stored = testing::ReadTextFile(folder + "/index.htm");
+    EXPECT_EQ(stored.substr(0, 12), "<html><body>");
+    EXPECT_EQ(stored.size(), page.size());
+    EXPECT_EQ(testing::ReadTextFile(folder + "/next.htm"), "the next page");
+    for (const auto& r : site_->Requests()) {
+      if (r.target != top + "index.htm") continue;
+      const auto accept = r.Lines("Accept-Encoding");
+      if (r.method == "GET") {
+        ASSERT_EQ(accept.size(), 1u);
+        EXPECT_NE(accept[0].find("gzip"), std::string::npos) << accept[0];
+      } else {
+        EXPECT_TRUE(accept.empty() || accept[0] == "Accept-Encoding: identity") << accept[0];
+      }
+    }
+    // Again: the probe's length is the file's.
+    if (!unasked) {
+      site_->ClearLog();
+      const Ran again = Tool({"mirror", Url(top + "index.htm"), folder});
+      ASSERT_EQ(again.status, kExitOk) << again.out << again.err;
+      EXPECT_NE(again.out.find("0 stored, 2 unchanged"), std::string::npos) << again.out;
+    }
+  }
 }
 
 }  // namespace

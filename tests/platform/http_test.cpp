@@ -15,6 +15,7 @@ namespace ov {
 namespace {
 
 using testing::LoggedRequest;
+using testing::TestEncoding;
 using testing::TestFault;
 using testing::TestPage;
 using testing::TestPort;
@@ -761,6 +762,55 @@ TEST_F(HttpsSeam, BadCertificatesFailWithTheirCodes) {
     EXPECT_EQ(o.sent, k.expected) << "port " << static_cast<int>(k.port) << ": " << InternetErrorText(o.sent);
   }
   EXPECT_TRUE(site_->Requests().empty()) << "a request went over an unverified connection";
+}
+
+// Both stacks decode what comes encoded, asked for or not; a whole GET asks
+// for compression, a HEAD and a range ask for the body as it is; an encoded
+// body has no length that the body read has, and an encoded range is none
+// of the file.
+TEST_F(HttpSeam, EncodedBodiesAreReadDecodedAndNeverAsRanges) {
+  const std::string text = Pattern(5000);
+  TestResource always = TestPage(text);
+  always.encoding = TestEncoding::Gzip;
+  site_->Put("/always.htm", always);
+  TestResource asked = TestPage(text);
+  asked.encoding = TestEncoding::GzipWhenAsked;
+  site_->Put("/asked.htm", asked);
+  auto c = Connect();
+  ASSERT_TRUE(c);
+  for (const char* path : {"/always.htm", "/asked.htm"}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<HttpRequest> r = c->OpenRequest("GET", path);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Send(kBasicHeaders), 0u);
+    EXPECT_EQ(r->Status(), 200u);
+    uint64_t length = 0;
+    EXPECT_FALSE(r->ContentLength(&length));
+    std::string body;
+    char buf[512];
+    for (uint32_t n = 1; n > 0;) {
+      ASSERT_EQ(r->Read(buf, sizeof buf, &n), 0u);
+      body.append(buf, n);
+    }
+    EXPECT_EQ(body, text);
+  }
+  const Outcome range =
+      Exchange(*c, "GET", "/always.htm", "Host: 127.0.0.1\r\nAccept: */*\r\nRange: bytes=100-");
+  EXPECT_EQ(range.sent, static_cast<uint32_t>(kInternetInvalidServerResponse));
+  // What each request asked for.
+  (void)Exchange(*c, "HEAD", "/asked.htm");
+  const Outcome plainRange =
+      Exchange(*c, "GET", "/asked.htm", "Host: 127.0.0.1\r\nAccept: */*\r\nRange: bytes=100-");
+  EXPECT_EQ(plainRange.status, 206u);
+  EXPECT_EQ(plainRange.body, text.substr(100));
+  const std::vector<LoggedRequest> log = RequestsFor("/asked.htm");
+  ASSERT_EQ(log.size(), 3u);
+  ASSERT_EQ(log[0].Lines("Accept-Encoding").size(), 1u);
+  EXPECT_NE(log[0].Lines("Accept-Encoding")[0].find("gzip"), std::string::npos);
+  for (size_t i : {1u, 2u}) {
+    const auto lines = log[i].Lines("Accept-Encoding");
+    EXPECT_TRUE(lines.empty() || lines[0] == "Accept-Encoding: identity") << log[i].method;
+  }
 }
 
 }  // namespace

@@ -135,6 +135,7 @@ std::string EncodeResource(const TestResource& r) {
   w.Num("pauseafter", r.pauseAfter);
   w.Num("pausems", r.pauseMs);
   w.Num("close", r.closeAfter);
+  w.Num("encoding", static_cast<int>(r.encoding));
   for (const std::string& h : r.extraHeaders) w.Text("header", h);
   return w.Done();
 }
@@ -171,6 +172,8 @@ bool DecodeResource(std::string_view text, TestResource* r) {
       r->pauseMs = static_cast<uint32_t>(n);
     else if (key == "close" && isNum)
       r->closeAfter = n != 0;
+    else if (key == "encoding" && isNum)
+      r->encoding = static_cast<TestEncoding>(n);
     else if (!HexDecode(value, &s))
       return false;
     else if (key == "body")

@@ -27,6 +27,13 @@ enum class TestFault : uint8_t {
   Garbage,             // answer with bytes that are not HTTP, then close
 };
 
+// How the server encodes a body (Content-Encoding).
+enum class TestEncoding : uint8_t {
+  None,
+  Gzip,           // always gzip, asked for or not
+  GzipWhenAsked,  // gzip when the request's Accept-Encoding names it
+};
+
 struct TestResource {
   uint32_t status = 200;
   std::string body;
@@ -46,6 +53,7 @@ struct TestResource {
   uint32_t pauseMs = 0;                   // then wait this long and send the rest
   bool closeAfter = false;                // "Connection: close" and close after the answer
   std::vector<std::string> extraHeaders;  // "Name: value" lines added to the answer
+  TestEncoding encoding = TestEncoding::None;  // the whole body encoded; a range is one of the encoded bytes
 };
 
 TestResource TestPage(std::string body, std::string contentType = "text/html");

@@ -2,6 +2,7 @@
 // answer with its faults (Answer).  The rules are in test_server.h.
 #include <openssl/ssl.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,32 @@
 
 namespace ov::testing {
 namespace {
+
+// The body as a gzip stream (zlib's gzip wrapper: window bits 15 + 16).
+std::string Gzipped(const std::string& body) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return body;
+  std::string out(deflateBound(&z, body.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// Whether an Accept-Encoding value names gzip (a q of 0 refuses it).
+bool AsksForGzip(const std::string& accept) {
+  const size_t at = FindNoCase(accept, "gzip");
+  if (at == std::string::npos) return false;
+  const size_t q = accept.find(";q=0", at);
+  const size_t comma = accept.find(',', at);
+  return !(q != std::string::npos && (comma == std::string::npos || q < comma) &&
+           (q + 4 == accept.size() || accept[q + 4] == ',' || accept[q + 4] == ' ' ||
+            accept.compare(q + 4, 2, ".0") == 0));
+}
 
 std::string Reason(uint32_t status) {
   switch (status) {
@@ -193,6 +220,11 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
   }
   if (head && r.headStatus) r.status = r.headStatus;
   std::string body = std::move(r.body);
+  if (r.encoding == TestEncoding::Gzip ||
+      (r.encoding == TestEncoding::GzipWhenAsked && AsksForGzip(HeaderValue(req, "Accept-Encoding")))) {
+    body = Gzipped(body);
+    lines.push_back("Content-Encoding: gzip");
+  }
   uint64_t first = 0, last = 0;
   bool open = false;
   if (r.status == 200 && r.ranges && ParseRange(HeaderValue(req, "Range"), &first, &last, &open)) {

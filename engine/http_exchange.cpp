@@ -87,8 +87,9 @@ namespace {
 void NoteFinalUrl(FetchRecord* record, const HttpConnection& connection, const HttpRequest& request) {
   record->finalUrl[0] = 0;
   const HttpEndpoint& e = connection.endpoint();
-  const std::string asked =
-      std::string(e.secure ? "https://" : "http://") + e.host + ":" + std::to_string(e.port) + RequestTarget(record->path);
+  const bool ipv6 = e.host.find(':') != std::string::npos;
+  const std::string asked = std::string(e.secure ? "https://" : "http://") + (ipv6 ? "[" : "") + e.host +
+                            (ipv6 ? "]:" : ":") + std::to_string(e.port) + RequestTarget(record->path);
   const std::string final = request.FinalUrl();
   UrlParts parts;
   if (final.empty() || final == asked || !CrackUrl(final, &parts)) return;
@@ -272,7 +273,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
 
 std::string FailureText(uint32_t code) {
   if (code == 0) return "no request could be made";
-  if (code <= 600) return "HTTP " + std::to_string(code);
+  if (code >= 100 && code <= 600) return "HTTP " + std::to_string(code);
   const char* text = nullptr;
   switch (code) {
     case kFetchFileFailed:
@@ -296,7 +297,10 @@ std::string FailureText(uint32_t code) {
 
 std::string RecordUrl(const FetchRecord& r) {
   std::string url = r.scheme == UrlScheme::Https ? "https://" : "http://";
+  const bool ipv6 = std::string_view(r.host).find(':') != std::string_view::npos;
+  if (ipv6) url += '[';
   url += r.host;
+  if (ipv6) url += ']';
   if (r.port != 0 && r.port != DefaultPort(r.scheme)) {
     url += ':';  // appended: g++ 12 at -O3 warns wrongly about "x" + std::string
     url += std::to_string(r.port);

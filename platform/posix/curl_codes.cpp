@@ -20,7 +20,8 @@
 //                                    before any answer head it is an answer
 //                                    that is not HTTP: 12152
 //   CURLE_URL_MALFORMAT              12005 invalid URL
-//   CURLE_OUT_OF_MEMORY              8     not enough memory
+//   CURLE_OUT_OF_MEMORY              8     not enough memory; after a status
+//                                    line 12152 (a header line too large)
 //   CURLE_ABORTED_BY_CALLBACK        12017 operation cancelled
 //   CURLE_PEER_FAILED_VERIFICATION   by the certificate's verification result:
 //                                    expired or not yet valid  12037
@@ -110,6 +111,9 @@ uint32_t CertificateError(long verifyResult) {
 uint32_t InternetErrorFromCurl(CURLcode code, long verifyResult, bool answered) {
   if (code == CURLE_PEER_FAILED_VERIFICATION) return CertificateError(verifyResult);
   if (code == CURLE_UNSUPPORTED_PROTOCOL && !answered) return kInternetInvalidServerResponse;
+  // After a status line, libcurl's "out of memory" is a header line larger
+  // than it takes: the answer is at fault.
+  if (code == CURLE_OUT_OF_MEMORY && answered) return kInternetInvalidServerResponse;
   for (const CodeRow& row : kCodes) {
     if (row.curl == code) return row.internet;
   }

@@ -119,5 +119,24 @@ TEST_F(CliCommand, AnEncodedPageIsStoredDecodedAndItsLinksFollowed) {
   }
 }
 
+// A failure below HTTP (an answer whose header line is too large for the
+// stack) is said in words, never as a status it is not.
+TEST_F(CliCommand, AFailureBelowHttpIsSaidInWords) {
+  site_->Put("/site/index.htm", Kept(testing::TestPage("<img src=\"huge.gif\">")));
+  testing::TestResource huge = Kept(testing::TestPage("GIF89a", "image/gif"));
+  huge.extraHeaders.push_back("X-Filler: " + std::string(300000, 'x'));
+  site_->Put("/site/huge.gif", huge);
+  const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  EXPECT_NE(ran.status, kExitOk) << ran.out << ran.err;
+  const std::string all = ran.out + ran.err;
+  const size_t line = all.find(Url("/site/huge.gif") + ": ");
+  ASSERT_NE(line, std::string::npos) << all;
+  const std::string reason = all.substr(line, all.find('\n', line) - line);
+  EXPECT_EQ(reason.find(": HTTP "), std::string::npos) << reason;
+#ifndef _WIN32
+  EXPECT_NE(reason.find("invalid server response (12152)"), std::string::npos) << reason;
+#endif
+}
+
 }  // namespace
 }  // namespace ov::cli

@@ -353,9 +353,9 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
   // 12. Accepted: queued unless known in this run (stored, queued,
   // filtered or failed).  A refusal of another link to the same URL (a
   // page's picture first linked as a page out of range) was that link's:
-  // this one is judged for itself, and takes the URL out of the filtered
-  // list.  A URL a download thread refused (its size, kind or words) stays
-  // refused.
+  // this one is judged for itself, and the URL is queued (it stays listed
+  // as filtered for that link).  A URL a download thread refused (its
+  // size, kind or words) stays refused.
   uint32_t flags = forced ? (kItemForced | kItemNoScan) : 0;
   if (target.fromLocalName) flags |= kItemFromLocalName;
   const std::string_view path = verdict.path();
@@ -364,10 +364,8 @@ LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced) {
         task->failedUrls.Has(verdict.host(), path))
       return LinkOutcome::Known;
     QueueItem listed;
-    if (filtered.CopyOfPath(hostAndPath, &listed)) {
-      if (!(listed.flags & kItemLinkRefused)) return LinkOutcome::Known;
-      delete filtered.TakeById(listed.id, true);
-    }
+    if (filtered.CopyOfPath(hostAndPath, &listed) && !(listed.flags & kItemLinkRefused))
+      return LinkOutcome::Known;
   }
   task->fileQueue->Add(verdict.path(), local, std::string(verdict.host()).c_str(), 0, flags, target.scheme,
                        target.port);

@@ -128,7 +128,7 @@ bool LinkText(const LinkVerdict& verdict, const PageContext& page, bool browserN
 // filtered once; an accepted one is Known (downloaded, queued, or refused
 // by a download thread), or Queued (on a `forced` page always, again as
 // forced).  An accepted link whose URL is filtered only for another link's
-// refusal is taken out of the filtered list and queued.
+// refusal is queued all the same.
 LinkOutcome ListLink(const LinkVerdict& verdict, Task* task, bool forced);
 
 }  // namespace ov

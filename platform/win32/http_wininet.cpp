@@ -198,9 +198,6 @@ struct HttpConnection::Impl {
         HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
     if (!h) return nullptr;
     SetTimeouts(h, session->options.timeouts);
-    // Bodies come decoded, asked for or not (http.h).
-    BOOL decode = TRUE;
-    InternetSetOptionA(h, INTERNET_OPTION_HTTP_DECODING, &decode, sizeof decode);
     if (secure && session->options.ignoreRevocation) {
       DWORD security = 0, size = sizeof security;
       if (InternetQueryOptionA(h, INTERNET_OPTION_SECURITY_FLAGS, &security, &size)) {
@@ -248,6 +245,7 @@ struct HttpRequest::Impl {
   bool lengthKnown = false;
   uint64_t length = 0, bodyRead = 0;
   uint32_t pendingError = 0;  // a read failure held back behind the data before it
+  bool ranged = false;        // the request asks for a range
 
   bool Query(DWORD info, void* buffer, DWORD* size) const {
     return HttpQueryInfoA(request.get(), info, buffer, size, nullptr) != 0;
@@ -270,6 +268,11 @@ struct HttpRequest::Impl {
 
   // One exchange of the request now open.
   uint32_t SendOnce(const std::string& headers) {
+    // Bodies come decoded, asked for or not (http.h); a range is read as it
+    // comes, so that its Content-Encoding is seen (the stack hides it when
+    // it decodes).
+    BOOL decode = ranged ? FALSE : TRUE;
+    InternetSetOptionA(request.get(), INTERNET_OPTION_HTTP_DECODING, &decode, sizeof decode);
     const DWORD started = GetTickCount();
     if (HttpSendRequestA(request.get(), headers.empty() ? nullptr : headers.c_str(),
                          static_cast<DWORD>(headers.size()), nullptr, 0))
@@ -321,6 +324,7 @@ uint32_t HttpRequest::Send(std::string_view headers) {
   r.sent = true;
   const HttpEndpoint& origin = r.connection->endpoint;
   std::string lines(headers);
+  r.ranged = AcceptEncodingLine("GET", headers, "x") == "Accept-Encoding: identity";
   if (const std::string accept = AcceptEncodingLine(r.verb, headers, "gzip, deflate"); !accept.empty())
     lines += (lines.empty() ? "" : "\r\n") + accept;
   for (int redirects = 0;; ++redirects) {

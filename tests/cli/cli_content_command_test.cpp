@@ -119,8 +119,9 @@ TEST_F(CliCommand, AnEncodedPageIsStoredDecodedAndItsLinksFollowed) {
   }
 }
 
-// A failure below HTTP (an answer whose header line is too large for the
-// stack) is said in words, never as a status it is not.
+#ifndef _WIN32
+// A failure below HTTP (an answer whose header line is too large for
+// libcurl; WinINet takes it) is said in words, never as a status it is not.
 TEST_F(CliCommand, AFailureBelowHttpIsSaidInWords) {
   site_->Put("/site/index.htm", Kept(testing::TestPage("<img src=\"huge.gif\">")));
   testing::TestResource huge = Kept(testing::TestPage("GIF89a", "image/gif"));
@@ -133,10 +134,9 @@ TEST_F(CliCommand, AFailureBelowHttpIsSaidInWords) {
   ASSERT_NE(line, std::string::npos) << all;
   const std::string reason = all.substr(line, all.find('\n', line) - line);
   EXPECT_EQ(reason.find(": HTTP "), std::string::npos) << reason;
-#ifndef _WIN32
   EXPECT_NE(reason.find("invalid server response (12152)"), std::string::npos) << reason;
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace ov::cli

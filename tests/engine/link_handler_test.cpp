@@ -181,7 +181,7 @@ TEST(OnLink, PicturesInAndOutOfRangeKeepTheirOwnFiles) {
 
 // A refusal is the link's, not the URL's: a picture first linked as a page
 // out of range is still what the page that shows it needs, so it is queued
-// and leaves the filtered list.  What a download thread refused stays so.
+// (and stays listed for the link).  What a download thread refused stays so.
 TEST(OnLink, ALinkIsJudgedForItselfNotByAnEarlierLinksRefusal) {
   Crawl run;
   run.Settings(kFilterRangePictures | kFilterPageRequisites);
@@ -190,9 +190,8 @@ TEST(OnLink, ALinkIsJudgedForItselfNotByAnEarlierLinksRefusal) {
   EXPECT_EQ(run.Scan(A(pic) + "<img src=\"" + pic + "\"><img src=\"http://h/out/big.png\">"),
             A(pic) + "<img src=\"" + Sep("h/out/pic.png") + "\"><img src=\"" + Sep("h/out/big.png") + "\">");
   EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/out/pic.png"}));
-  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out/big.png"}));
-  // Linked as a page again on another page: refused and listed for that
-  // link; the picture stays queued, once.
+  EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out/big.png", "h/out/pic.png"}));
+  // Linked again on another page: listed once, queued once.
   run.Scan(A(pic) + "<img src=\"" + pic + "\">", "/dir/b.htm", "b.htm");
   EXPECT_EQ(run.QueuedPaths(), (std::vector<std::string>{"/out/pic.png"}));
   EXPECT_EQ(run.FilteredPaths(), (std::vector<std::string>{"h/out/big.png", "h/out/pic.png"}));

@@ -56,10 +56,10 @@ uint32_t DiscardBody(HttpRequest& request, uint32_t result) {
 // that is not truncated: a truncation, even to the size a file has, makes
 // some file systems (ext4) write the file out as it is closed, a cost every
 // new file would pay for nothing.
-void EndFileAt(LocalFile& file, uint64_t at) {
-  (void)file.Seek(at);
+bool EndFileAt(LocalFile& file, uint64_t at) {
+  if (!file.Seek(at)) return false;
   uint64_t size = 0;
-  if (!file.Size(&size) || size > at) (void)file.TruncateHere();
+  return (file.Size(&size) && size <= at) || file.TruncateHere();
 }
 
 }  // namespace
@@ -160,6 +160,23 @@ uint32_t ProbeWithGet(FetchRecord* record, HttpConnection* connection) {
   return ProbeWith("GET", record, connection);
 }
 
+uint32_t LocalFailureCode(LocalFileError error) {
+  switch (error) {
+    case LocalFileError::NoSpace:
+      return kFetchNoSpace;
+    case LocalFileError::ReadOnly:
+      return kFetchReadOnly;
+    case LocalFileError::Denied:
+      return kFetchDenied;
+    default:
+      return kFetchFileFailed;
+  }
+}
+
+bool IsLocalFailure(uint32_t code) {
+  return code == kFetchFileFailed || code == kFetchNoSpace || code == kFetchReadOnly || code == kFetchDenied;
+}
+
 uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptions& options) {
   Clock& clock = options.clock ? *options.clock : SystemClock();
   PendingPage* const page = options.page;
@@ -168,12 +185,20 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
   // Most files go into a folder that is there already: the folders are made
   // when an open finds none.
   const char* localPath = record->localPath;
+  const bool beside = !page && options.beside;
+  const std::string sideName = beside ? PartialName(localPath) : std::string();
+  // The file the body is written into: the local file itself only when an
+  // earlier fetch left it short (a resume in place).
+  const char* const target = beside ? sideName.c_str() : localPath;
   if (page) {
-    if (!page->Begin(localPath) && !(CreateFolders(localPath) && page->Begin(localPath)))
-      return kFetchBesideBusy;
-  } else if (!file.OpenForWriting(localPath) &&
-             !(CreateFolders(localPath) && file.OpenForWriting(localPath))) {
-    return kFetchFileFailed;
+    if (!page->Begin(localPath) && !(CreateFolders(localPath) && page->Begin(localPath))) {
+      const uint32_t code = LocalFailureCode(LastLocalFileError());
+      return code == kFetchFileFailed ? kFetchBesideBusy : code;
+    }
+  } else if (!file.OpenForWriting(target) && !(CreateFolders(target) && file.OpenForWriting(target))) {
+    const uint32_t code = LocalFailureCode(LastLocalFileError());
+    // Another thread writes the side file: it fetches this URL already.
+    return beside && code == kFetchFileFailed ? kFetchBesideBusy : code;
   }
   // A page that does not arrive whole is no page.
   struct Incomplete {
@@ -182,18 +207,23 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
       if (page && !page->waiting()) page->Abandon();
     }
   } incomplete{page};
+  // What becomes of the side file: kept for a resume when the body was cut
+  // short, named when it is whole, removed otherwise.
+  enum class Side { Remove, Keep, Name } side = Side::Keep;
+  bool writeFailed = false;
 
   HttpConnection* c = connection ? connection : record->connection;
   std::unique_ptr<HttpRequest> request = OpenOrTakeAhead(c, "GET", record->path, options.ahead);
-  if (!request) {
-    record->contentLength = record->bytesReceived;
-    return 0;
+  uint32_t result = 0;
+  if (request) {
+    const std::string headers = HeaderLines(*record, true);
+    if (!Report(WM_TASK_REQUEST, *record, record->reportTimeoutMs)) {
+      result = kFetchAbandoned;
+    } else {
+      result = request->Send(headers);
+    }
   }
-  const std::string headers = HeaderLines(*record, true);
-  if (!Report(WM_TASK_REQUEST, *record, record->reportTimeoutMs)) return kFetchAbandoned;
-
-  uint32_t result = request->Send(headers);
-  if (result == 0) {
+  if (request && result == 0) {
     const uint32_t status = request->Status();
     result = status;
     record->httpStatus = status;
@@ -206,9 +236,9 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
       // 206: the rest of the file; 200: the whole resource again, in an
       // emptied file.  A page begins empty.
       if (status == 206) {
-        if (!page) (void)file.Seek(record->rangeStart);
+        if (!page) writeFailed = !file.Seek(record->rangeStart);
       } else {
-        if (!page) EndFileAt(file, 0);
+        if (!page) writeFailed = !EndFileAt(file, 0);
         record->rangeStart = 0;  // not resumed after all
       }
       const uint32_t start = clock.TickCount();
@@ -216,7 +246,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
       record->bytesReceived = 0;
       char piece[kFetchPiece];
       uint32_t ask = kFetchPiece;  // bytes the next read waits for
-      for (;;) {
+      while (!writeFailed) {
         uint32_t n = 0;
         const uint32_t before = clock.TickCount();
         if (const uint32_t err = request->Read(piece, ask, &n)) {
@@ -231,10 +261,9 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
           ask = now - before > record->progressIntervalMs ? std::max(ask / 2, kFetchSmallestPiece)
                                                           : std::min(ask * 2, kFetchPiece);
         }
-        if (page) {
-          page->Append(piece, n);
-        } else if (n) {
-          (void)file.Write(piece, n);
+        if (page ? !page->Append(piece, n) : n && !file.Write(piece, n)) {
+          writeFailed = true;
+          break;
         }
         record->bytesReceived += n;
         const uint32_t seconds = (now - start) / 1000;
@@ -249,8 +278,10 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
           }
         }
         if (n == 0) {
-          // The whole page is there: it waits for its name.
-          if (page) page->Complete();
+          // The transfer ended as its protocol says (a cut body is a failed
+          // read): the whole page waits for its name, a whole file takes it.
+          if (page && !page->Complete()) writeFailed = true;
+          side = Side::Name;
           break;
         }
         // A resource that announced no length may not grow past the size
@@ -258,15 +289,38 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
         // (rangeStart is 0 unless the answer is the rest of the file.)
         if (record->byteLimit && record->rangeStart + record->bytesReceived > record->byteLimit) {
           result = kFetchTooLarge;
+          side = Side::Remove;
           break;
         }
       }
     } else {
+      side = Side::Remove;  // no body of this URL
       result = DiscardBody(*request, status);
     }
   }
   request.reset();
-  file.Close();
+  // A side file left empty holds nothing to resume.
+  uint64_t written = 0;
+  if (beside && side == Side::Keep && file.Size(&written) && written == 0) side = Side::Remove;
+  // The close is checked too: a file system may report a full disk only then.
+  if (!file.Close() && !page) writeFailed = true;
+  if (writeFailed) {
+    // Nothing of a file that could not be written is kept; the name keeps
+    // what it had unless the failed write was to it.
+    if (page) {
+      result = LocalFailureCode(page->error());
+    } else {
+      result = LocalFailureCode(LastLocalFileError());
+      (void)DeleteLocalFile(target);
+    }
+  } else if (beside && side == Side::Name) {
+    if (!ReplaceLocalFile(target, localPath)) {
+      result = LocalFailureCode(LastLocalFileError());
+      (void)DeleteLocalFile(target);
+    }
+  } else if (beside && side == Side::Remove) {
+    (void)DeleteLocalFile(target);
+  }
   record->contentLength = record->bytesReceived;
   return result;
 }
@@ -287,6 +341,15 @@ std::string FailureText(uint32_t code) {
       break;
     case kFetchBesideBusy:
       text = "the local file is being written already";
+      break;
+    case kFetchNoSpace:
+      text = "no space left on the disk";
+      break;
+    case kFetchReadOnly:
+      text = "the file system is read-only";
+      break;
+    case kFetchDenied:
+      text = "permission denied";
       break;
     default:
       text = InternetErrorText(code);

@@ -19,7 +19,7 @@
 // and answered; otherwise the WinINet code of the failure (12002 time-out,
 // 12030 aborted, 12031 reset, 12163 disconnected, certificate codes, ...,
 // platform/http.h); 0 when no request could be opened; or one of the four
-// codes below (12571 to 12574).
+// codes below (12571 to 12577).
 //
 // The requests carry exactly these extra header lines, separated by CR LF:
 //   "Host: <host>" (":<port>" behind it when the record's port is not its
@@ -36,6 +36,7 @@
 
 #include "engine/fetch_record.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/http.h"
 #include "platform/time_types.h"
 
@@ -55,6 +56,18 @@ constexpr uint32_t kFetchBesideBusy = 12574;
 // Fetch: the resource grew past the record's byteLimit (it announced no
 // length); the fetch was stopped there.
 constexpr uint32_t kFetchTooLarge = 12573;
+
+// Fetch: the local file could not be written for the system's reason: the
+// disk is full, the file system is read-only, permission is denied.  What
+// arrived of the body is removed and the URL is not stored.
+constexpr uint32_t kFetchNoSpace = 12575;
+constexpr uint32_t kFetchReadOnly = 12576;
+constexpr uint32_t kFetchDenied = 12577;
+// The code of a local file's failure for its reason (kFetchFileFailed when
+// the system gave none of the three above).
+uint32_t LocalFailureCode(LocalFileError error);
+// One of the codes above that say a local file could not be written.
+bool IsLocalFailure(uint32_t code);
 
 // Bytes of a fetch read and written at a time, and the least a slow body is
 // read in (see Fetch); bytes of a probe's (or a failed fetch's) body read at
@@ -117,6 +130,14 @@ struct FetchOptions {
   // (12574 when it cannot be), and the local file is left as it was: a
   // complete body waits there for its name, any other is abandoned.
   PendingPage* page = nullptr;
+  // Without a page: the body goes into the file beside localPath
+  // (PartialName) instead, written from rangeStart on a 206 (the rest of
+  // what an earlier fetch left there) and from the start on a 200, and
+  // takes the name only when its transfer ended as the protocol says (no
+  // read failed before the end), so the local file is always the old copy
+  // or the whole new one.  One cut short stays beside for a later run to
+  // resume; one that could not be written, or grew past byteLimit, goes.
+  bool beside = false;
   // The GET is the URL's first request, without a probe before: its answer
   // fills finalUrl and, when httpStatus is 200, contentLength,
   // lastModified and contentClass as Probe would have.

@@ -44,29 +44,38 @@ bool PendingPage::Begin(const char* localPath) {
   uint64_t size = 0;
   if (!file_.Size(&size) || size > 0) (void)file_.TruncateHere();
   inMemory_ = mostInMemory_ != 0;
+  error_ = LocalFileError::None;
   text_.clear();
   state_ = State::Receiving;
   return true;
 }
 
-void PendingPage::Append(const char* data, uint32_t size) {
-  if (state_ != State::Receiving || size == 0) return;
+bool PendingPage::Append(const char* data, uint32_t size) {
+  if (state_ != State::Receiving) return false;
+  if (size == 0) return true;
   if (inMemory_ && text_.size() + size <= std::min(mostInMemory_, kMostEverInMemory)) {
     text_.append(data, size);
-    return;
+    return true;
   }
   if (inMemory_) {
-    (void)file_.Write(text_.data(), static_cast<uint32_t>(text_.size()));
+    const bool kept = file_.Write(text_.data(), static_cast<uint32_t>(text_.size()));
     std::string().swap(text_);
     inMemory_ = false;
+    if (!kept) return Failed();
   }
-  (void)file_.Write(data, size);
+  return file_.Write(data, size) || Failed();
 }
 
-void PendingPage::Complete() {
-  if (state_ != State::Receiving) return;
-  file_.Close();
+bool PendingPage::Complete() {
+  if (state_ != State::Receiving) return false;
+  if (!file_.Close()) return Failed();
   state_ = State::Waiting;
+  return true;
+}
+
+bool PendingPage::Failed() {
+  error_ = LastLocalFileError();
+  return false;
 }
 
 PendingPage::Ending PendingPage::Commit(std::string_view text) {
@@ -74,7 +83,7 @@ PendingPage::Ending PendingPage::Commit(std::string_view text) {
   Ending ending = Ending::AsFetched;
   // A side file cut by a failed write is removed: it never takes the name.
   if (file_.OpenForWriting(sideName_.c_str())) {
-    const bool written = WriteOver(file_, text);
+    const bool written = (WriteOver(file_, text) || Failed()) && (file_.Close() || Failed());
     file_.Close();
     if (!written) {
       (void)DeleteLocalFile(sideName_.c_str());
@@ -109,6 +118,7 @@ PendingPage::Ending PendingPage::Rename(Ending named) {
     state_ = State::Named;
     return named;
   }
+  (void)Failed();
   (void)DeleteLocalFile(sideName_.c_str());
   state_ = State::Lost;
   return Ending::Lost;

@@ -45,10 +45,12 @@ class PendingPage {
   [[nodiscard]] bool Begin(const char* localPath);
   // The next bytes of the body.  Kept in memory while they fit; the first
   // bytes that do not send what was kept, and all that follows, to the
-  // side file.
-  void Append(const char* data, uint32_t size);
-  // The whole body has arrived: the page waits for its name.
-  void Complete();
+  // side file.  False when a write failed (error() says why); the page is
+  // no page then, and the caller abandons it.
+  [[nodiscard]] bool Append(const char* data, uint32_t size);
+  // The whole body has arrived: the page waits for its name.  False when
+  // the side file could not be closed whole (error() says why).
+  [[nodiscard]] bool Complete();
 
   // How the page ends.  Written: the text given is the page at its name.
   // AsFetched: the page is at its name as it arrived (the side file could
@@ -67,6 +69,8 @@ class PendingPage {
   bool waiting() const { return state_ == State::Waiting; }
   // It ended Lost.
   bool lost() const { return state_ == State::Lost; }
+  // Why the last write, close or rename of the side file failed.
+  LocalFileError error() const { return error_; }
   // The body is in memory (text()), not in the side file.
   bool inMemory() const { return inMemory_; }
   std::string_view text() const { return text_; }
@@ -86,12 +90,15 @@ class PendingPage {
     Named,      // committed: the page is at its name
     Lost,       // a commit failed
   };
+  // Notes why the last file call failed; false.
+  bool Failed();
   // Names the side file, or removes it when it cannot.
   Ending Rename(Ending named);
 
   const uint64_t mostInMemory_;
   State state_ = State::None;
   bool inMemory_ = false;
+  LocalFileError error_ = LocalFileError::None;
   std::string text_;
   std::string localPath_;
   std::string sideName_;

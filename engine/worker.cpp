@@ -72,9 +72,12 @@ UrlRequest RequestFor(const QueueItem& item) {
 // file-size limit: the kind and size filter refuses nothing; no
 // mirror-size limit that the announced length could reach; nothing to
 // compare with a local copy).  Update runs ask every URL with HEAD first.
+// A file that an earlier fetch left beside its name is probed first too,
+// so it is resumed by range (CheckUpToDate).
 bool AsksForTheBodyFirst(const TaskSettings& s, const char* localPath) {
   const bool limitsNeedProbe = s.maxFileSizeMb != 0 || s.maxMirrorSizeMb != 0;
-  return !s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(localPath);
+  return !s.HasSucceeded() && !limitsNeedProbe && !IsLocalFile(localPath) &&
+         !IsLocalFile(PartialName(localPath).c_str());
 }
 
 // A result that is an HTTP status: the server answered.
@@ -105,6 +108,7 @@ class WorkerRun {
   Settled ProbeUrl();
   Settled FilterByKindAndSize();
   Settled CheckUpToDate();
+  bool ResumesBeside();
   Outcome FetchBody();
   // What the steps share.
   uint32_t FetchInto(PendingPage* page, bool unprobed);
@@ -154,6 +158,7 @@ class WorkerRun {
     bool overStart = true;           // on the start server
     HttpConnection* over = nullptr;  // another server's connection; null: the start's
     bool rewritten = false;          // a page whose links are rewritten: never resumed
+    bool inPlace = false;            // resumed in the local file itself, which is short
   } url_;
   // The current page, fetched whole, until it is committed with its links
   // (Stored); in memory up to the size a page is scanned to.
@@ -376,7 +381,7 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed() {
   PendingPage* const page = IsPageName(item_->localPath) ? &page_ : nullptr;
   const uint32_t status = FetchInto(page, true);
   const bool answered200 = rec_.httpStatus == 200;
-  if (status == kFetchFileFailed || status == kFetchAbandoned || status == kFetchBesideBusy)
+  if (IsLocalFailure(status) || status == kFetchAbandoned || status == kFetchBesideBusy)
     return FetchFailed(status);
   NoteStartAnswered(answered200 || IsAnswer(status));
   if (!answered200) {
@@ -393,9 +398,10 @@ WorkerRun::Outcome WorkerRun::FetchUnprobed() {
   // Without a mirror-size limit nothing refuses the bytes; they are held
   // as after a probe until the report settles them.
   (void)w_->fileQueue->HoldBytes(0, rec_.contentLength, &hold_);
-  // A page cut short where its name is would pass for whole next time:
-  // without a copy before, the run leaves none.
-  if (status != 200 && rec_.contentClass == kContentPage && !page) DeleteLocalFile(item_->localPath);
+  // A page cut short is never resumed (its links are rewritten): nothing
+  // of it stays beside its name.
+  if (status != 200 && rec_.contentClass == kContentPage && !page)
+    (void)DeleteLocalFile(PartialName(item_->localPath).c_str());
   return Fetched(status, page);
 }
 
@@ -448,13 +454,17 @@ WorkerRun::Settled WorkerRun::FilterByKindAndSize() {
 WorkerRun::Settled WorkerRun::CheckUpToDate() {
   url_.rewritten = rec_.contentClass == kContentPage || IsPageName(item_->localPath);
   if (url_.forced) return std::nullopt;
+  if (!url_.rewritten && ResumesBeside()) return std::nullopt;
   uint64_t localSize = 0;
   SYSTEMTIME localWrite{};
   LocalFile local;
   if (!GetLocalFileInfo(item_->localPath, &localSize, &localWrite, &local)) return std::nullopt;
   const FreshnessVerdict verdict =
       CheckFreshness({rec_.contentLength, rec_.lastModified, localSize, localWrite, url_.rewritten});
-  if (verdict == FreshnessVerdict::Resume) rec_.rangeStart = localSize;
+  if (verdict == FreshnessVerdict::Resume) {
+    rec_.rangeStart = localSize;
+    url_.inPlace = true;
+  }
   if (verdict != FreshnessVerdict::Unchanged) return std::nullopt;
   TakeNextAhead();
   // A kept page is read for its links while it is open already.
@@ -467,9 +477,22 @@ WorkerRun::Settled WorkerRun::CheckUpToDate() {
   return Outcome::Next;
 }
 
+// A file (not a page) that an earlier fetch left beside its name did not
+// arrive whole: it is fetched, never found unchanged, and resumed by range
+// when the server's copy is the one it holds the start of.  False when
+// there is none.
+bool WorkerRun::ResumesBeside() {
+  uint64_t size = 0;
+  SYSTEMTIME written{};
+  if (!GetLocalFileInfo(PartialName(item_->localPath).c_str(), &size, &written)) return false;
+  if (ResumesSideFile({rec_.contentLength, rec_.lastModified, size, written, false})) rec_.rangeStart = size;
+  return true;
+}
+
 // Fetch.  A page is fetched as a pending page and takes its name when
 // complete, so no crash leaves a page cut short where a later run takes it
-// for whole.
+// for whole; any other file is fetched beside its name likewise, unless it
+// is resumed in place.
 WorkerRun::Outcome WorkerRun::FetchBody() {
   PendingPage* const page = url_.rewritten && rec_.rangeStart == 0 ? &page_ : nullptr;
   return Fetched(FetchInto(page, false), page);
@@ -479,14 +502,16 @@ uint32_t WorkerRun::FetchInto(PendingPage* page, bool unprobed) {
   FetchOptions options;
   options.ahead = &itemAhead_;
   options.page = page;
+  options.beside = !page && !url_.inPlace;
   options.unprobed = unprobed;
   return Fetch(&rec_, url_.over, options);
 }
 
 // After the fetch: refused by its size after all, failed, or stored.
 WorkerRun::Outcome WorkerRun::Fetched(uint32_t status, const PendingPage* page) {
-  // A pending page refused for its size left the local file as it was.
-  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !page);
+  // A file fetched beside its name, or a pending page, refused for its size
+  // left the local file as it was.
+  rec_.fetched = status == 200 || status == 206 || (status == kFetchTooLarge && !page && url_.inPlace);
   if (status == kFetchTooLarge) {
     // The window deletes what arrived.
     Filtered(FilterReason::Size);
@@ -526,7 +551,7 @@ WorkerRun::Outcome WorkerRun::Stored() {
 // when the fetch could not write its file.
 WorkerRun::Outcome WorkerRun::PageLost() {
   rec_.fetched = false;
-  return FetchFailed(kFetchFileFailed);
+  return FetchFailed(LocalFailureCode(page_.error()));
 }
 
 // The pending page, if one waits, takes its name as fetched; false when it
@@ -685,6 +710,11 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
   if (IsConnectionLoss(status) && overStart) return EndRun(status, RunEvent::ConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, RunEvent::Failed);
   if (status == kFetchBesideBusy) return Drop(status);
+  // A full disk fails every file after this one the same way.
+  if (status == kFetchNoSpace) return EndRun(status, RunEvent::Failed);
+  // A file that could not be written for the system's reason is that URL's
+  // failure; nothing of it was kept.
+  if (status == kFetchReadOnly || status == kFetchDenied) return Drop(status);
   if (status == kFetchFileFailed) {
     // An existing file we may not open is held by another program: the run ends.
     if (IsLocalFile(rec_.localPath)) return EndRun(status, RunEvent::Failed);

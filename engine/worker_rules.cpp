@@ -93,6 +93,14 @@ FreshnessVerdict CheckFreshness(const FreshnessInput& in) {
   return FreshnessVerdict::Resume;
 }
 
+bool ResumesSideFile(const FreshnessInput& in) {
+  const bool hasLastModified = !IsZeroTime(in.lastModified);
+  if (in.localSize == 0) return false;
+  if (hasLastModified && CompareTimes(in.lastModified, in.localLastWrite) > 0) return false;
+  if (in.contentLength != 0) return in.localSize < in.contentLength;
+  return hasLastModified;
+}
+
 FilterReason RefusedByWordFilters(const TaskSettings& s, std::string_view page, std::string_view pathAndQuery) {
   const int32_t f = s.filterFlags;
   FilterReason refuse = FilterReason::None;

@@ -54,6 +54,13 @@ struct FreshnessInput {
 };
 FreshnessVerdict CheckFreshness(const FreshnessInput& in);
 
+// Whether the file an earlier fetch left beside a local name (localSize,
+// localLastWrite: the side file's) is resumed by range, rather than fetched
+// whole over: it holds something, the server's copy is not newer, and the
+// probe tells it is the same resource (a longer announced length, or a
+// Last-Modified without a length).
+bool ResumesSideFile(const FreshnessInput& in);
+
 bool IsZeroTime(const SYSTEMTIME& st);
 
 // The page word filters over a stored page's text, in their order: main

@@ -1,10 +1,50 @@
 #include "platform/files.h"
 
+#include <atomic>
 #include <new>
 
 #include "platform/path.h"
 
 namespace ov {
+
+namespace {
+thread_local LocalFileError t_lastError = LocalFileError::None;
+// The write fault of SetLocalWriteFault: its error (None: none) and the
+// bytes still written before it hits.
+std::atomic<LocalFileError> g_faultError{LocalFileError::None};
+std::atomic<uint64_t> g_faultAfter{0};
+}  // namespace
+
+LocalFileError LastLocalFileError() {
+  return t_lastError;
+}
+
+void SetLocalWriteFault(LocalFileError error, uint64_t afterBytes) {
+  g_faultAfter.store(afterBytes);
+  g_faultError.store(error);
+}
+
+namespace files_detail {
+
+void NoteError(LocalFileError error) {
+  t_lastError = error;
+}
+
+bool WriteFaultHits(uint32_t size) {
+  const LocalFileError error = g_faultError.load(std::memory_order_relaxed);
+  if (error == LocalFileError::None) return false;
+  uint64_t left = g_faultAfter.load();
+  for (;;) {
+    if (left < size) {
+      g_faultAfter.store(0);  // a disk that is full stays full
+      NoteError(error);
+      return true;
+    }
+    if (g_faultAfter.compare_exchange_weak(left, left - size)) return false;
+  }
+}
+
+}  // namespace files_detail
 
 void LocalFile::Forget() {
   position_ = size_ = lastWrite_ = kUnknown;

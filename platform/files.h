@@ -43,7 +43,9 @@ class LocalFile {
   // cannot be opened, or is open elsewhere.
   [[nodiscard]] bool OpenForReading(const char* path);
   bool IsOpen() const;
-  void Close();
+  // Closes; false when the close failed (what was written may not all be
+  // in the file), with LastLocalFileError saying why.
+  bool Close();
 
   [[nodiscard]] bool Seek(uint64_t offset);
   // Writes all `size` bytes at the position and moves past them.
@@ -78,6 +80,32 @@ class LocalFile {
   mutable uint64_t size_ = kUnknown;       // unknown after a failed write
   mutable uint64_t lastWrite_ = kUnknown;  // a file time; unknown after any change
 };
+
+// Why a local-file call failed, as far as the program tells causes apart.
+enum class LocalFileError : uint8_t {
+  None,
+  NoSpace,   // the disk (or the user's quota) is full
+  ReadOnly,  // the file system is mounted read-only
+  Denied,    // permission denied (also an immutable file or folder)
+  Other,     // anything else: held by another program, missing folder, ...
+};
+// The reason of the last failing LocalFile call (open, write, truncate,
+// close) or ReplaceLocalFile of this thread.
+LocalFileError LastLocalFileError();
+
+// Tests: from now on, every LocalFile write in any thread fails with
+// `error` once `afterBytes` more bytes were written, and every write after
+// it (None: no fault).  A
+// file layer that fails where the test says, on every platform.
+void SetLocalWriteFault(LocalFileError error, uint64_t afterBytes = 0);
+
+namespace files_detail {
+// The platform files note why a call failed.
+void NoteError(LocalFileError error);
+// True when the fault set by SetLocalWriteFault hits a write of `size`
+// bytes (then noted as the reason); counts the bytes otherwise.
+bool WriteFaultHits(uint32_t size);
+}  // namespace files_detail
 
 // Removes a file.  False when it does not exist or cannot be removed.
 bool DeleteLocalFile(const char* path);

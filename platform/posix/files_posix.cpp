@@ -23,16 +23,38 @@ FILETIME FromTimespec(const timespec& ts) {
   return U64ToFileTime(v);
 }
 
+// Notes why the call that set errno failed; false, for the caller's return.
+bool Failed(int error) {
+  LocalFileError e = LocalFileError::Other;
+  if (error == ENOSPC || error == EDQUOT) e = LocalFileError::NoSpace;
+  if (error == EROFS) e = LocalFileError::ReadOnly;
+  if (error == EACCES || error == EPERM) e = LocalFileError::Denied;
+  files_detail::NoteError(e);
+  return false;
+}
+
 // Opens a regular file and takes its lock; *st is what the file is with the
-// lock held.
+// lock held.  A symlink is never followed: one where a file to be written
+// is (made by someone else in the mirror) is removed and the file made in
+// its place.
 int OpenLocked(const char* path, int flags, struct stat* st) {
   if (!path || !*path) return -1;
   int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  for (int tries = 0;; ++tries) {
+    fd = ::open(path, flags | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0 || errno == EINTR) {
+      if (fd >= 0) break;
+      continue;
+    }
+    struct stat link;
+    if (errno != ELOOP || !(flags & O_CREAT) || tries > 0 || lstat(path, &link) != 0 ||
+        !S_ISLNK(link.st_mode) || ::unlink(path) != 0) {
+      (void)Failed(errno == ELOOP ? EACCES : errno);
+      return -1;
+    }
+  }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+    (void)Failed(errno == EWOULDBLOCK ? EBUSY : errno);
     ::close(fd);
     return -1;
   }
@@ -71,12 +93,14 @@ bool LocalFile::IsOpen() const {
   return fd_ >= 0;
 }
 
-void LocalFile::Close() {
+bool LocalFile::Close() {
+  bool ok = true;
   if (fd_ >= 0) {
-    ::close(fd_);  // releases the lock
+    ok = ::close(fd_) == 0 || Failed(errno);  // releases the lock
     fd_ = -1;
   }
   Forget();
+  return ok;
 }
 
 bool LocalFile::Seek(uint64_t offset) {
@@ -93,13 +117,17 @@ bool LocalFile::Seek(uint64_t offset) {
 bool LocalFile::Write(const void* data, uint32_t size) {
   if (fd_ < 0) return false;
   lastWrite_ = kUnknown;
+  if (files_detail::WriteFaultHits(size)) {
+    position_ = size_ = kUnknown;
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
       position_ = size_ = kUnknown;
-      return false;
+      return Failed(n == 0 ? ENOSPC : errno);
     }
     p += n;
     size -= static_cast<uint32_t>(n);
@@ -139,7 +167,7 @@ bool LocalFile::TruncateHere() {
   }
   if (ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
     size_ = kUnknown;
-    return false;
+    return Failed(errno);
   }
   size_ = position_;
   return true;
@@ -170,7 +198,7 @@ bool DeleteLocalFile(const char* path) {
 }
 
 bool ReplaceLocalFile(const char* from, const char* to) {
-  return from && to && ::rename(from, to) == 0;
+  return from && to && (::rename(from, to) == 0 || Failed(errno));
 }
 
 bool LocalPathExists(const char* path) {

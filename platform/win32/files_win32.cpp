@@ -14,6 +14,18 @@ HANDLE Open(const char* path, DWORD access, DWORD disposition) {
   return CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Notes why the call that set the last error failed; false, for the
+// caller's return.
+bool Failed(DWORD error) {
+  LocalFileError e = LocalFileError::Other;
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED)
+    e = LocalFileError::NoSpace;
+  if (error == ERROR_WRITE_PROTECT) e = LocalFileError::ReadOnly;
+  if (error == ERROR_ACCESS_DENIED) e = LocalFileError::Denied;
+  files_detail::NoteError(e);
+  return false;
+}
+
 }  // namespace
 
 LocalFile::~LocalFile() {
@@ -26,7 +38,7 @@ LocalFile::~LocalFile() {
 bool LocalFile::OpenForWriting(const char* path) {
   Close();
   HANDLE h = Open(path, GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return Failed(GetLastError());
   handle_ = h;
   position_ = 0;
   return true;
@@ -45,12 +57,14 @@ bool LocalFile::IsOpen() const {
   return handle_ != nullptr;
 }
 
-void LocalFile::Close() {
+bool LocalFile::Close() {
+  bool ok = true;
   if (handle_) {
-    CloseHandle(handle_);
+    ok = CloseHandle(handle_) != 0 || Failed(GetLastError());
     handle_ = nullptr;
   }
   Forget();
+  return ok;
 }
 
 bool LocalFile::Seek(uint64_t offset) {
@@ -69,12 +83,17 @@ bool LocalFile::Seek(uint64_t offset) {
 bool LocalFile::Write(const void* data, uint32_t size) {
   if (!handle_) return false;
   lastWrite_ = kUnknown;
+  if (files_detail::WriteFaultHits(size)) {
+    position_ = size_ = kUnknown;
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD written = 0;
     if (!WriteFile(handle_, p, size, &written, nullptr) || written == 0) {
+      const DWORD error = written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_DISK_FULL : GetLastError();
       position_ = size_ = kUnknown;
-      return false;
+      return Failed(error);
     }
     p += written;
     size -= written;
@@ -106,7 +125,7 @@ bool LocalFile::TruncateHere() {
   lastWrite_ = kUnknown;
   if (!SetEndOfFile(handle_)) {
     size_ = kUnknown;
-    return false;
+    return Failed(GetLastError());
   }
   size_ = position_;  // unknown with the position
   return true;
@@ -134,7 +153,7 @@ bool DeleteLocalFile(const char* path) {
 }
 
 bool ReplaceLocalFile(const char* from, const char* to) {
-  return from && to && MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  return from && to && (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0 || Failed(GetLastError()));
 }
 
 bool LocalPathExists(const char* path) {

@@ -443,6 +443,72 @@ TEST_F(Exchange, AWholeFetchCutShortNeverJoinsTheNewStartToTheOldEnd) {
   EXPECT_EQ(ReadTextFile(local_), std::string(1000, 'n'));
 }
 
+// A file fetched beside its name takes it only when its transfer ended as
+// the protocol says: a chunked body cut before its last chunk, or one cut
+// before its announced length, stays beside for a resume, the old copy
+// whole under its name; the resume by range completes it; a file that
+// could not be written, or grew past its limit, leaves nothing beside.
+TEST_F(Exchange, AFileFetchedBesideItsNameTakesItOnlyWhenItsTransferEnded) {
+  const std::string oldCopy(2000, 'o');
+  const std::string body = Pattern(3000);
+  TestResource whole = TestPage(body, "image/png");
+  TestResource chunkedCut = whole;
+  chunkedCut.chunked = true;
+  chunkedCut.fault = TestFault::CloseInBody;
+  chunkedCut.faultAfter = 1400;
+  TestResource lengthCut = whole;
+  lengthCut.fault = TestFault::CloseInBody;
+  lengthCut.faultAfter = 1400;
+  TestResource chunkedWhole = whole;
+  chunkedWhole.chunked = true;
+  TestResource noRanges = whole;
+  noRanges.ranges = false;
+  const struct {
+    const char* name;
+    TestResource answer;
+    const char* besideBefore;  // what an earlier fetch left beside the name, or null
+    uint64_t rangeStart;
+    LocalFileError fault;  // a write fault after 1000 bytes
+    uint64_t byteLimit;
+    uint32_t result;
+    std::string named;   // the file under its name after the fetch
+    std::string beside;  // the file beside it; "<missing>": none
+  } cases[] = {
+      {"whole", whole, nullptr, 0, LocalFileError::None, 0, 200, body, "<missing>"},
+      {"whole, chunked", chunkedWhole, nullptr, 0, LocalFileError::None, 0, 200, body, "<missing>"},
+      {"chunked, cut", chunkedCut, nullptr, 0, LocalFileError::None, 0, kInternetConnectionAborted, oldCopy,
+       body.substr(0, 1400)},
+      {"announced length, cut", lengthCut, nullptr, 0, LocalFileError::None, 0, kInternetConnectionAborted,
+       oldCopy, body.substr(0, 1400)},
+      {"resumed by range", chunkedWhole, "", 1400, LocalFileError::None, 0, 206, body, "<missing>"},
+      {"resume answered whole", noRanges, "", 1400, LocalFileError::None, 0, 200, body, "<missing>"},
+      {"disk full", whole, nullptr, 0, LocalFileError::NoSpace, 0, kFetchNoSpace, oldCopy, "<missing>"},
+      {"permission denied", whole, "", 1400, LocalFileError::Denied, 0, kFetchDenied, oldCopy, "<missing>"},
+      {"too large", chunkedWhole, nullptr, 0, LocalFileError::None, 1000, kFetchTooLarge, oldCopy,
+       "<missing>"},
+      {"not found", TestStatus(404), "", 1400, LocalFileError::None, 0, 404, oldCopy, "<missing>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_->Put("/f.png", c.answer);
+    Aim("/f.png", "f.png");
+    ASSERT_TRUE(WriteTextFile(local_, oldCopy));
+    (void)DeleteLocalFile(PartialName(local_).c_str());
+    if (c.besideBefore) {
+      ASSERT_TRUE(WriteTextFile(PartialName(local_), body.substr(0, c.rangeStart)));
+    }
+    record_.rangeStart = c.rangeStart;
+    record_.byteLimit = c.byteLimit;
+    SetLocalWriteFault(c.fault, 1000);
+    const uint32_t result = Fetch(&record_, nullptr, {.beside = true});
+    SetLocalWriteFault(LocalFileError::None);
+    EXPECT_EQ(result, c.result);
+    EXPECT_TRUE(ReadTextFile(local_) == c.named) << ReadTextFile(local_).size();
+    EXPECT_TRUE(ReadTextFile(PartialName(local_)) == c.beside) << ReadTextFile(PartialName(local_)).size();
+  }
+  record_.byteLimit = 0;
+}
+
 TEST_F(Exchange, APageFetchedBesideItsNameReplacesTheOldCopyOnlyWhenComplete) {
   const std::string oldCopy = "<html>the old copy</html>";
   const std::string page = "<html>" + Pattern(2500) + "</html>";

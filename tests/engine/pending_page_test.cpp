@@ -19,10 +19,10 @@ void Receive(PendingPage* page, const std::string& localPath, const std::string&
   ASSERT_TRUE(page->Begin(localPath.c_str()));
   for (size_t at = 0; at < body.size(); at += 7) {
     const std::string piece = body.substr(at, 7);
-    page->Append(piece.data(), static_cast<uint32_t>(piece.size()));
+    ASSERT_TRUE(page->Append(piece.data(), static_cast<uint32_t>(piece.size())));
   }
-  page->Append("", 0);
-  page->Complete();
+  ASSERT_TRUE(page->Append("", 0));
+  ASSERT_TRUE(page->Complete());
   ASSERT_TRUE(page->waiting());
 }
 
@@ -100,8 +100,10 @@ TEST(PendingPage, AnAbandonedPageLeavesTheOldCopyAndNothingBeside) {
       {
         PendingPage page(most);
         ASSERT_TRUE(page.Begin(local.c_str()));
-        page.Append("<new page>", 10);
-        if (c.complete) page.Complete();
+        ASSERT_TRUE(page.Append("<new page>", 10));
+        if (c.complete) {
+          ASSERT_TRUE(page.Complete());
+        }
         EXPECT_TRUE(LocalPathExists(page.sideName().c_str()));
         if (c.abandon) {
           page.Abandon();
@@ -133,8 +135,8 @@ TEST(PendingPage, ItsSideFileClaimsTheName) {
     PendingPage first(kInFile), second(kInFile);
     ASSERT_TRUE(first.Begin(local.c_str()));
     EXPECT_FALSE(second.Begin(local.c_str()));
-    first.Append("<a>", 3);
-    first.Complete();
+    ASSERT_TRUE(first.Append("<a>", 3));
+    ASSERT_TRUE(first.Complete());
     EXPECT_EQ(testing::ReadTextFile(first.sideName()), "<a>");  // the second did not touch it
   }
   EXPECT_EQ(testing::ReadTextFile(local), "<old>");

@@ -45,8 +45,8 @@ FetchRecord RecordOf(Task* task, const std::string& local, uint32_t contentClass
 // A page fetched into `page` as a pending page for `local`.
 void Receive(PendingPage* page, const std::string& local, std::string_view body) {
   ASSERT_TRUE(page->Begin(local.c_str()));
-  page->Append(body.data(), static_cast<uint32_t>(body.size()));
-  page->Complete();
+  ASSERT_TRUE(page->Append(body.data(), static_cast<uint32_t>(body.size())));
+  ASSERT_TRUE(page->Complete());
 }
 
 std::vector<std::string> Listed(UrlList* list) {

@@ -4,9 +4,14 @@
 #include "engine/worker.h"
 
 #include <gtest/gtest.h>
+#ifdef __linux__
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -19,6 +24,7 @@
 
 #include "common/text_helpers.h"
 #include "engine/http_exchange.h"
+#include "engine/local_name.h"
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
@@ -285,12 +291,18 @@ TEST_F(WorkerTest, AnUnannouncedBodyIsHeldToTheFileSizeLimit) {
   task_->EditSettings([](TaskSettings& s, RunTexts&) { s.maxFileSizeMb = 1; });
   Queue("/endless.bin", "endless.bin");
   Queue("/long.htm", "long.htm");  // a page is never refused by its size
+  uint64_t received = 0;
+  onReport_ = [&](uint32_t message, const FetchRecord& rec) {
+    if (message == WM_TASK_FILTERED) received = rec.bytesReceived;
+  };
   Run();
   EXPECT_EQ(window_.PathsOf(WM_TASK_FILTERED), (std::vector<std::string>{"/endless.bin"}));
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/long.htm"}));
-  const std::string part = testing::ReadTextFile(Local("endless.bin"));
-  EXPECT_GT(part.size(), 1u << 20);
-  EXPECT_LE(part.size(), (1u << 20) + kFetchPiece);  // stopped within one read past it
+  EXPECT_GT(received, 1u << 20);
+  EXPECT_LE(received, (1u << 20) + kFetchPiece);  // stopped within one read past it
+  // Nothing of it is kept, at its name or beside it.
+  EXPECT_FALSE(LocalPathExists(Local("endless.bin").c_str()));
+  EXPECT_FALSE(LocalPathExists(PartialName(Local("endless.bin")).c_str()));
   EXPECT_EQ(task_->state.load(), kStateRunning);  // not a failure of the run
 }
 
@@ -538,7 +550,7 @@ TEST_F(WorkerTest, TheStartPagesFailureEndsTheRunWithItsReason) {
   EXPECT_EQ(task_->RunFailure(), Url("/index.htm") + ": HTTP 403");
 }
 
-TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
+TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileBesideItsNameAndFailsTheRun) {
   // Every read reported, so the third report comes after the third piece.
   WorkerEnvironment env;
   env.idleTimeoutMs = 10000;
@@ -550,8 +562,167 @@ TEST_F(WorkerTest, AbandonedFetchLeavesAPartialFileAndFailsTheRun) {
   Queue("/long.bin", "long.bin");
   Run();
   EXPECT_EQ(task_->state.load(), kStateFailed);
-  EXPECT_EQ(testing::ReadTextFile(Local("long.bin")), std::string(3 * kFetchPiece, 'q'));
+  EXPECT_FALSE(LocalPathExists(Local("long.bin").c_str()));
+  EXPECT_TRUE(testing::ReadTextFile(PartialName(Local("long.bin"))) == std::string(3 * kFetchPiece, 'q'));
 }
+
+// Every read reported, so a run can be stopped after its third piece.
+void ReportEveryRead() {
+  WorkerEnvironment env;
+  env.idleTimeoutMs = 10000;
+  env.progressIntervalMs = 0;
+  SetWorkerEnvironment(env);
+}
+
+std::vector<std::string> RangeLines(const std::vector<testing::LoggedRequest>& requests) {
+  std::vector<std::string> out;
+  for (const auto& r : requests)
+    for (const std::string& line : r.Lines("Range")) out.push_back(r.target + " " + line);
+  return out;
+}
+
+// A chunked picture cut before its last chunk is not whole: nothing takes
+// its name, and the next run, against a server that sends it whole,
+// resumes what arrived by range and stores the whole file.
+TEST_F(WorkerTest, AChunkedFileCutShortIsNeverTakenForWholeAndTheNextRunCompletesIt) {
+  const std::string body(200000, 'c');
+  TestResource cut = TestPage(body, "image/png");
+  cut.chunked = true;
+  cut.lastModified = 1600000000;
+  cut.fault = testing::TestFault::CloseInBody;
+  cut.faultAfter = 70000;
+  site_->Put("/pic.png", cut);
+  MakeTask("/pic.png");
+  Queue("/pic.png", "pic.png");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), std::vector<std::string>{});
+  EXPECT_EQ(task_->state.load(), kStateConnectionLost);
+  EXPECT_FALSE(LocalPathExists(Local("pic.png").c_str()));
+  EXPECT_EQ(testing::ReadTextFile(PartialName(Local("pic.png"))).size(), 70000u);
+
+  TestResource fixed = cut;
+  fixed.fault = testing::TestFault::None;
+  site_->Put("/pic.png", fixed);
+  site_->ClearLog();
+  window_.Clear();
+  MakeTask("/pic.png");
+  Queue("/pic.png", "pic.png");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/pic.png"}));
+  EXPECT_TRUE(testing::ReadTextFile(Local("pic.png")) == body);
+  EXPECT_FALSE(LocalPathExists(PartialName(Local("pic.png")).c_str()));
+  EXPECT_EQ(RangeLines(site_->Requests()), (std::vector<std::string>{"/pic.png Range: bytes=70000-"}));
+}
+
+// An update of a complete copy goes beside its name: a run stopped in the
+// middle of the new copy leaves the old one whole under its name, and the
+// next run completes the new one by range.
+TEST_F(WorkerTest, AnUpdateStoppedMidFileKeepsTheOldCopyAndTheNextRunCompletesItByRange) {
+  ReportEveryRead();
+  const std::string oldCopy(600000, 'o'), newCopy(600000, 'n');
+  TestResource changed = TestPage(newCopy, "application/octet-stream");
+  changed.lastModified = 1700000000;  // 2023: newer than the old copy, older than today
+  site_->Put("/big.bin", changed);
+  ASSERT_TRUE(testing::WriteTextFile(Local("big.bin"), oldCopy));
+  {
+    LocalFile f;
+    ASSERT_TRUE(f.OpenForWriting(Local("big.bin").c_str()));
+    ASSERT_TRUE(f.SetLastWriteTime(UnixSecondsToFileTime(1600000000)));
+  }
+  MakeTask("/big.bin");
+  zeroOnProgress_ = 3;
+  Queue("/big.bin", "big.bin");
+  Run();
+  EXPECT_EQ(task_->state.load(), kStateFailed);
+  EXPECT_TRUE(testing::ReadTextFile(Local("big.bin")) == oldCopy);
+  EXPECT_EQ(testing::ReadTextFile(PartialName(Local("big.bin"))).size(), 3 * kFetchPiece);
+
+  zeroOnProgress_ = -1;
+  site_->ClearLog();
+  window_.Clear();
+  MakeTask("/big.bin");
+  Queue("/big.bin", "big.bin");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/big.bin"}));
+  EXPECT_TRUE(testing::ReadTextFile(Local("big.bin")) == newCopy);
+  EXPECT_FALSE(LocalPathExists(PartialName(Local("big.bin")).c_str()));
+  EXPECT_EQ(RangeLines(site_->Requests()),
+            (std::vector<std::string>{"/big.bin Range: bytes=" + std::to_string(3 * kFetchPiece) + "-"}));
+}
+
+// A file that cannot be written is a failed URL with the system's reason,
+// nothing of it kept or claimed; a full disk ends the run, since every
+// later file would fail the same way.  The faults come from the file layer,
+// so this holds on every platform.
+TEST_F(WorkerTest, AFileThatCannotBeWrittenFailsWithTheSystemsReason) {
+  const struct {
+    LocalFileError fault;
+    uint32_t failure;
+    int32_t state;
+    std::vector<std::string> dropped;
+  } cases[] = {
+      {LocalFileError::Denied, kFetchDenied, kStateRunning, {"/a.png", "/b.htm"}},
+      {LocalFileError::ReadOnly, kFetchReadOnly, kStateRunning, {"/a.png", "/b.htm"}},
+      {LocalFileError::NoSpace, kFetchNoSpace, kStateFailed, {}},
+  };
+  site_->Put("/a.png", TestPage(std::string(50000, 'a'), "image/png"));
+  site_->Put("/b.htm", TestPage("<html>" + std::string(50000, 'b') + "</html>"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FailureText(c.failure));
+    window_.Clear();
+    MakeTask("/a.png");
+    Queue("/a.png", "a.png");
+    Queue("/b.htm", "b.htm");
+    SetLocalWriteFault(c.fault, 1000);
+    Run();
+    SetLocalWriteFault(LocalFileError::None);
+    EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), std::vector<std::string>{});
+    EXPECT_EQ(window_.PathsOf(WM_TASK_DROPPED), c.dropped);
+    for (const auto& r : window_.Reports())
+      if (r.message == WM_TASK_DROPPED) {
+        EXPECT_EQ(r.failure, c.failure) << r.path;
+      }
+    EXPECT_EQ(task_->state.load(), c.state);
+    if (c.state == kStateFailed) {
+      EXPECT_EQ(task_->RunFailure(), Url("/a.png") + ": no space left on the disk (12575)");
+    }
+    for (const char* name : {"a.png", "b.htm"}) {
+      EXPECT_FALSE(LocalPathExists(Local(name).c_str())) << name;
+      EXPECT_FALSE(LocalPathExists(PartialName(Local(name)).c_str())) << name;
+    }
+  }
+}
+
+#ifdef __linux__
+// The same on a real full disk: a small tmpfs the test mounts (as root;
+// skipped where mounting is refused).
+TEST_F(WorkerTest, AFullDiskEndsTheRunWithItsReasonAndKeepsNothing) {
+  const std::string disk = Local("small-disk");
+  ASSERT_EQ(CreateFolder(disk.c_str()), FolderResult::Created);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  site_->Put("/big.png", TestPage(std::string(200000, 'p'), "image/png"));
+  site_->Put("/next.png", TestPage("png", "image/png"));
+  MakeTask("/big.png");
+  task_->EditSettings([&](TaskSettings& s, RunTexts&) { CopyField(s.storeFolder, disk); });
+  const std::string big = disk + "/big.png";
+  task_->fileQueue->Add("/big.png", big.c_str(), "127.0.0.1", 0, 0, UrlScheme::Http,
+                        site_->Port(TestPort::Http));
+  const std::string next = disk + "/next.png";
+  task_->fileQueue->Add("/next.png", next.c_str(), "127.0.0.1", 0, 0, UrlScheme::Http,
+                        site_->Port(TestPort::Http));
+  Run();
+  EXPECT_EQ(task_->state.load(), kStateFailed);
+  EXPECT_EQ(task_->RunFailure(), Url("/big.png") + ": no space left on the disk (12575)");
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), std::vector<std::string>{});
+  EXPECT_FALSE(LocalPathExists(big.c_str()));
+  EXPECT_FALSE(LocalPathExists(PartialName(big).c_str()));
+}
+#endif
 
 TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTriesIt) {
   // Port 1: privileged and never given out to the test servers that run

@@ -62,6 +62,19 @@ bool EndFileAt(LocalFile& file, uint64_t at) {
   return (file.Size(&size) && size <= at) || file.TruncateHere();
 }
 
+// MakeFoldersBelow for the folder of `localPath`, unless it is the folder
+// the caller had made so last.
+bool FoldersMadeReal(const FetchOptions& options, const char* localPath) {
+  const std::string_view path = localPath;
+  const size_t cut = path.find_last_of(kPathSeparator);
+  if (cut == std::string_view::npos) return true;
+  const std::string_view folder = path.substr(0, cut);
+  if (options.checkedFolder && *options.checkedFolder == folder) return true;
+  if (!MakeFoldersBelow(options.mirrorFolder, localPath)) return false;
+  if (options.checkedFolder) options.checkedFolder->assign(folder);
+  return true;
+}
+
 }  // namespace
 
 uint32_t ContentClassOf(const char* contentType) {
@@ -190,6 +203,7 @@ uint32_t Fetch(FetchRecord* record, HttpConnection* connection, const FetchOptio
   // The file the body is written into: the local file itself only when an
   // earlier fetch left it short (a resume in place).
   const char* const target = beside ? sideName.c_str() : localPath;
+  if (options.mirrorFolder && !FoldersMadeReal(options, localPath)) return LocalFailureCode(LastLocalFileError());
   if (page) {
     if (!page->Begin(localPath) && !(CreateFolders(localPath) && page->Begin(localPath))) {
       const uint32_t code = LocalFailureCode(LastLocalFileError());

@@ -138,6 +138,13 @@ struct FetchOptions {
   // or the whole new one.  One cut short stays beside for a later run to
   // resume; one that could not be written, or grew past byteLimit, goes.
   bool beside = false;
+  // The mirror's folder: the folders of localPath below it are made real
+  // folders before the file is opened (a link of someone else's standing
+  // where one should be is replaced, MakeFoldersBelow), so nothing is
+  // written outside it.  `checkedFolder`, when given, is the folder last
+  // made so by this caller, and is not walked again.
+  const char* mirrorFolder = nullptr;
+  std::string* checkedFolder = nullptr;
   // The GET is the URL's first request, without a probe before: its answer
   // fills finalUrl and, when httpStatus is 200, contentLength,
   // lastModified and contentClass as Probe would have.

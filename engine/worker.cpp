@@ -170,6 +170,9 @@ class WorkerRun {
   // The current URL's request that went ahead, until the URL is done: its
   // first request takes it up when it is that one.
   RequestSentAhead itemAhead_;
+  // The folder this thread last made sure holds no link of someone else's
+  // (FetchOptions::checkedFolder).
+  std::string checkedFolder_;
 };
 
 void WorkerRun::Run() {
@@ -503,6 +506,8 @@ uint32_t WorkerRun::FetchInto(PendingPage* page, bool unprobed) {
   options.ahead = &itemAhead_;
   options.page = page;
   options.beside = !page && !url_.inPlace;
+  options.mirrorFolder = ws_.settings.storeFolder;
+  options.checkedFolder = &checkedFolder_;
   options.unprobed = unprobed;
   return Fetch(&rec_, url_.over, options);
 }

@@ -131,6 +131,16 @@ FolderResult CreateFolder(const char* path);
 // already is no failure; any other failure stops the walk and gives false.
 bool CreateFolders(const char* localPath);
 
+// Makes every folder that localPath names below `root` (a folder that
+// exists; localPath begins with it) a real folder: a missing one is made,
+// and a symbolic link (on Windows any reparse point) standing where one
+// should be is removed and a folder made in its place, so that a file
+// below root is never written through a link that leads out of it.  A path
+// not below root is left alone.  False when a folder cannot be made.
+// Files themselves are opened for writing without following a link at
+// their name: one there is removed and the file made in its place.
+bool MakeFoldersBelow(const char* root, const char* localPath);
+
 // The size and last-write time (UTC) of a local file, opened for reading
 // without sharing.  False when it cannot be opened; then *lastWrite is all
 // zero.

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -216,10 +218,14 @@ bool IsLocalFile(const char* path) {
 bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count) {
   if (!path || !*path) return false;
   int fd;
+  struct stat link;
   do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A link at the name is replaced by the file, never written through.
+    if (fd < 0 && errno == ELOOP && lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && ::unlink(path) == 0)
+      errno = EINTR;
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) return Failed(errno);
   std::vector<iovec> batch;
   batch.reserve(count < IOV_MAX ? count : IOV_MAX);
   bool ok = true;
@@ -252,6 +258,54 @@ bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count
     }
   }
   return ::close(fd) == 0 && ok;
+}
+
+// Walks the folders of localPath below root, each opened relative to the
+// one above it without following a link: a missing folder is made, a link
+// standing where a folder should be is removed and a folder made in its
+// place.
+bool MakeFoldersBelow(const char* root, const char* localPath) {
+  if (!root || !localPath) return false;
+  const std::string_view path = localPath;
+  std::string_view base = root;
+  while (base.size() > 1 && base.back() == '/') base.remove_suffix(1);
+  if (path.size() <= base.size() || path.compare(0, base.size(), base) != 0 || path[base.size()] != '/')
+    return true;  // not below root: nothing of the mirror to guard
+  // The root and the folders above it are the user's, links and all.
+  const std::string top(base);
+  int at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0 && errno == ENOENT && CreateFolders((top + "/-").c_str()))
+    at = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (at < 0) return Failed(errno);
+  size_t from = base.size() + 1;
+  bool ok = true;
+  for (size_t slash; ok && (slash = path.find('/', from)) != std::string_view::npos; from = slash + 1) {
+    if (slash == from) continue;
+    const std::string name(path.substr(from, slash - from));
+    int next = -1;
+    for (int tries = 0; next < 0 && tries < 3; ++tries) {
+      next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next >= 0) break;
+      const int error = errno;
+      struct stat st;
+      if (error == ENOENT) {
+        if (::mkdirat(at, name.c_str(), 0755) != 0 && errno != EEXIST) break;
+      } else if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISLNK(st.st_mode)) {
+        // A link of someone else's where the mirror has a folder: the
+        // link goes, never what it leads to.
+        if (::unlinkat(at, name.c_str(), 0) != 0) break;
+      } else {
+        errno = error;
+        break;
+      }
+    }
+    if (next < 0) ok = Failed(errno);
+    ::close(at);
+    at = next;
+  }
+  if (at >= 0) ::close(at);
+  return ok;
 }
 
 FolderResult CreateFolder(const char* path) {

@@ -9,9 +9,22 @@
 namespace ov {
 namespace {
 
+// Opens the file at `path` itself, never what a reparse point there (a
+// symbolic link, a junction) leads to: one found when writing is removed
+// and the file made in its place; one found when reading is no file.
 HANDLE Open(const char* path, DWORD access, DWORD disposition) {
   if (!path || !*path) return INVALID_HANDLE_VALUE;
-  return CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  for (int tries = 0; tries < 2; ++tries) {
+    HANDLE h = CreateFileA(path, access | FILE_READ_ATTRIBUTES, 0, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return h;
+    CloseHandle(h);
+    if (disposition == OPEN_EXISTING || !DeleteFileA(path)) break;
+  }
+  SetLastError(ERROR_ACCESS_DENIED);
+  return INVALID_HANDLE_VALUE;
 }
 
 // Notes why the call that set the last error failed; false, for the
@@ -211,6 +224,39 @@ bool WriteNewFile(const char* path, const std::string_view* pieces, size_t count
     ok = false;
   }
   return CloseHandle(h) != 0 && ok;
+}
+
+bool MakeFoldersBelow(const char* root, const char* localPath) {
+  if (!root || !localPath) return false;
+  const std::string path = localPath;
+  std::string base = root;
+  while (base.size() > 1 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+  if (path.size() <= base.size() || _strnicmp(path.c_str(), base.c_str(), base.size()) != 0 ||
+      (path[base.size()] != '\\' && path[base.size()] != '/'))
+    return true;  // not below root: nothing of the mirror to guard
+  // The root and the folders above it are the user's, links and all.
+  if (GetFileAttributesA(base.c_str()) == INVALID_FILE_ATTRIBUTES && !CreateFolders((base + "\\-").c_str()))
+    return Failed(GetLastError());
+  for (size_t at = path.find_first_of("\\/", base.size() + 1); at != std::string::npos;
+       at = path.find_first_of("\\/", at + 1)) {
+    const std::string folder = path.substr(0, at);
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      // A link of someone else's where the mirror has a folder: the link
+      // goes, never what it leads to.
+      const bool removed = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(folder.c_str()) != 0
+                                                                   : DeleteFileA(folder.c_str()) != 0;
+      if (!removed) return Failed(GetLastError());
+      attributes = INVALID_FILE_ATTRIBUTES;
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return Failed(GetLastError());
+    } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return Failed(ERROR_DIRECTORY);
+    }
+  }
+  return true;
 }
 
 FolderResult CreateFolder(const char* path) {

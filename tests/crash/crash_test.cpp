@@ -143,16 +143,19 @@ TEST_F(CrashTest, APictureCutOffByAKillIsResumedByTheNextRun) {
   big.faultAfter = 100000;
   site_->Put("/site/big.gif", big);
   const std::string local = mirror + "/big.gif";
+  // What arrives waits beside the name ("{p}" behind it) until it is whole.
+  const std::string beside = local + "{p}";
   // Killed once most of what the server sends has reached the file (reads
   // wait for whole pieces, so the last few bytes may not have).
   RunAndKill(mirror, settings, [&] {
     std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(local, ec);
+    const uintmax_t size = std::filesystem::file_size(beside, ec);
     return !ec && size >= 90000;
   });
   std::error_code ec;
-  const uintmax_t left = std::filesystem::file_size(local, ec);
+  const uintmax_t left = std::filesystem::file_size(beside, ec);
   ASSERT_FALSE(ec);
+  EXPECT_FALSE(std::filesystem::exists(local));  // never taken for the whole picture
 
   big.fault = testing::TestFault::None;
   site_->Put("/site/big.gif", big);
@@ -164,6 +167,7 @@ TEST_F(CrashTest, APictureCutOffByAKillIsResumedByTheNextRun) {
       for (const std::string& line : r.Lines("Range")) ranges.push_back(line);
   EXPECT_EQ(ranges, (std::vector<std::string>{"Range: bytes=" + std::to_string(left) + "-"}));
   EXPECT_EQ(testing::ReadTextFile(local), picture);
+  EXPECT_FALSE(std::filesystem::exists(beside));
 }
 
 }  // namespace

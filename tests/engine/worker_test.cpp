@@ -724,6 +724,37 @@ TEST_F(WorkerTest, AFullDiskEndsTheRunWithItsReasonAndKeepsNothing) {
 }
 #endif
 
+// Links that someone else put in the mirror folder are never written
+// through: a link where a file of the mirror should be is replaced by the
+// file, one where a folder should be by a folder, and what they lead to
+// outside stays as it was.
+TEST_F(WorkerTest, LinksInTheMirrorFolderAreReplacedNeverWrittenThrough) {
+  TempFolder outside;
+  const std::string secret = outside.Write("secret.png", "keep me");
+  const std::string elsewhere = outside.Sub("elsewhere");
+  ASSERT_EQ(CreateFolder(elsewhere.c_str()), FolderResult::Created);
+  std::error_code ec;
+  std::filesystem::create_symlink(secret, Local("a.png"), ec);
+  if (ec) GTEST_SKIP() << "this system cannot make a symbolic link here: " << ec.message();
+  std::filesystem::create_directory_symlink(elsewhere, Local("img"), ec);
+  if (ec) GTEST_SKIP() << "this system cannot make a folder link here: " << ec.message();
+  site_->Put("/a.png", TestPage("new a", "image/png"));
+  site_->Put("/img/b.png", TestPage("new b", "image/png"));
+  site_->Put("/img/c.htm", TestPage("<html>new c</html>"));
+  MakeTask("/a.png");
+  Queue("/a.png", "a.png");
+  Queue("/img/b.png", "img" + std::string(kPathSeparatorText) + "b.png");
+  Queue("/img/c.htm", "img" + std::string(kPathSeparatorText) + "c.htm");
+  Run();
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.png", "/img/b.png", "/img/c.htm"}));
+  EXPECT_EQ(testing::ReadTextFile(secret), "keep me");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::is_symlink(Local("a.png")));
+  EXPECT_FALSE(std::filesystem::is_symlink(Local("img")));
+  EXPECT_EQ(testing::ReadTextFile(Local("a.png")), "new a");
+  EXPECT_EQ(testing::ReadTextFile(Local("img" + std::string(kPathSeparatorText) + "b.png")), "new b");
+}
+
 TEST_F(WorkerTest, AStartHostThatNeverAnswersFailsTheWholeRunWhicheverThreadTriesIt) {
   // Port 1: privileged and never given out to the test servers that run
   // beside this test (an "unused" ephemeral port could be taken meanwhile).

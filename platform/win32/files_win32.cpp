@@ -31,7 +31,7 @@ HANDLE Open(const char* path, DWORD access, DWORD disposition) {
 // caller's return.
 bool Failed(DWORD error) {
   LocalFileError e = LocalFileError::Other;
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_QUOTA_EXCEEDED)
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
     e = LocalFileError::NoSpace;
   if (error == ERROR_WRITE_PROTECT) e = LocalFileError::ReadOnly;
   if (error == ERROR_ACCESS_DENIED) e = LocalFileError::Denied;

@@ -62,16 +62,16 @@ bool EndFileAt(LocalFile& file, uint64_t at) {
   return (file.Size(&size) && size <= at) || file.TruncateHere();
 }
 
-// MakeFoldersBelow for the folder of `localPath`, unless it is the folder
-// the caller had made so last.
+// MakeFoldersBelow for the folder of `localPath`, unless the caller had it
+// made so already.
 bool FoldersMadeReal(const FetchOptions& options, const char* localPath) {
   const std::string_view path = localPath;
   const size_t cut = path.find_last_of(kPathSeparator);
   if (cut == std::string_view::npos) return true;
-  const std::string_view folder = path.substr(0, cut);
-  if (options.checkedFolder && *options.checkedFolder == folder) return true;
+  std::string folder(path.substr(0, cut));
+  if (options.checkedFolders && options.checkedFolders->count(folder)) return true;
   if (!MakeFoldersBelow(options.mirrorFolder, localPath)) return false;
-  if (options.checkedFolder) options.checkedFolder->assign(folder);
+  if (options.checkedFolders) options.checkedFolders->insert(std::move(folder));
   return true;
 }
 

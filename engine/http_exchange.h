@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "engine/fetch_record.h"
 #include "platform/clock.h"
@@ -141,10 +142,11 @@ struct FetchOptions {
   // The mirror's folder: the folders of localPath below it are made real
   // folders before the file is opened (a link of someone else's standing
   // where one should be is replaced, MakeFoldersBelow), so nothing is
-  // written outside it.  `checkedFolder`, when given, is the folder last
-  // made so by this caller, and is not walked again.
+  // written outside it.
+  // `checkedFolders`, when given, holds the folders this caller had made
+  // so already; they are not walked again.
   const char* mirrorFolder = nullptr;
-  std::string* checkedFolder = nullptr;
+  std::unordered_set<std::string>* checkedFolders = nullptr;
   // The GET is the URL's first request, without a probe before: its answer
   // fills finalUrl and, when httpStatus is 200, contentLength,
   // lastModified and contentClass as Probe would have.

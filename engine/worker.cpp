@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "common/text_helpers.h"
@@ -170,9 +171,10 @@ class WorkerRun {
   // The current URL's request that went ahead, until the URL is done: its
   // first request takes it up when it is that one.
   RequestSentAhead itemAhead_;
-  // The folder this thread last made sure holds no link of someone else's
-  // (FetchOptions::checkedFolder).
-  std::string checkedFolder_;
+  // The folders this thread made sure hold no link of someone else's, for
+  // this run (FetchOptions::checkedFolders); a link made while the run
+  // writes there is not looked for again.
+  std::unordered_set<std::string> checkedFolders_;
 };
 
 void WorkerRun::Run() {
@@ -507,7 +509,7 @@ uint32_t WorkerRun::FetchInto(PendingPage* page, bool unprobed) {
   options.page = page;
   options.beside = !page && !url_.inPlace;
   options.mirrorFolder = ws_.settings.storeFolder;
-  options.checkedFolder = &checkedFolder_;
+  options.checkedFolders = &checkedFolders_;
   options.unprobed = unprobed;
   return Fetch(&rec_, url_.over, options);
 }

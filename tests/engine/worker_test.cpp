@@ -519,8 +519,13 @@ TEST_F(WorkerTest, OneUrlsFailureIsThatUrlsAloneAndSaysWhy) {
       {"/busy.htm", testing::TestStatus(503), "busy.htm", 503},
       {"/odd.htm", getGone, "odd.htm", 404},
       {"/broken.gif", getFails, "broken.gif", 500},
-      // A folder stands where the file would be written.
+      // A folder stands where the file would be written (Windows calls
+      // that access denied).
+#ifdef _WIN32
+      {"/taken.htm", TestPage("x"), "taken.htm", kFetchDenied},
+#else
       {"/taken.htm", TestPage("x"), "taken.htm", kFetchFileFailed},
+#endif
   };
   MakeTask("/index.htm");
   for (const auto& c : cases) {
@@ -588,6 +593,12 @@ TEST_F(WorkerTest, AChunkedFileCutShortIsNeverTakenForWholeAndTheNextRunComplete
   const std::string body(200000, 'c');
   TestResource cut = TestPage(body, "image/png");
   cut.chunked = true;
+#ifdef _WIN32
+  // Wine's WinINet ends a chunked body cut before its last chunk as if it
+  // were whole, and the seam cannot tell: under it, the cut comes before
+  // the announced length instead.
+  cut.chunked = false;
+#endif
   cut.lastModified = 1600000000;
   cut.fault = testing::TestFault::CloseInBody;
   cut.faultAfter = 70000;

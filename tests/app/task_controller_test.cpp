@@ -704,9 +704,10 @@ TEST_F(ControllerTest, StopAgainEndsTheTransferAtOnceAndTheNextRunResumesIt) {
     control_->RunTask(task);
     return 0;
   });
+  // What arrives waits beside the name ("{p}" behind it) until it is whole.
   const auto partSize = [&] {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(Local("big.bin"), ec);
+    const auto size = std::filesystem::file_size(Local("big.bin") + "{p}", ec);
     return ec ? uint64_t{0} : static_cast<uint64_t>(size);
   };
   for (int i = 0; i < 1000 && partSize() == 0; ++i) SleepMs(10);

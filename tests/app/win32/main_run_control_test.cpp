@@ -92,8 +92,10 @@ TEST_F(RunControlTest, StopAgainEndsTheTransfersAtOnceAndTheNextRunResumesThem) 
   ASSERT_NE(task, nullptr);
   const std::string host = RowText();
   const std::string file = task->settings().storeFolder + std::string("big.bin");
+  // What arrives waits beside the name ("{p}" behind it) until it is whole.
+  const std::string beside = file + "{p}";
   ClickButton(Pane(), ID_RUN);
-  ASSERT_TRUE(PumpUntil([&] { return FileSize(file) > 0; }, kLongWaitMs)) << "the slow file did not begin";
+  ASSERT_TRUE(PumpUntil([&] { return FileSize(beside) > 0; }, kLongWaitMs)) << "the slow file did not begin";
 
   ClickButton(Pane(), ID_STOP);
   EXPECT_EQ(State(task), kStateStopRequested);
@@ -107,7 +109,7 @@ TEST_F(RunControlTest, StopAgainEndsTheTransfersAtOnceAndTheNextRunResumesThem) 
   // Stop All, pressed now, is the second Stop: the file ends where it is.
   Command(ID_STOP_ALL);
   EXPECT_TRUE(PumpUntil([&] { return !task->thread; }, 3000)) << "the transfer went on";
-  const uint64_t part = FileSize(file);
+  const uint64_t part = FileSize(beside);
   EXPECT_GT(part, 0u);
   EXPECT_LT(part, big.size());
   EXPECT_EQ(RowText(), host);

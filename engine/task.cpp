@@ -105,6 +105,7 @@ void TaskWorker::ResetRunFindings() {
   runFailureCode_ = 0;
   redirectedTop_.clear();
   startAnswered.store(false);
+  startSilentInARow.store(0);
 }
 
 void TaskWorker::NoteRunFailure(const std::string& text, uint32_t code) {

@@ -101,6 +101,9 @@ class TaskWorker {
   std::string RedirectedTop() const;
   // Some request of this run over the start connection was answered.
   std::atomic<bool> startAnswered{false};
+  // The start host's connection-level failures since its last answer, over
+  // every thread of the run (JudgeTransportFailure).
+  std::atomic<uint32_t> startSilentInARow{0};
 
   // --- The chain ------------------------------------------------------------
   // Download threads walk the chain (to mark the task) while the window

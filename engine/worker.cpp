@@ -39,10 +39,6 @@ void HangUpDialUp() {
   if (g_environment.dialUp) g_environment.dialUp->HangUpDialUp();
 }
 
-bool IsConnectionLoss(uint32_t code) {
-  return code == kInternetConnectionAborted || code == kInternetConnectionReset || code == kInternetDisconnected;
-}
-
 // Where a URL is fetched from: a connection is reused only for the same
 // scheme, host and port.
 struct Server {
@@ -124,6 +120,7 @@ class WorkerRun {
   Outcome Stored();
   Outcome ProbeFailed(uint32_t status);
   Outcome FetchFailed(uint32_t status);
+  Outcome TransportFailed(uint32_t code);
   Outcome Drop(uint32_t code);
   Outcome EndRun(uint32_t code, RunEvent how);
   bool IsStartItem() const;
@@ -657,9 +654,12 @@ bool WorkerRun::IsStartItem() const {
          std::string_view(item_->path) == ws_.texts.startPath;
 }
 
-// Some request of the run was answered by the start host (ProbeFailed).
+// Some request of the run was answered by the start host: it has not
+// stopped answering (TransportFailed).
 void WorkerRun::NoteStartAnswered(bool answered) {
-  if (url_.overStart && answered) w_->task->startAnswered.store(true);
+  if (!url_.overStart || !answered) return;
+  w_->task->startAnswered.store(true);
+  w_->task->startSilentInARow.store(0);
 }
 
 // The start URL redirected to another host name or scheme: the links of
@@ -691,30 +691,16 @@ WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, RunEvent how) {
 }
 
 WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status) {
-  const bool overStart = url_.overStart;
-  const bool cannotConnect = status == kInternetNameNotResolved || status == kInternetCannotConnect;
-  if (overStart && cannotConnect) {
-    // No request of the run was answered by the start host: the run could
-    // not connect, whichever thread found out.
-    if (!w_->task->startAnswered.load()) return EndRun(status, RunEvent::CannotConnect);
-    // Others have connected: only this record ends, its URL is lost.
-    rec_.failure = status;
-    Finish(WM_TASK_DROPPED);
-    (void)ApplyRunEvent(w_, RunEvent::ThreadCannotConnect);
-    return Outcome::EndThread;
-  }
   // An HTTP status, or any failure of another server: this URL's alone.
-  if (status <= 600 || !overStart) return Drop(status);
-  return FetchFailed(status);
+  if (status <= 600 || !url_.overStart) return Drop(status);
+  return TransportFailed(status);
 }
 
 // The fetch failed.  An HTTP status, a local name that cannot be made and
-// any failure of another server drop the URL; a file held open elsewhere,
-// an abandoned download and the start connection's failures end the run.
+// any failure of another server drop the URL; a file held open elsewhere
+// and an abandoned download end the run; a failure below HTTP on the start
+// host is judged by TransportFailed.
 WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
-  const bool overStart = url_.overStart;
-  if (status == kInternetTimeout && overStart) return EndRun(status, RunEvent::TimedOut);
-  if (IsConnectionLoss(status) && overStart) return EndRun(status, RunEvent::ConnectionLost);
   if (status == kFetchAbandoned) return EndRun(status, RunEvent::Failed);
   if (status == kFetchBesideBusy) return Drop(status);
   // A full disk fails every file after this one the same way.
@@ -727,8 +713,23 @@ WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
     if (IsLocalFile(rec_.localPath)) return EndRun(status, RunEvent::Failed);
     return Drop(status);
   }
-  if (status <= 600 || !overStart) return Drop(status);
-  return EndRun(status, RunEvent::Failed);
+  if (status <= 600 || !url_.overStart) return Drop(status);
+  return TransportFailed(status);
+}
+
+// A failure below HTTP of a URL on the start host: the URL is dropped and
+// the run goes on, unless the start page failed or the start host has
+// stopped answering (JudgeTransportFailure).  Retries of the URL, when
+// there are any, are tried here before it is judged.
+WorkerRun::Outcome WorkerRun::TransportFailed(uint32_t code) {
+  TransportFailureInput in;
+  in.code = code;
+  in.startPage = IsStartItem();
+  in.startAnswered = w_->task->startAnswered.load();
+  in.silentInARow = IsConnectionLevelFailure(code) ? w_->task->startSilentInARow.fetch_add(1) + 1 : 0;
+  const TransportVerdict verdict = JudgeTransportFailure(in);
+  if (verdict.endsRun) return EndRun(code, verdict.how);
+  return Drop(code);
 }
 
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.

@@ -5,6 +5,7 @@
 #include "common/text_helpers.h"
 #include "engine/fetch_record.h"
 #include "engine/queue_item.h"
+#include "platform/http.h"
 
 namespace ov {
 
@@ -129,6 +130,42 @@ FilterReason RefusedByWordFilters(const TaskSettings& s, std::string_view page, 
     }
   }
   return refuse;
+}
+
+bool IsConnectionLevelFailure(uint32_t code) {
+  switch (code) {
+    case kInternetTimeout:
+    case kInternetNameNotResolved:
+    case kInternetCannotConnect:
+    case kInternetConnectionAborted:
+    case kInternetConnectionReset:
+    case kInternetDisconnected:
+    case kInternetInvalidServerResponse:
+    case kInternetSecurityChannelError:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TransportVerdict JudgeTransportFailure(const TransportFailureInput& in) {
+  const bool cannotConnect = in.code == kInternetNameNotResolved || in.code == kInternetCannotConnect;
+  const bool silent = IsConnectionLevelFailure(in.code) && in.silentInARow >= kStartHostSilenceLimit;
+  // Nothing of the start host answered yet and it cannot be reached: the
+  // run could not connect, whichever URL found out.
+  const bool neverReached = cannotConnect && !in.startAnswered;
+  if (!in.startPage && !silent && !neverReached) return {};
+  TransportVerdict v;
+  v.endsRun = true;
+  if (neverReached) {
+    v.how = RunEvent::CannotConnect;
+  } else if (in.code == kInternetTimeout) {
+    v.how = RunEvent::TimedOut;
+  } else if (in.code == kInternetConnectionAborted || in.code == kInternetConnectionReset ||
+             in.code == kInternetDisconnected) {
+    v.how = RunEvent::ConnectionLost;
+  }
+  return v;
 }
 
 }  // namespace ov

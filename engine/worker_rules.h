@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/filter_reason.h"
+#include "engine/task_run.h"
 #include "platform/time_types.h"
 #include "tasks/task_settings.h"
 
@@ -68,5 +69,36 @@ bool IsZeroTime(const SYSTEMTIME& st);
 // text and in its own URL's path and query (`pathAndQuery`).  The filter
 // that refuses the page, or None.
 FilterReason RefusedByWordFilters(const TaskSettings& s, std::string_view page, std::string_view pathAndQuery);
+
+// --- A URL's transport failure and the run ----------------------------------
+// A failure of one URL on the start host below HTTP (a reset, a close
+// before the answer, a cut body, a time-out, a redirect that loops or
+// leads off the web) drops that URL alone: it is reported with its reason
+// and the run goes on.  The run ends only when the start page itself could
+// not be had, or when the start host has stopped answering altogether:
+// kStartHostSilenceLimit requests in a row, over all threads of the task,
+// failed at the connection level with no answer of the start host between
+// them (any HTTP answer starts the count again).  One dropped request in a
+// hundred then never ends a run; a server that is down ends it after a few
+// quick failures, or after that many time-outs.
+inline constexpr uint32_t kStartHostSilenceLimit = 8;
+
+// The failures that say the server did not answer at all (as opposed to
+// an answer that leads nowhere, such as a redirect loop).
+bool IsConnectionLevelFailure(uint32_t code);
+
+struct TransportFailureInput {
+  uint32_t code;          // the WinINet code of the failure
+  bool startPage;         // the URL is the run's start page
+  bool startAnswered;     // some request of the run was answered by the start host
+  uint32_t silentInARow;  // the start host's connection-level failures in a row, this one included
+};
+struct TransportVerdict {
+  bool endsRun = false;
+  RunEvent how = RunEvent::Failed;  // when it ends the run: how the task is marked
+};
+// What the failure does: drop the URL, or end the run and how.  (Retries of
+// the URL come before this rule: it judges the failure that drops it.)
+TransportVerdict JudgeTransportFailure(const TransportFailureInput& in);
 
 }  // namespace ov

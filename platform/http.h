@@ -69,9 +69,20 @@ enum InternetError : uint32_t {
   kInternetCertRevoked = 12170,
 };
 
+// The slowest transfer that is let go on: one that brings fewer than
+// kSlowTransferFloorBytesPerSec bytes a second over kSlowTransferWindowSec
+// seconds ends as kInternetTimeout, so a server that trickles its answer
+// never holds a run.
+inline constexpr uint32_t kSlowTransferFloorBytesPerSec = 10;
+inline constexpr uint32_t kSlowTransferWindowSec = 30;
+
 struct HttpTimeouts {
   uint32_t connectMs = 60000;  // no connection within this time: kInternetTimeout
   uint32_t receiveMs = 60000;  // no data for this long: kInternetTimeout
+  // Slower than this over slowWindowSec, once connected: kInternetTimeout.
+  // 0: no floor.
+  uint32_t slowFloorBytesPerSec = kSlowTransferFloorBytesPerSec;
+  uint32_t slowWindowSec = kSlowTransferWindowSec;  // at least 1
 };
 
 struct HttpSessionOptions {

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/posix/curl_codes.h"
@@ -405,6 +406,11 @@ bool CurlTransfer::ConfigureShared() {
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   set(CURLOPT_UNRESTRICTED_AUTH, 0L);  // the login goes to this host only
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.timeouts.connectMs));
+  if (o.timeouts.slowFloorBytesPerSec != 0) {
+    // libcurl ends a transfer slower than the floor with CURLE_OPERATION_TIMEDOUT.
+    set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(o.timeouts.slowFloorBytesPerSec));
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<uint32_t>(o.timeouts.slowWindowSec, 1)));
+  }
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!o.caFile.empty()) set(CURLOPT_CAINFO, o.caFile.c_str());

@@ -20,6 +20,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class InternetHandle {
 // Set on every handle: not every WinINet passes them on from a parent.
 void SetTimeouts(HINTERNET h, const HttpTimeouts& t) {
   DWORD connect = t.connectMs, receive = t.receiveMs;
+  // Nothing at all over the slow-transfer window is slower than any floor.
+  if (t.slowFloorBytesPerSec != 0)
+    receive = std::min<DWORD>(receive, std::max<DWORD>(t.slowWindowSec, 1) * 1000);
   InternetSetOptionA(h, INTERNET_OPTION_CONNECT_TIMEOUT, &connect, sizeof connect);
   InternetSetOptionA(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &receive, sizeof receive);
   InternetSetOptionA(h, INTERNET_OPTION_SEND_TIMEOUT, &receive, sizeof receive);
@@ -246,6 +250,24 @@ struct HttpRequest::Impl {
   uint64_t length = 0, bodyRead = 0;
   uint32_t pendingError = 0;  // a read failure held back behind the data before it
   bool ranged = false;        // the request asks for a range
+  // The slow-transfer floor: when the window began, and the body's bytes since.
+  DWORD windowStart = 0;
+  uint64_t windowBytes = 0;
+
+  // After `n` more bytes of the body: true when the window has passed with
+  // fewer bytes than the floor asks for (the transfer is too slow).
+  bool TooSlow(DWORD n) {
+    const HttpTimeouts& t = connection->session->options.timeouts;
+    if (t.slowFloorBytesPerSec == 0) return false;
+    windowBytes += n;
+    const DWORD windowMs = std::max<DWORD>(t.slowWindowSec, 1) * 1000;
+    const DWORD now = GetTickCount();
+    if (now - windowStart < windowMs) return false;
+    if (windowBytes < static_cast<uint64_t>(t.slowFloorBytesPerSec) * (windowMs / 1000)) return true;
+    windowStart = now;
+    windowBytes = 0;
+    return false;
+  }
 
   bool Query(DWORD info, void* buffer, DWORD* size) const {
     return HttpQueryInfoA(request.get(), info, buffer, size, nullptr) != 0;
@@ -355,6 +377,8 @@ uint32_t HttpRequest::Send(std::string_view headers) {
     r.url = url;
   }
   r.answered = true;
+  r.windowStart = GetTickCount();
+  r.windowBytes = 0;
   if (r.StatusNow() == 206 && EncodedAnswer(*this))
     return kInternetInvalidServerResponse;  // no range of the file
   uint64_t length = 0;
@@ -454,6 +478,10 @@ uint32_t HttpRequest::Read(void* buffer, uint32_t size, uint32_t* read) {
       break;
     }
     got += n;
+    if (r.TooSlow(n)) {
+      failure = kInternetTimeout;
+      break;
+    }
   }
   r.bodyRead += got;
   *read = got;

@@ -458,10 +458,11 @@ TEST_F(ControllerTest, StoppingASuspendedRunWhoseThreadsHaveEndedEndsItAsStopped
 }
 
 TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
-  TestResource reset = TestPage(std::string(4000, 'r'), "application/octet-stream");
+  // The start page's connection is reset: the run could not have it.
+  TestResource reset = TestPage("<html>" + std::string(4000, 'r') + "</html>");
   reset.fault = testing::TestFault::ResetInBody;
   reset.faultAfter = 1000;
-  site_->Put("/site/data.bin", reset);
+  site_->Put("/site/index.htm", reset);
   Task* task = AddTask(0, 1);
   Locked([&] {
     task->EditSettings([](TaskSettings& s, RunTexts&) {
@@ -477,7 +478,7 @@ TEST_F(ControllerTest, LostConnectionWaitsAndStartsAgainWhenDue) {
   EXPECT_NE(task->timerEntryId, 0u);
   // The end line names the URL and the reason that ended the run.
   EXPECT_EQ(ui_.lines[ui_.lines.size() - 2], "The request " + Url("/site/index.htm") + " was aborted: " +
-                                                 Url("/site/data.bin") + ": connection reset (12031)");
+                                                 Url("/site/index.htm") + ": connection reset (12031)");
 
   // The server is well again; 60 s later the retry is due.
   PutSite();

@@ -44,5 +44,53 @@ TEST_F(CliCommand, AStartPageThatIsNotStoredFailsTheRunWithItsReason) {
   }
 }
 
+// One URL's failure below HTTP drops that URL alone: the rest of the site
+// is mirrored and the run ends with its failures listed (exit 3).
+TEST_F(CliCommand, TransportFailuresOfSomeUrlsLeaveTheRestMirrored) {
+  PutSite();
+  testing::TestResource reset = testing::TestPage(std::string(4000, 'r'), "application/octet-stream");
+  reset.fault = testing::TestFault::ResetInBody;
+  reset.faultAfter = 1000;
+  testing::TestResource closed = testing::TestPage("x");
+  closed.fault = testing::TestFault::CloseWithoutAnswer;
+  testing::TestResource cut = testing::TestPage(std::string(3000, 'c'), "image/gif");
+  cut.fault = testing::TestFault::CloseInBody;
+  cut.faultAfter = 1000;
+  site_->Put("/site/reset.bin", reset);
+  site_->Put("/site/closed.htm", closed);
+  site_->Put("/site/cut.gif", cut);
+  site_->Put("/site/loop.htm", testing::TestRedirect(302, "/site/loop.htm"));
+  site_->Put(
+      "/site/index.htm",
+      testing::TestPage("<a href=\"a.htm\">a</a> <img src=\"pics/p.gif\"> <a href=\"reset.bin\">r</a>"
+                        " <a href=\"closed.htm\">c</a> <img src=\"cut.gif\"> <a href=\"loop.htm\">l</a>"));
+  const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  EXPECT_EQ(ran.status, kExitSomeFailed) << ran.out << ran.err;
+  EXPECT_NE(Local("a.htm").find("b.htm"), std::string::npos);
+  EXPECT_EQ(Local("b.htm"), "the end");
+  EXPECT_EQ(Local("pics/p.gif"), "GIF89a-picture");
+  EXPECT_NE(ran.out.find("Finished: "), std::string::npos) << ran.out;
+  EXPECT_NE(ran.out.find("Failed:     4 URLs were not stored"), std::string::npos) << ran.out;
+  for (const char* path : {"/site/reset.bin", "/site/closed.htm", "/site/cut.gif", "/site/loop.htm"})
+    EXPECT_NE(ran.out.find(Url(path)), std::string::npos) << path << "\n" << ran.out;
+}
+
+// A start host that stops answering after its start page ends the run as
+// failed.
+TEST_F(CliCommand, AStartHostThatStopsAnsweringFailsTheRun) {
+  testing::TestResource closed = testing::TestPage("x");
+  closed.fault = testing::TestFault::CloseWithoutAnswer;
+  std::string links;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".htm";
+    site_->Put("/site/" + name, closed);
+    links += "<a href=\"" + name + "\">" + name + "</a> ";
+  }
+  site_->Put("/site/index.htm", testing::TestPage(links));
+  const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
+  EXPECT_EQ(ran.status, kExitFailed) << ran.out << ran.err;
+  EXPECT_NE(ran.err.find("(12152)"), std::string::npos) << ran.err;
+}
+
 }  // namespace
 }  // namespace ov::cli

@@ -4,6 +4,7 @@
 
 #include "common/text_helpers.h"
 #include "engine/fetch_record.h"
+#include "platform/http.h"
 
 namespace ov {
 namespace {
@@ -213,6 +214,52 @@ TEST(RefusedByWordFilters, OrderTitleKeywordsAndTheRuleThatRefuses) {
     CopyField(s.keywords, c.keywords);
     EXPECT_EQ(RefusedByWordFilters(s, c.page, c.pathAndQuery), c.refused)
         << "flags " << c.flags << " " << c.pathAndQuery;
+  }
+}
+
+TEST(JudgeTransportFailure, OneUrlIsDroppedUntilTheStartPageOrTheStartHostFails) {
+  constexpr uint32_t kLimit = kStartHostSilenceLimit;
+  struct Case {
+    const char* what;
+    TransportFailureInput in;
+    bool endsRun;
+    RunEvent how;  // when it ends the run
+  };
+  const Case cases[] = {
+      // One URL's failure, with the start host answering otherwise.
+      {"reset", {kInternetConnectionReset, false, true, 1}, false, {}},
+      {"close before the answer", {kInternetConnectionAborted, false, true, 1}, false, {}},
+      {"time-out", {kInternetTimeout, false, true, 3}, false, {}},
+      {"garbage", {kInternetInvalidServerResponse, false, true, 1}, false, {}},
+      {"cannot connect once", {kInternetCannotConnect, false, true, 1}, false, {}},
+      {"one short of the limit", {kInternetConnectionReset, false, true, kLimit - 1}, false, {}},
+      // An answer that leads nowhere is an answer: it never counts.
+      {"redirect loop", {kInternetRedirectFailed, false, true, 0}, false, {}},
+      {"redirect to file:", {kInternetUnrecognizedScheme, false, true, 0}, false, {}},
+      {"redirect loop, past the limit", {kInternetRedirectFailed, false, true, kLimit + 5}, false, {}},
+      // The start page could not be had.
+      {"start page reset", {kInternetConnectionReset, true, true, 1}, true, RunEvent::ConnectionLost},
+      {"start page disconnected", {kInternetDisconnected, true, false, 1}, true, RunEvent::ConnectionLost},
+      {"start page time-out", {kInternetTimeout, true, false, 1}, true, RunEvent::TimedOut},
+      {"start page redirect loop", {kInternetRedirectFailed, true, false, 0}, true, RunEvent::Failed},
+      // The start host stopped answering.
+      {"resets at the limit",
+       {kInternetConnectionReset, false, true, kLimit},
+       true,
+       RunEvent::ConnectionLost},
+      {"time-outs at the limit", {kInternetTimeout, false, true, kLimit}, true, RunEvent::TimedOut},
+      {"garbage at the limit", {kInternetInvalidServerResponse, false, true, kLimit}, true, RunEvent::Failed},
+      {"refused at the limit", {kInternetCannotConnect, false, true, kLimit}, true, RunEvent::Failed},
+      // Never reached at all: the run could not connect.
+      {"never reached", {kInternetCannotConnect, false, false, 1}, true, RunEvent::CannotConnect},
+      {"name unknown", {kInternetNameNotResolved, true, false, 1}, true, RunEvent::CannotConnect},
+  };
+  for (const Case& c : cases) {
+    const TransportVerdict v = JudgeTransportFailure(c.in);
+    EXPECT_EQ(v.endsRun, c.endsRun) << c.what;
+    if (c.endsRun) {
+      EXPECT_EQ(RunEventName(v.how), std::string(RunEventName(c.how))) << c.what;
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
+#include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/message_pump.h"
@@ -869,20 +870,114 @@ TEST_F(WorkerTest, EveryThreadEndsWithItsEndReportAlsoWithoutConnecting) {
   for (const auto& [id, messages] : byThread) EXPECT_EQ(messages, (std::vector<uint32_t>{WM_TASK_WORKER_ENDED}));
 }
 
-TEST_F(WorkerTest, AnErrorInAnExtraThreadMarksTheTask) {
+TEST_F(WorkerTest, TransportFailuresDropTheirUrlsAndTheRunGoesOn) {
+  // Each of these fails below HTTP on the start host; each is dropped with
+  // its reason and every other URL is still stored.
   TestResource reset = TestPage(std::string(4000, 'r'), "application/octet-stream");
   reset.fault = testing::TestFault::ResetInBody;
   reset.faultAfter = 1000;
-  reset.delayMs = 300;  // lets the Task's own thread take the slow good file first
-  site_->Put("/reset.bin", reset);
+  TestResource closed = TestPage("x");
+  closed.fault = testing::TestFault::CloseWithoutAnswer;
+  TestResource cut = TestPage(std::string(3000, 'c'), "image/gif");
+  cut.fault = testing::TestFault::CloseInBody;
+  cut.faultAfter = 1000;
+  const struct {
+    const char* path;
+    TestResource answer;
+    uint32_t failure;  // 0: any failure code
+  } cases[] = {
+      {"/reset.bin", reset, 0},
+      {"/closed.htm", closed, 0},
+      {"/cut.gif", cut, 0},
+      {"/loop.htm", testing::TestRedirect(302, "/loop.htm"), kInternetRedirectFailed},
+      {"/file.htm", testing::TestRedirect(302, "file:///etc/hostname"), kInternetUnrecognizedScheme},
+      {"/ftp.htm", testing::TestRedirect(301, "ftp://127.0.0.1/x"), kInternetUnrecognizedScheme},
+  };
+  site_->Put("/index.htm", TestPage("<html>start</html>"));
+  MakeTask("/index.htm");
+  task_->EditSettings([](TaskSettings&, RunTexts& t) { CopyField(t.startPath, "/index.htm"); });
+  Queue("/index.htm", "index.htm");
+  std::vector<std::string> good = {"/index.htm"};
+  for (const auto& c : cases) {
+    site_->Put(c.path, c.answer);
+    Queue(c.path, c.path + 1);
+    const std::string after = std::string("/after") + (c.path + 1);
+    site_->Put(after, TestPage("GIF89a", "image/gif"));
+    Queue(after, after.substr(1));
+    good.push_back(after);
+  }
+  Run();
+  std::map<std::string, uint32_t> dropped;
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
+  EXPECT_EQ(dropped.size(), std::size(cases));
+  for (const auto& c : cases) {
+    ASSERT_TRUE(dropped.count(c.path)) << c.path;
+    if (c.failure) {
+      EXPECT_EQ(dropped[c.path], c.failure) << c.path;
+    } else {
+      EXPECT_GT(dropped[c.path], 600u) << c.path;
+    }
+  }
+  std::sort(good.begin(), good.end());
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), good);
+  EXPECT_EQ(task_->state.load(), kStateRunning);  // ran out of work: it ends as finished
+  EXPECT_EQ(task_->RunFailure(), "");
+}
+
+TEST_F(WorkerTest, AStartHostThatStopsAnsweringEndsTheRunFromAnyThread) {
+  // The Task's own thread waits for the slow picture while the extra
+  // thread finds every other URL closed without an answer: once the start
+  // host has failed that many times in a row the whole task is marked.
   TestResource slow = TestPage("ok", "image/gif");
   slow.delayMs = 1500;
   site_->Put("/slow.gif", slow);
   MakeTask("/slow.gif");
   Queue("/slow.gif", "slow.gif");
-  Queue("/reset.bin", "reset.bin");
+  TestResource closed = TestPage("x");
+  closed.fault = testing::TestFault::CloseWithoutAnswer;
+  const int kUrls = 3 * static_cast<int>(kStartHostSilenceLimit);
+  for (int i = 0; i < kUrls; ++i) {
+    const std::string path = "/gone" + std::to_string(i) + ".htm";
+    site_->Put(path, closed);
+    Queue(path, path.substr(1));
+  }
   Run(2);
-  EXPECT_EQ(task_->state.load(), kStateConnectionLost);
+  // A close without an answer is an invalid answer (12152): the run failed.
+  EXPECT_EQ(task_->state.load(), kStateFailed);
+  EXPECT_TRUE(task_->fileQueue->stopEvent()->IsSet());
+  EXPECT_NE(task_->RunFailure().find("(12152)"), std::string::npos) << task_->RunFailure();
+  // The failures before the last one dropped their URLs alone, and the
+  // run ended without trying every URL.
+  EXPECT_GE(window_.PathsOf(WM_TASK_DROPPED).size(), kStartHostSilenceLimit - 1);
+  EXPECT_LT(window_.PathsOf(WM_TASK_DROPPED).size(), static_cast<size_t>(kUrls));
+}
+
+TEST_F(WorkerTest, ATrickleBelowTheFloorEndsAsATimeOutAndTheRunGoesOn) {
+  // A floor far above the trickle's byte every 200 ms, over one second.
+  HttpSessionOptions options = site_->SessionOptions(5000);
+  options.timeouts.slowFloorBytesPerSec = 1000;
+  options.timeouts.slowWindowSec = 1;
+  std::unique_ptr<HttpSession> session = HttpSession::Open(options);
+  ASSERT_TRUE(session);
+  TestResource trickle = TestPage(std::string(100000, 't'), "application/octet-stream");
+  trickle.fault = testing::TestFault::Trickle;
+  trickle.faultAfter = 100;
+  site_->Put("/trickle.bin", trickle);
+  site_->Put("/a.gif", TestPage("GIF89a", "image/gif"));
+  site_->Put("/b.gif", TestPage("GIF89a", "image/gif"));
+  MakeTask("/a.gif");
+  task_->session = session.get();
+  Queue("/a.gif", "a.gif");
+  Queue("/trickle.bin", "trickle.bin");
+  Queue("/b.gif", "b.gif");
+  Run();
+  std::map<std::string, uint32_t> dropped;
+  for (const auto& r : window_.Reports())
+    if (r.message == WM_TASK_DROPPED) dropped[r.path] = r.failure;
+  EXPECT_EQ(dropped, (std::map<std::string, uint32_t>{{"/trickle.bin", kInternetTimeout}}));
+  EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.gif", "/b.gif"}));
+  EXPECT_EQ(task_->state.load(), kStateRunning);
 }
 
 TEST_F(WorkerTest, FourThreadsFetchInParallel) {

@@ -25,6 +25,7 @@ enum class TestFault : uint8_t {
   CloseInBody,         // send `faultAfter` bytes of the body, then close it normally
   CloseWithoutAnswer,  // close the connection after reading the request
   Garbage,             // answer with bytes that are not HTTP, then close
+  Trickle,             // send `faultAfter` bytes of the body, then a byte every 200 ms
 };
 
 // How the server encodes a body (Content-Encoding).

@@ -270,7 +270,7 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
   if (noBody) return true;
 
   const bool bodyFault = r.fault == TestFault::StallInBody || r.fault == TestFault::ResetInBody ||
-                         r.fault == TestFault::CloseInBody;
+                         r.fault == TestFault::CloseInBody || r.fault == TestFault::Trickle;
   const size_t limit = bodyFault ? std::min<size_t>(r.faultAfter, body.size()) : body.size();
   // Chunks of 700 bytes, so that chunk ends and 512-byte reads do not meet.
   constexpr size_t kChunk = 700;
@@ -289,6 +289,15 @@ bool TestServer::Answer(Connection* c, const LoggedRequest& req, bool* keepAlive
     // A body that stops half way for a moment, as over a slow link.
     if (pauses && at == r.pauseAfter && !Pause(r.pauseMs)) return false;
     if (r.pieceDelayMs && !Pause(r.pieceDelayMs)) return false;
+  }
+  if (r.fault == TestFault::Trickle) {
+    for (size_t at = limit; at < body.size(); ++at) {
+      if (!Pause(200)) return false;
+      if (r.chunked ? !(c->SendAll("1\r\n", 3) && c->SendAll(body.data() + at, 1) && c->SendAll("\r\n", 2))
+                    : !c->SendAll(body.data() + at, 1))
+        return false;
+    }
+    return !r.chunked || c->SendAll("0\r\n\r\n", 5);
   }
   if (bodyFault) {
     if (r.fault == TestFault::StallInBody) Pause(0xFFFFFFFFu);

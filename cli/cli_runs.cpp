@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
-#include <memory>
 #include <vector>
 
 #include "cli/console.h"
 #include "cli/schedule_option.h"
-#include "common/url_parts.h"
 #include "cli/task_texts.h"
+#include "common/url_parts.h"
+#include "engine/worker.h"
 #include "tasks/settings_file.h"
 
 namespace ov::cli {
@@ -132,7 +133,10 @@ int RunToEnd(CliApp& app, Task* task) {
     auto lock = app.pump().Lock();
     if (InterruptCount() > 0 && !stopping) {
       stopping = true;
-      ui.Say("Stopping the run when the files being fetched are complete (Ctrl-C again ends at once) ...");
+      // The stop lets the files being fetched complete for a while, then
+      // ends their transfers (their partial files kept for the next run).
+      ui.Say("Stopping the run when the files being fetched are complete, or in " +
+             std::to_string((StopGraceMs() + 999) / 1000) + " s (Ctrl-C again ends at once) ...");
       app.control().StopTask(task);
       lastWaitLines = app.ui().ElapsedMs();
     }

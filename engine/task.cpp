@@ -106,6 +106,7 @@ void TaskWorker::ResetRunFindings() {
   redirectedTop_.clear();
   startAnswered.store(false);
   startSilentInARow.store(0);
+  transfersEnd.Clear();
 }
 
 void TaskWorker::NoteRunFailure(const std::string& text, uint32_t code) {

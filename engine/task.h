@@ -24,6 +24,7 @@
 #include "engine/task_state.h"
 #include "engine/url_list.h"
 #include "platform/event.h"
+#include "platform/http.h"
 #include "platform/message_target.h"
 #include "platform/thread.h"
 #include "tasks/task_settings.h"
@@ -104,6 +105,9 @@ class TaskWorker {
   // The start host's connection-level failures since its last answer, over
   // every thread of the run (JudgeTransportFailure).
   std::atomic<uint32_t> startSilentInARow{0};
+  // When the transfers still running end: a stop's wait (EndTransfers).
+  // Every connection of the run's threads ends by it.
+  HttpDeadline transfersEnd;
 
   // --- The chain ------------------------------------------------------------
   // Download threads walk the chain (to mark the task) while the window

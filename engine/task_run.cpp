@@ -137,13 +137,14 @@ RunTransition NextRunState(int32_t from, RunEvent event) {
       if (from == kStateSuspended) return To(from, kStateRunning, kRunActionGoOn);
       return Refused(from);
     case RunEvent::Stop:
-      return To(from, kStateStopRequested, kRunActionSignalStop);
+      return To(from, kStateStopRequested, kRunActionSignalStop | kRunActionEndTransfersSoon);
     case RunEvent::StopNow:
       // Only a stopped run's transfers are ended at once.
-      if (from == kStateStopRequested) return To(from, kStateStoppingNow, kRunActionSignalStop);
+      if (from == kStateStopRequested)
+        return To(from, kStateStoppingNow, kRunActionSignalStop | kRunActionEndTransfersNow);
       return Refused(from);
     case RunEvent::Delete:
-      return To(from, kStateDeleteRequested, kRunActionSignalStop);
+      return To(from, kStateDeleteRequested, kRunActionSignalStop | kRunActionEndTransfersSoon);
     case RunEvent::TimeLimit:
       // Only the queue stops; the state stays, so the run ends as finished.
       if (from == kStateRunning || from == kStateSuspended) return To(from, from, kRunActionSignalStop);
@@ -195,6 +196,8 @@ RunTransition ApplyRunEvent(TaskWorker* record, RunEvent event) {
   if (t.actions & kRunActionSignalStop) decides->fileQueue->SignalStop();
   if (t.actions & kRunActionGoOn) decides->stopRequested->Reset();
   if (t.actions & kRunActionEndThread) decides->endEvent->Set();
+  if (t.actions & kRunActionEndTransfersSoon) decides->transfersEnd.EndIn(StopGraceMs());
+  if (t.actions & kRunActionEndTransfersNow) decides->transfersEnd.EndIn(0);
   if (!IsThreadEvent(event)) {
     decides->ForEachInChain([&t, decides](TaskWorker* w) {
       if (w != decides) w->state.store(t.to, std::memory_order_relaxed);
@@ -211,6 +214,10 @@ void UndoRunEvent(TaskWorker* record, const RunTransition& applied) {
 
 bool EndsTransfersNow(const Task* task) {
   return task && task->task->state.load(std::memory_order_relaxed) == kStateStoppingNow;
+}
+
+void EndTransfers(Task* task) {
+  task->transfersEnd.EndIn(0);
 }
 
 bool ChainHasThreads(Task* task) {

@@ -70,6 +70,10 @@ enum RunAction : uint32_t {
   kRunActionSignalStop = 1u << 0,  // the task's stop event: every thread ends at its next wait
   kRunActionEndThread = 1u << 1,   // the record's endEvent: its thread ends at its next wait
   kRunActionGoOn = 1u << 2,        // the task's stop event is taken back: the threads go on
+  // The transfers still running end when the stop has waited StopGraceMs
+  // for them (their partial files kept for resume); or at once.
+  kRunActionEndTransfersSoon = 1u << 3,
+  kRunActionEndTransfersNow = 1u << 4,
 };
 
 struct RunTransition {
@@ -90,6 +94,11 @@ RunTransition ApplyRunEvent(TaskWorker* record, RunEvent event);
 // Takes back `applied` (an event of one record) when nothing changed the
 // record's state since: a thread that could not be started.
 void UndoRunEvent(TaskWorker* record, const RunTransition& applied);
+
+// Ends the task's transfers still running now, as a stop does once it has
+// waited long enough; their URLs go back to the queue and their threads
+// end.  Any thread.
+void EndTransfers(Task* task);
 
 // Whether a thread of the task's chain runs.
 bool ChainHasThreads(Task* task);

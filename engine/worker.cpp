@@ -121,6 +121,8 @@ class WorkerRun {
   Outcome ProbeFailed(uint32_t status);
   Outcome FetchFailed(uint32_t status);
   Outcome TransportFailed(uint32_t code);
+  bool EndedByStop(uint32_t code) const;
+  Outcome GiveBackAndEnd();
   Outcome Drop(uint32_t code);
   Outcome EndRun(uint32_t code, RunEvent how);
   bool IsStartItem() const;
@@ -264,6 +266,7 @@ bool WorkerRun::Start() {
     (void)ApplyRunEvent(w_, RunEvent::ThreadCannotConnect);
     return false;
   }
+  startConnection_->SetDeadline(&w_->task->transfersEnd);
   rec_.connection = startConnection_.get();
   Report(WM_TASK_CONNECTED, rec_, g_environment.reportTimeoutMs);
   return true;
@@ -642,6 +645,7 @@ bool WorkerRun::ConnectOther() {
   endpoint.secure = item_->scheme == UrlScheme::Https;
   endpoint.port = item_->port ? item_->port : DefaultPort(item_->scheme);
   if (session_) other_ = session_->Connect(endpoint);
+  if (other_) other_->SetDeadline(&w_->task->transfersEnd);
   otherServer_.host = endpoint.host;
   otherServer_.scheme = item_->scheme;
   otherServer_.port = endpoint.port;
@@ -691,6 +695,7 @@ WorkerRun::Outcome WorkerRun::EndRun(uint32_t code, RunEvent how) {
 }
 
 WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status) {
+  if (EndedByStop(status)) return GiveBackAndEnd();
   // An HTTP status, or any failure of another server: this URL's alone.
   if (status <= 600 || !url_.overStart) return Drop(status);
   return TransportFailed(status);
@@ -701,6 +706,7 @@ WorkerRun::Outcome WorkerRun::ProbeFailed(uint32_t status) {
 // and an abandoned download end the run; a failure below HTTP on the start
 // host is judged by TransportFailed.
 WorkerRun::Outcome WorkerRun::FetchFailed(uint32_t status) {
+  if (EndedByStop(status)) return GiveBackAndEnd();
   if (status == kFetchAbandoned) return EndRun(status, RunEvent::Failed);
   if (status == kFetchBesideBusy) return Drop(status);
   // A full disk fails every file after this one the same way.
@@ -732,6 +738,20 @@ WorkerRun::Outcome WorkerRun::TransportFailed(uint32_t code) {
   return Drop(code);
 }
 
+// The transfer was ended by a stop that waited long enough for it.
+bool WorkerRun::EndedByStop(uint32_t code) const {
+  return code == kInternetOperationCancelled && w_->task->transfersEnd.Passed();
+}
+
+// The URL is still to be fetched, by this run if it goes on or by the one
+// that resumes it from its partial file; this thread ends.
+WorkerRun::Outcome WorkerRun::GiveBackAndEnd() {
+  w_->fileQueue->Settle(&hold_, false, 0);
+  itemInFlight_ = false;  // PutBack ends the flight
+  w_->fileQueue->PutBack(item_.release());
+  return Outcome::EndThread;
+}
+
 // Runs `worker` on a new thread at `priority`; Running when `markRunning`.
 bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
   // Running is set before the thread exists: a thread that fails at once
@@ -751,6 +771,9 @@ bool StartThreadFor(TaskWorker* worker, int priority, bool markRunning = true) {
 }  // namespace
 
 void SetWorkerEnvironment(const WorkerEnvironment& environment) { g_environment = environment; }
+uint32_t StopGraceMs() {
+  return g_environment.stopGraceMs;
+}
 int RunningThreads() { return g_runningThreads.load(); }
 
 uint32_t WorkerMain(TaskWorker* worker) {
@@ -766,7 +789,10 @@ bool StartHeadThread(Task* task) {
   return StartThreadFor(task, task->settings().threadPriority);
 }
 
-bool RestartHeadThread(Task* task) { return StartThreadFor(task, task->settings().threadPriority, false); }
+bool RestartHeadThread(Task* task) {
+  task->transfersEnd.Clear();
+  return StartThreadFor(task, task->settings().threadPriority, false);
+}
 
 TaskWorker* AddWorker(Task* task) {
   if (task->ChainLength() >= kMaxThreads) return nullptr;

@@ -30,8 +30,12 @@ struct WorkerEnvironment {
   uint32_t idleTimeoutMs = 25000;     // a thread without work this long ends
   uint32_t reportTimeoutMs = 5000;    // the time-out of every report
   uint32_t progressIntervalMs = 50;   // the least time between progress reports of a fetch
+  uint32_t stopGraceMs = 10000;       // how long a stop lets the transfers still running go on
 };
 void SetWorkerEnvironment(const WorkerEnvironment& environment);
+
+// The environment's stopGraceMs.
+uint32_t StopGraceMs();
 
 // Download threads between their start and their end, over all tasks.
 int RunningThreads();

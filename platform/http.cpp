@@ -1,8 +1,21 @@
 #include "platform/http.h"
 
+#include "platform/clock.h"
 #include "platform/percent.h"
 
 namespace ov {
+
+void HttpDeadline::EndIn(uint32_t fromNowMs) {
+  const uint32_t at = SystemClock().TickCount() + fromNowMs;
+  // Ticks wrap: a moment is earlier when the difference, signed, is negative.
+  if (set_.load() && static_cast<int32_t>(atTick_.load() - at) <= 0) return;
+  atTick_.store(at);
+  set_.store(true);
+}
+
+bool HttpDeadline::Passed() const {
+  return set_.load() && static_cast<int32_t>(SystemClock().TickCount() - atTick_.load()) >= 0;
+}
 
 std::string RequestTarget(const char* path) {
   std::string out;

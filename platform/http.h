@@ -34,6 +34,7 @@
 // its connections, a connection its requests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -112,6 +113,24 @@ struct HttpEndpoint {
 class HttpConnection;
 class HttpRequest;
 
+// When a connection's transfers are to end, set from any thread (a stop
+// that waited long enough).  Once the moment has come, Send and Read of the
+// connection's requests fail with kInternetOperationCancelled: at once when
+// called, and while they wait within a quarter of a second (Linux) or at
+// the next data or the receive time-out (Windows).  What a transfer wrote
+// so far stays where it was written.
+class HttpDeadline {
+ public:
+  // From `fromNowMs` on (0: now); an earlier moment set already stays.
+  void EndIn(uint32_t fromNowMs);
+  void Clear() { set_.store(false); }
+  bool Passed() const;
+
+ private:
+  std::atomic<bool> set_{false};
+  std::atomic<uint32_t> atTick_{0};  // SystemClock().TickCount() when set_
+};
+
 class HttpSession {
  public:
   // Null when the HTTP stack cannot be started.
@@ -148,6 +167,10 @@ class HttpConnection {
   std::unique_ptr<HttpRequest> OpenRequest(const char* verb, const char* path);
 
   const HttpEndpoint& endpoint() const;
+
+  // Every request opened on the connection from now on ends when
+  // `deadline` has passed (null: never).  The deadline outlives them.
+  void SetDeadline(const HttpDeadline* deadline);
 
   struct Impl;
 

@@ -11,7 +11,8 @@
 namespace ov {
 
 CurlTransfer::CurlTransfer(CurlMultiDriver& driver, CURL* easy, bool fresh, const HttpSessionOptions& options,
-                           const HttpEndpoint& endpoint, std::string verb, std::string url)
+                           const HttpEndpoint& endpoint, std::string verb, std::string url,
+                           const HttpDeadline* deadline)
     : driver_(driver),
       multi_(driver.multi()),
       easy_(easy),
@@ -19,7 +20,8 @@ CurlTransfer::CurlTransfer(CurlMultiDriver& driver, CURL* easy, bool fresh, cons
       options_(options),
       endpoint_(endpoint),
       verb_(std::move(verb)),
-      url_(std::move(url)) {}
+      url_(std::move(url)),
+      deadline_(deadline) {}
 
 CurlTransfer::~CurlTransfer() {
   // A request sent ahead whose answer nobody reads leaves a connection no
@@ -54,9 +56,13 @@ void CurlTransfer::Drive(Ready ready) {
   using std::chrono::milliseconds;
   const auto receive = milliseconds(options_.timeouts.receiveMs);
   while (!ready() && !done_) {
-    // Waits at most a second, and no longer than libcurl's timer or the
-    // no-data time-out allow.
-    long long waitMs = 1000;
+    if (deadline_ && deadline_->Passed()) {
+      Finish(kInternetOperationCancelled);
+      break;
+    }
+    // Waits at most a second (a quarter under a deadline), and no longer
+    // than libcurl's timer or the no-data time-out allow.
+    long long waitMs = deadline_ ? 250 : 1000;
     if (connected_) {
       const auto left =
           duration_cast<milliseconds>(receive - (SteadyClock::now() - lastActivity_)).count() + 1;

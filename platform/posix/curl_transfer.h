@@ -29,10 +29,11 @@ class CurlTransfer {
   // The multi handle that `driver` drives serves this transfer alone while
   // it lives; `easy` is the caller's, and `fresh` when no transfer has used
   // it yet (then the options that every transfer shares are set on it; a
-  // used handle has them already).  Options and endpoint outlive the
-  // transfer.
+  // used handle has them already).  Options, endpoint and deadline (null:
+  // none) outlive the transfer.
   CurlTransfer(CurlMultiDriver& driver, CURL* easy, bool fresh, const HttpSessionOptions& options,
-               const HttpEndpoint& endpoint, std::string verb, std::string url);
+               const HttpEndpoint& endpoint, std::string verb, std::string url,
+               const HttpDeadline* deadline = nullptr);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -92,6 +93,7 @@ class CurlTransfer {
   const HttpSessionOptions& options_;
   const HttpEndpoint& endpoint_;
   const std::string verb_, url_;
+  const HttpDeadline* const deadline_;
   // What libcurl is given: url_ and every line, or where a redirect that
   // the HEAD over the idle connection read leads, with the follows left and the lines that go there.
   std::string curlUrl_;

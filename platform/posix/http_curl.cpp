@@ -12,6 +12,7 @@
 // before it is asked for.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,7 @@ const HttpSessionOptions& HttpSession::options() const {
 struct HttpConnection::Impl {
   const HttpSessionOptions* options = nullptr;  // the session's; it outlives us
   HttpEndpoint endpoint;
+  std::atomic<const HttpDeadline*> deadline{nullptr};  // for the requests opened next
   std::string origin;  // "http://host:port"
 
   // A multi handle with what it waits for and, when a request left one
@@ -126,6 +128,10 @@ const HttpEndpoint& HttpConnection::endpoint() const {
   return impl_->endpoint;
 }
 
+void HttpConnection::SetDeadline(const HttpDeadline* deadline) {
+  impl_->deadline.store(deadline);
+}
+
 // --- Request -----------------------------------------------------------------
 
 struct HttpRequest::Impl {
@@ -155,7 +161,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   const bool fresh = slot.easy == nullptr;
   if (fresh && !(slot.easy = curl_easy_init())) return nullptr;
   r->transfer.emplace(slot.driver, slot.easy, fresh, *impl_->options, impl_->endpoint, verb,
-                      impl_->origin + RequestTarget(path));
+                      impl_->origin + RequestTarget(path), impl_->deadline.load());
   return std::unique_ptr<HttpRequest>(new HttpRequest(std::move(r)));
 }
 

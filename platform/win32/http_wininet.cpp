@@ -21,6 +21,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,6 +186,7 @@ struct HttpConnection::Impl {
   HttpSession::Impl* session = nullptr;  // outlives us
   HttpEndpoint endpoint;
   InternetHandle connection;
+  std::atomic<const HttpDeadline*> deadline{nullptr};  // for the requests opened next
 
   // A connection for a server a redirect leads to: never with the login.
   HINTERNET ConnectTo(const Target& t) const {
@@ -236,6 +238,10 @@ const HttpEndpoint& HttpConnection::endpoint() const {
   return impl_->endpoint;
 }
 
+void HttpConnection::SetDeadline(const HttpDeadline* deadline) {
+  impl_->deadline.store(deadline);
+}
+
 // --- Request -----------------------------------------------------------------
 
 struct HttpRequest::Impl {
@@ -250,6 +256,8 @@ struct HttpRequest::Impl {
   uint64_t length = 0, bodyRead = 0;
   uint32_t pendingError = 0;  // a read failure held back behind the data before it
   bool ranged = false;        // the request asks for a range
+  const HttpDeadline* deadline = nullptr;
+  bool DeadlinePassed() const { return deadline && deadline->Passed(); }
   // The slow-transfer floor: when the window began, and the body's bytes since.
   DWORD windowStart = 0;
   uint64_t windowBytes = 0;
@@ -320,6 +328,7 @@ std::unique_ptr<HttpRequest> HttpConnection::OpenRequest(const char* verb, const
   if (!h) return nullptr;
   auto r = std::make_unique<HttpRequest::Impl>();
   r->connection = impl_.get();
+  r->deadline = impl_->deadline.load();
   r->verb = verb;
   r->request.reset(h);
   const bool ipv6 = e.host.find(':') != std::string::npos;
@@ -350,6 +359,7 @@ uint32_t HttpRequest::Send(std::string_view headers) {
   if (const std::string accept = AcceptEncodingLine(r.verb, headers, "gzip, deflate"); !accept.empty())
     lines += (lines.empty() ? "" : "\r\n") + accept;
   for (int redirects = 0;; ++redirects) {
+    if (r.DeadlinePassed()) return kInternetOperationCancelled;
     if (const uint32_t err = r.SendOnce(lines)) return err;
     const uint32_t status = r.StatusNow();
     if (status == 0) return kInternetInvalidServerResponse;  // nothing came back
@@ -458,6 +468,10 @@ uint32_t HttpRequest::Read(void* buffer, uint32_t size, uint32_t* read) {
   uint32_t got = 0;
   uint32_t failure = 0;
   while (got < size) {
+    if (r.DeadlinePassed()) {
+      failure = kInternetOperationCancelled;
+      break;
+    }
     DWORD available = 0;
     if (!InternetQueryDataAvailable(r.request.get(), &available, 0, 0)) {
       failure = Normalized(GetLastError());

@@ -14,6 +14,7 @@
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "engine/worker.h"
 #include "tests/cli/cli_tool.h"
 #include "tests/support/separators.h"
 #include "tests/support/temp_folder.h"
@@ -220,6 +221,58 @@ TEST_F(CliCommand, InterruptStopsTheRunKeepsTheTaskAndAnotherMirrorGoesOn) {
     EXPECT_EQ(Local("f" + std::to_string(i) + ".htm"), "file " + std::to_string(i));
   // What the first run stored was not fetched again.
   EXPECT_LE(Count(site_->Requests(), "GET"), 31u - fetched + 1);
+}
+
+TEST_F(CliCommand, InterruptEndsATricklingTransferAfterItsWaitAndTheNextRunResumesIt) {
+  // The stop's wait made short; no floor would end the trickle by itself
+  // within the test (one byte every 200 ms passes 10 bytes/s over 30 s
+  // only after half a minute).
+  WorkerEnvironment env;
+  env.stopGraceMs = 500;
+  SetWorkerEnvironment(env);
+  const std::string body(20000, 'z');
+  testing::TestResource trickle = TestPage(body, "application/octet-stream");
+  trickle.lastModified = kLongAgo;
+  trickle.fault = testing::TestFault::Trickle;
+  trickle.faultAfter = 5000;
+  site_->Put("/t/data.bin", trickle);
+  testing::TestResource index = TestPage("<a href=\"data.bin\">data</a>");
+  index.lastModified = kLongAgo;
+  site_->Put("/t/index.htm", index);
+
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    auto asked = [&] {
+      for (const auto& r : site_->Requests())
+        if (r.target == "/t/data.bin") return true;
+      return false;
+    };
+    while (!done && !asked()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!done) RequestInterrupt();
+  });
+  Ran stopped = Tool({"mirror", Url("/t/index.htm"), mirror_, "--threads", "1"});
+  done = true;
+  interrupter.join();
+  SetWorkerEnvironment(WorkerEnvironment{});
+  ASSERT_EQ(stopped.status, kExitInterrupted) << stopped.out << stopped.err;
+  const std::string partial = Local("data.bin");
+  EXPECT_GE(partial.size(), 5000u);
+  EXPECT_LT(partial.size(), body.size());
+
+  // The server is well again: the next run asks for the rest.
+  ResetInterrupts();
+  site_->ClearLog();
+  testing::TestResource whole = TestPage(body, "application/octet-stream");
+  whole.lastModified = kLongAgo;
+  site_->Put("/t/data.bin", whole);
+  Ran again = Tool({"mirror", Url("/t/index.htm"), mirror_});
+  ASSERT_EQ(again.status, kExitOk) << again.out << again.err;
+  EXPECT_EQ(Local("data.bin"), body);
+  std::vector<std::string> ranges;
+  for (const auto& r : site_->Requests())
+    if (r.target == "/t/data.bin")
+      for (const std::string& line : r.Lines("Range")) ranges.push_back(line);
+  EXPECT_EQ(ranges, (std::vector<std::string>{"Range: bytes=" + std::to_string(partial.size()) + "-"}));
 }
 
 TEST_F(CliCommand, DaemonStartsTasksByTheirScheduleAndSavesOnInterrupt) {

@@ -19,6 +19,7 @@ constexpr int kStateCount = sizeof(kStates) / sizeof(kStates[0]);
 
 // One cell: the state the event leads to, or refused.
 constexpr int32_t X = -1;
+constexpr uint32_t kStopSoon = kRunActionSignalStop | kRunActionEndTransfersSoon;
 // Abbreviations for the columns, in the order of kStates.
 constexpr int32_t Run = kStateRunning, Sus = kStateSuspended, Stp = kStateStopRequested, Fin = kStateFinished,
                   Wai = kStateWaiting, Del = kStateDeleteRequested, Off = kStateNoConnection,
@@ -42,9 +43,11 @@ const Row kTable[] = {
     {RunEvent::Start, {Run, X, Run, Run, Run, Run, X, Run, Run, Run, Run, Run, Run}, kRunActionNone},
     {RunEvent::Suspend, {Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, Sus, X}, kRunActionSignalStop},
     {RunEvent::Resume, {X, X, Run, X, X, X, X, X, X, X, X, X, X}, kRunActionGoOn},
-    {RunEvent::Stop, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, X}, kRunActionSignalStop},
-    {RunEvent::StopNow, {X, X, X, Now, X, X, X, X, X, X, X, X, Now}, kRunActionSignalStop},
-    {RunEvent::Delete, {Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del}, kRunActionSignalStop},
+    // A stop, and a delete, end the transfers still running once they have
+    // waited long enough; a second stop at once.
+    {RunEvent::Stop, {Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, Stp, X}, kStopSoon},
+    {RunEvent::StopNow, {X, X, X, Now, X, X, X, X, X, X, X, X, Now}, kRunActionSignalStop | kRunActionEndTransfersNow},
+    {RunEvent::Delete, {Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del, Del}, kStopSoon},
     {RunEvent::TimeLimit, {X, Run, Sus, X, X, X, X, X, X, X, X, X, X}, kRunActionSignalStop},
     {RunEvent::Offline, {Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, Off, X}, kRunActionSignalStop},
     {RunEvent::CannotConnect, {Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, Cnf, X}, kRunActionSignalStop},

@@ -28,6 +28,7 @@
 #include "engine/page_scanner.h"
 #include "engine/report.h"
 #include "engine/stored_page_scan.h"
+#include "engine/task_run.h"
 #include "engine/worker_rules.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -978,6 +979,51 @@ TEST_F(WorkerTest, ATrickleBelowTheFloorEndsAsATimeOutAndTheRunGoesOn) {
   EXPECT_EQ(dropped, (std::map<std::string, uint32_t>{{"/trickle.bin", kInternetTimeout}}));
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), (std::vector<std::string>{"/a.gif", "/b.gif"}));
   EXPECT_EQ(task_->state.load(), kStateRunning);
+}
+
+TEST_F(WorkerTest, AStopEndsATransferThatOutlastsItsWaitAndKeepsThePartial) {
+  // No floor: only the stop's wait (made short here) ends the trickle.
+  WorkerEnvironment env;
+  env.idleTimeoutMs = 10000;
+  env.stopGraceMs = 1000;
+  SetWorkerEnvironment(env);
+  HttpSessionOptions options = site_->SessionOptions(5000);
+  options.timeouts.slowFloorBytesPerSec = 0;
+  std::unique_ptr<HttpSession> session = HttpSession::Open(options);
+  ASSERT_TRUE(session);
+  TestResource trickle = TestPage(std::string(100000, 't'), "application/octet-stream");
+  trickle.fault = testing::TestFault::Trickle;
+  trickle.faultAfter = 600;
+  site_->Put("/trickle.bin", trickle);
+  MakeTask("/trickle.bin");
+  task_->session = session.get();
+  Queue("/trickle.bin", "trickle.bin");
+  ASSERT_TRUE(StartHeadThread(task_.get()));
+  // Stopped once the GET has reached the server.  (A read waits for a
+  // whole piece, so what came is written when the transfer ends.)
+  auto asked = [this] {
+    for (const auto& r : site_->Requests())
+      if (r.method == "GET") return true;
+    return false;
+  };
+  for (int i = 0; i < 3000 && !asked(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(asked()) << "the transfer did not begin";
+  (void)ApplyRunEvent(task_.get(), RunEvent::Stop);
+  for (int i = 0; i < 6000 && window_.Ended().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(window_.Ended().size(), 1u) << "the stop did not end the transfer";
+  task_->thread->Join();
+  EXPECT_EQ(task_->state.load(), kStateStopRequested);
+  // Nothing was reported of the URL: it is queued again, its partial kept.
+  EXPECT_TRUE(window_.PathsOf(WM_TASK_DROPPED).empty());
+  EXPECT_TRUE(window_.PathsOf(WM_TASK_STORED).empty());
+  EXPECT_EQ(task_->fileQueue->Count(), 1);
+  EXPECT_EQ(task_->fileQueue->InFlight(), 0);
+  uint64_t size = 0;
+  SYSTEMTIME ignored;
+  ASSERT_TRUE(GetLocalFileInfo(Local("trickle.bin").c_str(), &size, &ignored));
+  EXPECT_GE(size, 600u);
+  EXPECT_EQ(testing::ReadTextFile(Local("trickle.bin")), std::string(size, 't'));
 }
 
 TEST_F(WorkerTest, FourThreadsFetchInParallel) {

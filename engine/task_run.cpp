@@ -113,7 +113,7 @@ RunTransition NextRunState(int32_t from, RunEvent event) {
       case RunEvent::SwitchedOff:
         break;
       case RunEvent::StopNow:
-        return To(from, from, kRunActionSignalStop);
+        return To(from, from, kRunActionSignalStop | kRunActionEndTransfersNow);
       case RunEvent::Ended:
         return To(from, kStateStopRequested);
       default:

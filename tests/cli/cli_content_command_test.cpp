@@ -128,9 +128,10 @@ TEST_F(CliCommand, AFailureBelowHttpIsSaidInWords) {
   huge.extraHeaders.push_back("X-Filler: " + std::string(300000, 'x'));
   site_->Put("/site/huge.gif", huge);
   const Ran ran = Tool({"mirror", Url("/site/index.htm"), mirror_});
-  EXPECT_NE(ran.status, kExitOk) << ran.out << ran.err;
+  // The picture alone is dropped; the run goes on and ends with it failed.
+  EXPECT_EQ(ran.status, kExitSomeFailed) << ran.out << ran.err;
   const std::string all = ran.out + ran.err;
-  const size_t line = all.find(Url("/site/huge.gif") + ": ");
+  const size_t line = all.find(Url("/site/huge.gif") + " was not stored: ");
   ASSERT_NE(line, std::string::npos) << all;
   const std::string reason = all.substr(line, all.find('\n', line) - line);
   EXPECT_EQ(reason.find(": HTTP "), std::string::npos) << reason;

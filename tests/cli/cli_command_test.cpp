@@ -14,6 +14,7 @@
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
 #include "cli/console.h"
+#include "engine/local_name.h"
 #include "engine/worker.h"
 #include "tests/cli/cli_tool.h"
 #include "tests/support/separators.h"
@@ -255,7 +256,8 @@ TEST_F(CliCommand, InterruptEndsATricklingTransferAfterItsWaitAndTheNextRunResum
   interrupter.join();
   SetWorkerEnvironment(WorkerEnvironment{});
   ASSERT_EQ(stopped.status, kExitInterrupted) << stopped.out << stopped.err;
-  const std::string partial = Local("data.bin");
+  // Beside its name, where a body waits until it is whole.
+  const std::string partial = testing::ReadTextFile(PartialName(temp_.Sub("mirror/data.bin")));
   EXPECT_GE(partial.size(), 5000u);
   EXPECT_LT(partial.size(), body.size());
 

@@ -609,7 +609,7 @@ TEST_F(WorkerTest, AChunkedFileCutShortIsNeverTakenForWholeAndTheNextRunComplete
   Queue("/pic.png", "pic.png");
   Run();
   EXPECT_EQ(window_.PathsOf(WM_TASK_STORED), std::vector<std::string>{});
-  EXPECT_EQ(task_->state.load(), kStateConnectionLost);
+  EXPECT_EQ(window_.PathsOf(WM_TASK_DROPPED), std::vector<std::string>{"/pic.png"});  // the run goes on
   EXPECT_FALSE(LocalPathExists(Local("pic.png").c_str()));
   EXPECT_EQ(testing::ReadTextFile(PartialName(Local("pic.png"))).size(), 70000u);
 
@@ -1021,9 +1021,11 @@ TEST_F(WorkerTest, AStopEndsATransferThatOutlastsItsWaitAndKeepsThePartial) {
   EXPECT_EQ(task_->fileQueue->InFlight(), 0);
   uint64_t size = 0;
   SYSTEMTIME ignored;
-  ASSERT_TRUE(GetLocalFileInfo(Local("trickle.bin").c_str(), &size, &ignored));
+  // Beside its name, where a body waits until it is whole.
+  const std::string partial = PartialName(Local("trickle.bin"));
+  ASSERT_TRUE(GetLocalFileInfo(partial.c_str(), &size, &ignored));
   EXPECT_GE(size, 600u);
-  EXPECT_EQ(testing::ReadTextFile(Local("trickle.bin")), std::string(size, 't'));
+  EXPECT_EQ(testing::ReadTextFile(partial), std::string(size, 't'));
 }
 
 TEST_F(WorkerTest, FourThreadsFetchInParallel) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/text_helpers.h"
+#include "engine/url_pattern.h"
 
 namespace ov {
 
@@ -62,25 +63,7 @@ std::string NormalizeEscapes(std::string_view text) {
 bool RuleMatches(std::string_view pattern, std::string_view path) {
   const bool anchored = !pattern.empty() && pattern.back() == '$';
   if (anchored) pattern.remove_suffix(1);
-  size_t p = 0, t = 0;
-  size_t starP = std::string_view::npos, starT = 0;
-  while (t < path.size()) {
-    if (p == pattern.size() && !anchored) return true;
-    if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starT = t;
-    } else if (p < pattern.size() && pattern[p] == path[t]) {
-      ++p;
-      ++t;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      t = ++starT;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return WildcardMatch(pattern, path, {.questionMarkIsAnyChar = false, .prefixOnly = !anchored});
 }
 
 std::string_view Trim(std::string_view s) {

@@ -25,17 +25,19 @@ bool AnyMatches(const std::vector<std::string>& patterns, std::string_view pathA
 
 }  // namespace
 
-bool WildcardMatch(std::string_view pattern, std::string_view text) {
+bool WildcardMatch(std::string_view pattern, std::string_view text, WildcardRules rules) {
   // Greedy, going back to the last "*" on a mismatch: with "*" as the only
   // repeat, the last star is the only one worth retrying, so this is
   // O(pattern x text) at worst and never recursive.
   size_t p = 0, t = 0;
   size_t starP = std::string_view::npos, starT = 0;
   while (t < text.size()) {
+    if (p == pattern.size() && rules.prefixOnly) return true;
     if (p < pattern.size() && pattern[p] == '*') {
       starP = p++;
       starT = t;
-    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+    } else if (p < pattern.size() &&
+               ((rules.questionMarkIsAnyChar && pattern[p] == '?') || pattern[p] == text[t])) {
       ++p;
       ++t;
     } else if (starP != std::string_view::npos) {

@@ -18,8 +18,15 @@
 
 namespace ov {
 
-// Whether `pattern` matches all of `text`.
-bool WildcardMatch(std::string_view pattern, std::string_view text);
+// How a pattern reads: "?" as any one character (shell wildcards) or as
+// itself (robots.txt); matching all of the text or only its start.
+struct WildcardRules {
+  bool questionMarkIsAnyChar = true;
+  bool prefixOnly = false;
+};
+
+// Whether `pattern` ("*" for any run of characters) matches `text` by `rules`.
+bool WildcardMatch(std::string_view pattern, std::string_view text, WildcardRules rules = {});
 
 // Whether one pattern of a task matches a path and query, by the rules above.
 bool UrlPatternMatches(std::string_view pattern, std::string_view pathAndQuery);
